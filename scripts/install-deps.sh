@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs everything a fresh machine needs to build, test, demo and benchmark qv-cli.
+# Debian/Ubuntu: apt-get (as root, or through sudo). macOS: Homebrew.
+set -euo pipefail
+
+debian_packages=(
+  g++ cmake ninja-build make pkg-config
+  nlohmann-json3-dev libboost-dev libgtest-dev
+  curl hyperfine time
+)
+# Homebrew names for the same set (macOS x86-64).
+brew_packages=(cmake ninja nlohmann-json boost googletest hyperfine)
+
+if [[ "$(uname -s)" == "Darwin" ]]; then
+  command -v brew >/dev/null || { echo "install-deps: Homebrew is required on macOS" >&2; exit 1; }
+  brew install "${brew_packages[@]}"
+  exit 0
+fi
+
+missing=()
+for p in "${debian_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+echo "install-deps: installing ${missing[*]}" >&2
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,14 @@
+#include "main/api_key.hpp"
+
+#include "main/flag_value.hpp"
+
+namespace qv {
+
+std::optional<std::string> resolve_api_key(const std::optional<std::string>& flag_value,
+                                           const char* env_value) {
+  if (flag_value) return flag_value;
+  if (env_value != nullptr && is_valid_utf8(env_value)) return std::string(env_value);
+  return std::nullopt;
+}
+
+}  // namespace qv

@@ -1,0 +1,13 @@
+#pragma once
+// Each top-level command is defined in its own file; the tree gathers them here.
+#include <span>
+
+#include "main/command_spec.hpp"
+
+namespace qv {
+
+const CommandSpec& status_command();
+const CommandSpec& login_command();
+std::span<const CommandSpec> env_subcommands();
+
+}  // namespace qv

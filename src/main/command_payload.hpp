@@ -1,0 +1,26 @@
+#pragma once
+// Building one command's request body from its table entry, its flags and --json-data.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/command_spec.hpp"
+#include "main/parser.hpp"
+
+namespace qv {
+
+// The flag object: each given flag's key, keys written always (null when absent) and the
+// fixed `action` member where the entry asks for them.
+Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
+
+// Assembly, then the entry's post-assembly rules in order; the first failure ends it.
+// An entry with its own assembler uses that instead.
+Result<std::string> build_command_payload(const BuildContext& ctx);
+
+// The per-group builders the dispatcher calls; each checks the group and runs the entry.
+Result<std::string> build_login_payload(const Invocation& inv);
+Result<std::string> build_env_payload(const Invocation& inv);
+
+BuildContext make_build_context(const Invocation& inv);
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// The root of the command tree: name, about text, the four global options and the
+// top-level commands in help order.
+#include <array>
+
+#include "main/command_groups.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr std::array kGlobalOptions = {
+    FlagSpec{.name = "port", .placeholder = "PORT", .kind = FlagKind::U16,
+             .help = "httpServer port (auto-detected via IPC pipe by default)"},
+    FlagSpec{.name = "api-key", .placeholder = "API_KEY", .kind = FlagKind::Text,
+             .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var"},
+    FlagSpec{.name = "timeout", .placeholder = "TIMEOUT", .kind = FlagKind::U64,
+             .help = "Request timeout in seconds [default: 15]"},
+    FlagSpec{.name = "json-data", .placeholder = "JSON_DATA", .kind = FlagKind::Text,
+             .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
+             .hidden_alias = "json"},
+};
+
+}  // namespace
+
+std::span<const FlagSpec> global_options() { return kGlobalOptions; }
+
+const CommandSpec& command_tree() {
+  static const std::array<CommandSpec, 3> top = {
+      status_command(),
+      login_command(),
+      CommandSpec{.name = "env", .variant = "Env", .about = "Browser environment management",
+                  .subcommands = env_subcommands()},
+  };
+  static const CommandSpec root{
+      .name = kProgramName,
+      .variant = "Cli",
+      .about = "Quorvanta CLI - Lightweight Local API command-line tool",
+      .subcommands = top,
+  };
+  return root;
+}
+
+}  // namespace qv

@@ -1,0 +1,245 @@
+#include "main/parser.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "main/flag_value.hpp"
+#include "main/help.hpp"
+
+namespace qv {
+
+std::string Invocation::key() const {
+  if (!has_subcommand()) return std::string(group->name);
+  return std::string(group->name) + "." + std::string(command->name);
+}
+
+std::string Invocation::label() const {
+  if (!has_subcommand()) return std::string(group->name);
+  return std::string(group->name) + " " + std::string(command->name);
+}
+
+namespace {
+
+constexpr std::size_t kGlobalCount = 4;
+enum GlobalIndex : std::size_t { kPort = 0, kApiKey = 1, kTimeout = 2, kJsonData = 3 };
+constexpr std::uint64_t kDefaultTimeout = 15;
+
+// What one command level collected.
+struct Level {
+  const CommandSpec* spec;
+  std::array<std::optional<Json>, kGlobalCount> globals{};
+  FlagValues own;
+};
+
+std::optional<std::size_t> find_flag(std::span<const FlagSpec> flags, std::string_view name) {
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i].name == name || (!flags[i].hidden_alias.empty() && flags[i].hidden_alias == name)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> find_short(std::span<const FlagSpec> flags, char c) {
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i].short_name == c) return i;
+  }
+  return std::nullopt;
+}
+
+const CommandSpec* find_subcommand(const CommandSpec& group, std::string_view name) {
+  for (const CommandSpec& sub : group.subcommands) {
+    if (sub.name == name) return &sub;
+  }
+  return nullptr;
+}
+
+std::string flag_display(const FlagSpec& flag) {
+  return "--" + std::string(flag.name) + " <" + std::string(flag.placeholder) + ">";
+}
+
+class Parser {
+ public:
+  Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root)
+      : args_(args), program_(program) {
+    push(root);
+  }
+
+  ParseResult run() {
+    if (args_.empty()) return Display{render_help(path_, program_), true, 2};
+    for (const std::string_view arg : args_) {
+      if (!is_valid_utf8(arg)) return usage_error("invalid UTF-8 was detected in one or more arguments");
+    }
+    while (pos_ < args_.size()) {
+      const std::string_view arg = args_[pos_++];
+      std::optional<ParseResult> stop;
+      if (arg.size() > 2 && arg.starts_with("--")) {
+        stop = long_option(arg.substr(2));
+      } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+        stop = short_option(arg);
+      } else {
+        stop = word(arg);
+      }
+      if (stop) return std::move(*stop);
+    }
+    if (current().is_group()) {
+      return Display{"error: a subcommand is required but one was not provided\n\n" +
+                         render_help(path_, program_),
+                     true, 2};
+    }
+    return finish();
+  }
+
+ private:
+  const CommandSpec& current() const { return *levels_.back().spec; }
+
+  void push(const CommandSpec& spec) {
+    levels_.push_back(Level{&spec, {}, FlagValues{std::vector<std::optional<Json>>(spec.flags.size())}});
+    path_.push_back(&spec);
+  }
+
+  Display usage_error(const std::string& message) const {
+    return Display{"error: " + message + "\nFor more information, try '" +
+                       command_path_text(path_, program_) + " --help'.\n",
+                   true, 2};
+  }
+
+  std::optional<ParseResult> long_option(std::string_view body) {
+    const std::size_t eq = body.find('=');
+    const std::string_view name = body.substr(0, eq);
+    std::optional<std::string_view> inline_value;
+    if (eq != std::string_view::npos) inline_value = body.substr(eq + 1);
+
+    if (name == "help" && !inline_value) return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (name == "version" && !inline_value && levels_.size() == 1) {
+      return ParseResult{Display{render_version(program_), false, 0}};
+    }
+    const std::span<const FlagSpec> own = current().flags;
+    if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
+    if (auto g = find_flag(global_options(), name)) {
+      return take(global_options()[*g], *g, true, inline_value);
+    }
+    return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found")};
+  }
+
+  std::optional<ParseResult> short_option(std::string_view arg) {
+    const char c = arg[1];
+    const std::string_view rest = arg.substr(2);
+    if (rest.empty() && c == 'h') return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (rest.empty() && c == 'V' && levels_.size() == 1) {
+      return ParseResult{Display{render_version(program_), false, 0}};
+    }
+    const std::span<const FlagSpec> own = current().flags;
+    if (auto i = find_short(own, c)) {
+      std::optional<std::string_view> attached;
+      if (!rest.empty()) attached = rest;  // -iVALUE
+      return take(own[*i], *i, false, attached);
+    }
+    return ParseResult{usage_error("unexpected argument '-" + std::string(1, c) + "' found")};
+  }
+
+  std::optional<ParseResult> word(std::string_view arg) {
+    Level& level = levels_.back();
+    if (level.spec->is_group()) {
+      if (arg == "help") return help_subcommand();
+      if (const CommandSpec* sub = find_subcommand(*level.spec, arg)) {
+        push(*sub);
+        return std::nullopt;
+      }
+      return ParseResult{usage_error("unrecognized subcommand '" + std::string(arg) + "'")};
+    }
+    return ParseResult{usage_error("unexpected argument '" + std::string(arg) + "' found")};
+  }
+
+  // `help a b` prints what `a b --help` prints, from the current level down.
+  ParseResult help_subcommand() {
+    std::vector<const CommandSpec*> path = path_;
+    while (pos_ < args_.size()) {
+      const std::string_view name = args_[pos_++];
+      const CommandSpec* sub = path.back()->is_group() ? find_subcommand(*path.back(), name) : nullptr;
+      if (sub == nullptr) return usage_error("unrecognized subcommand '" + std::string(name) + "'");
+      path.push_back(sub);
+    }
+    return Display{render_help(path, program_), false, 0};
+  }
+
+  // One flag occurrence: its value (inline, attached or the next word), checked and stored.
+  std::optional<ParseResult> take(const FlagSpec& flag, std::size_t index, bool is_global,
+                                  std::optional<std::string_view> value) {
+    if (!value) {
+      // A following word that starts with '-' is never a value; a lone "-" is.
+      if (pos_ < args_.size() && (args_[pos_] == "-" || !args_[pos_].starts_with("-"))) {
+        value = args_[pos_++];
+      } else {
+        return ParseResult{usage_error("a value is required for '" + flag_display(flag) +
+                                       "' but none was supplied")};
+      }
+    }
+    Result<Json> parsed = parse_flag_value(flag, *value);
+    if (!parsed) {
+      return ParseResult{usage_error("invalid value '" + std::string(*value) + "' for '" +
+                                     flag_display(flag) + "': " + parsed.error())};
+    }
+    Level& level = levels_.back();
+    // A command flag named like a global option is that option (login's --api-key).
+    if (!is_global) {
+      if (auto g = find_flag(global_options(), flag.name)) {
+        is_global = true;
+        index = *g;
+      }
+    }
+    std::optional<Json>& slot = is_global ? level.globals[index] : level.own.values[index];
+    if (is_list_kind(flag.kind)) {
+      if (!slot) slot = Json::array();
+      slot->push_back(std::move(parsed.value()));
+      return std::nullopt;
+    }
+    if (slot) {
+      return ParseResult{usage_error("the argument '" + flag_display(flag) +
+                                     "' cannot be used multiple times")};
+    }
+    slot = std::move(parsed.value());
+    return std::nullopt;
+  }
+
+  ParseResult finish() {
+    std::array<const Json*, kGlobalCount> winner{};
+    for (const Level& level : levels_) {  // deeper levels overwrite shallower ones
+      for (std::size_t g = 0; g < kGlobalCount; ++g) {
+        if (level.globals[g]) winner[g] = &*level.globals[g];
+      }
+    }
+    Invocation inv;
+    if (winner[kPort]) inv.cli.port = static_cast<std::uint16_t>(winner[kPort]->get<std::uint64_t>());
+    if (winner[kApiKey]) inv.cli.api_key = winner[kApiKey]->get<std::string>();
+    inv.cli.timeout = winner[kTimeout] ? winner[kTimeout]->get<std::uint64_t>() : kDefaultTimeout;
+    if (winner[kJsonData]) inv.cli.json_data = winner[kJsonData]->get<std::string>();
+
+    inv.group = levels_[1].spec;
+    inv.command = levels_.back().spec;
+    inv.flags = std::move(levels_.back().own);
+    // Flags shared with a global option take its final value, from whichever level gave it.
+    for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
+      if (auto g = find_flag(global_options(), inv.command->flags[i].name)) {
+        if (winner[*g]) inv.flags.values[i] = *winner[*g];
+      }
+    }
+    return inv;
+  }
+
+  std::span<const std::string_view> args_;
+  std::string_view program_;
+  std::size_t pos_ = 0;
+  std::vector<Level> levels_;
+  std::vector<const CommandSpec*> path_;
+};
+
+}  // namespace
+
+ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
+                               const CommandSpec& root) {
+  return Parser(args, program, root).run();
+}
+
+}  // namespace qv

@@ -1,0 +1,172 @@
+#include "main/payload.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Parses one JSON value; trailing non-blank text is a failure. Never throws.
+Result<Json> parse_value(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    return Error{json_error_text(e)};
+  }
+}
+
+bool is_non_empty_array(const Json& object, const std::string& key) {
+  if (!object.is_object()) return false;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_array() && !it->empty();
+}
+
+// Defaults only fill keys that are absent or null; a value of any other kind stays.
+void default_value(Json& object, std::string_view key, Json value) {
+  if (!object.is_object()) return;
+  Json& slot = object[std::string(key)];
+  if (slot.is_null()) slot = std::move(value);
+}
+
+}  // namespace
+
+std::string json_error_text(const Json::exception& e) {
+  // The library opens every message with "[json.exception.<kind>.<id>] ".
+  std::string_view text = e.what();
+  if (text.starts_with("[json.exception.")) {
+    const auto end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+std::string write_json(const Json& value) {
+  // The library's writer recurses once per nesting level, so a deeply nested --json-data
+  // (a single argument may hold hundreds of thousands of brackets) would overflow the stack.
+  // Arrays and objects are walked here with an explicit stack; only scalars and keys go
+  // through the library, so the text is the same as its compact output.
+  struct Frame {
+    const Json* container;
+    Json::const_iterator next;
+    bool first;
+  };
+  std::string out;
+  std::vector<Frame> stack;
+  const auto write_scalar = [&out](const Json& scalar) {
+    // Invalid UTF-8 in a string is replaced rather than thrown on; non-ASCII stays UTF-8.
+    out += scalar.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  const auto visit = [&](const Json& v) {
+    if (!v.is_array() && !v.is_object()) return write_scalar(v);
+    out += v.is_array() ? '[' : '{';
+    stack.push_back(Frame{&v, v.cbegin(), true});
+  };
+  visit(value);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.container->cend()) {
+      out += top.container->is_array() ? ']' : '}';
+      stack.pop_back();
+      continue;
+    }
+    if (!top.first) out += ',';
+    top.first = false;
+    const auto it = top.next++;
+    if (top.container->is_object()) {
+      write_scalar(Json(it.key()));
+      out += ':';
+    }
+    visit(*it);  // may grow the stack: `top` is not used after this
+  }
+  return out;
+}
+
+Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text) {
+  if (!text) return std::optional<Json>{};
+  auto parsed = parse_value(*text);
+  if (!parsed) return Error{"invalid JSON for --json-data: " + parsed.error()};
+  return std::optional<Json>{std::move(parsed.value())};
+}
+
+Result<std::string> assemble_payload(const Json& flag_object, std::optional<std::string_view> json_data) {
+  auto data = parse_json_data(json_data);
+  if (!data) return Error{data.error()};
+  std::optional<Json>& given = data.value();
+  if (!given) return write_json(flag_object);
+  // A non-object --json-data is sent as given; the flags have nowhere to go.
+  if (!given->is_object()) return write_json(*given);
+  // Flags win over --json-data, whole value per key.
+  if (flag_object.is_object()) {
+    for (const auto& [key, value] : flag_object.items()) (*given)[key] = value;
+  }
+  return write_json(*given);
+}
+
+Result<Json> ensure_payload_object(std::string_view label, std::string_view body) {
+  auto parsed = parse_value(body);
+  if (!parsed) return Error{"invalid JSON for " + std::string(label) + " payload: " + parsed.error()};
+  if (!parsed.value().is_object()) return Error{std::string(label) + " payload must be a JSON object"};
+  return std::move(parsed.value());
+}
+
+void default_number(Json& object, std::string_view key, std::uint64_t n) { default_value(object, key, Json(n)); }
+
+void default_true(Json& object, std::string_view key) { default_value(object, key, Json(true)); }
+
+void merge_object_field(Json& object, std::string_view key, const Json& value) {
+  if (!object.is_object()) return;
+  Json& slot = object[std::string(key)];
+  if (!value.is_object()) {
+    slot = value;
+    return;
+  }
+  if (!slot.is_object()) slot = Json::object();
+  // One level only: a member that is itself an object replaces the old member whole.
+  for (const auto& [member, member_value] : value.items()) slot[member] = member_value;
+}
+
+std::optional<Error> require_present(const Json& object, std::string_view key, std::string_view message) {
+  if (object.is_object()) {
+    const auto it = object.find(std::string(key));
+    if (it != object.end() && !it->is_null()) return std::nullopt;
+  }
+  return Error{std::string(message)};
+}
+
+std::optional<Error> require_non_empty_array(const Json& object, std::string_view key,
+                                             std::string_view message) {
+  if (is_non_empty_array(object, std::string(key))) return std::nullopt;
+  return Error{std::string(message)};
+}
+
+std::optional<Error> require_target_ids(const Json& object, std::string_view label) {
+  if (is_non_empty_array(object, "envIds") || is_non_empty_array(object, "uniqueIds")) return std::nullopt;
+  return Error{std::string(label) +
+               " requires one of `envIds` or `uniqueIds`; pass --env-ids/-i or --unique-ids, or include one "
+               "of them in --json-data"};
+}
+
+Result<std::string> require_id_value(std::string_view label, std::string_view body) {
+  auto object = ensure_payload_object(label, body);
+  if (!object) return Error{object.error()};
+  const Json& root = object.value();
+  const auto it = root.find("id");
+  if (it == root.end()) {
+    return Error{std::string(label) + " requires `id`; pass the CLI flag or include it in --json-data"};
+  }
+  if (it->is_number_unsigned()) return std::to_string(it->get<std::uint64_t>());
+  if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+  if (it->is_number_float()) return write_json(*it);
+  if (it->is_string() && !it->get_ref<const std::string&>().empty()) return it->get<std::string>();
+  return Error{std::string(label) + " requires `id` to be a string or number"};
+}
+
+Result<Json> parse_json_object_arg(std::string_view text) {
+  auto parsed = parse_value(text);
+  if (!parsed) return Error{"invalid JSON object: " + parsed.error()};
+  if (!parsed.value().is_object()) return Error{std::string("expected a JSON object")};
+  return std::move(parsed.value());
+}
+
+}  // namespace qv
