@@ -55,6 +55,36 @@ const CommandSpec* find_subcommand(const CommandSpec& group, std::string_view na
   return nullptr;
 }
 
+// Edit distance, for the "did you mean" tip after a mistyped name.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The closest candidate within two edits, if any.
+std::optional<std::string_view> closest(std::string_view typed, const std::vector<std::string_view>& candidates) {
+  std::optional<std::string_view> best;
+  std::size_t best_distance = 3;
+  for (std::string_view candidate : candidates) {
+    const std::size_t d = edit_distance(typed, candidate);
+    if (d < best_distance) {
+      best = candidate;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
 std::string flag_display(const FlagSpec& flag) {
   return "--" + std::string(flag.name) + " <" + std::string(flag.placeholder) + ">";
 }
@@ -99,8 +129,8 @@ class Parser {
     path_.push_back(&spec);
   }
 
-  Display usage_error(const std::string& message) const {
-    return Display{"error: " + message + "\nFor more information, try '" +
+  Display usage_error(const std::string& message, const std::string& tip = {}) const {
+    return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
                    true, 2};
   }
@@ -120,7 +150,12 @@ class Parser {
     if (auto g = find_flag(global_options(), name)) {
       return take(global_options()[*g], *g, true, inline_value);
     }
-    return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found")};
+    std::vector<std::string_view> known;
+    for (const FlagSpec& f : own) known.push_back(f.name);
+    for (const FlagSpec& f : global_options()) known.push_back(f.name);
+    std::string tip;
+    if (auto near = closest(name, known)) tip = "  tip: a similar argument exists: '--" + std::string(*near) + "'\n";
+    return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found", tip)};
   }
 
   std::optional<ParseResult> short_option(std::string_view arg) {
@@ -147,7 +182,11 @@ class Parser {
         push(*sub);
         return std::nullopt;
       }
-      return ParseResult{usage_error("unrecognized subcommand '" + std::string(arg) + "'")};
+      std::vector<std::string_view> known;
+      for (const CommandSpec& sub : level.spec->subcommands) known.push_back(sub.name);
+      std::string tip;
+      if (auto near = closest(arg, known)) tip = "  tip: a similar subcommand exists: '" + std::string(*near) + "'\n";
+      return ParseResult{usage_error("unrecognized subcommand '" + std::string(arg) + "'", tip)};
     }
     return ParseResult{usage_error("unexpected argument '" + std::string(arg) + "' found")};
   }

@@ -165,6 +165,17 @@ TEST(ParserErrors, NameTheInvokedCommandInTheHint) {
   EXPECT_EQ(d.text, "error: unexpected argument '--nope' found\nFor more information, try 'tool grp all --help'.\n");
 }
 
+TEST(ParserErrors, SuggestACloseName) {
+  EXPECT_EQ(std::get<Display>(parse({"grp", "al"})).text,
+            "error: unrecognized subcommand 'al'\n  tip: a similar subcommand exists: 'all'\n"
+            "For more information, try 'tool grp --help'.\n");
+  EXPECT_EQ(std::get<Display>(parse({"grp", "all", "--itmes", "x"})).text,
+            "error: unexpected argument '--itmes' found\n  tip: a similar argument exists: '--items'\n"
+            "For more information, try 'tool grp all --help'.\n");
+  EXPECT_EQ(std::get<Display>(parse({"grp", "all", "--prot", "1"})).text.find("'--port'") != std::string::npos, true);
+  EXPECT_EQ(std::get<Display>(parse({"zzzzzz"})).text.find("tip"), std::string::npos);
+}
+
 TEST(ParserErrors, NeverEchoTheValueOfATextFlag) {
   // The API key is a text flag: a duplicate or a missing value must not print it.
   const Display dup = std::get<Display>(parse({"--api-key", "s3cret", "auth", "--api-key", "s3cret2", "--api-key", "x"}));

@@ -1,0 +1,153 @@
+// The program's own tree: root help, the endpoint table against the tree, and route lookup.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "main/endpoint_table.hpp"
+#include "main/parser.hpp"
+
+namespace qv {
+namespace {
+
+std::string help_of(std::vector<std::string_view> args) {
+  args.push_back("--help");
+  return std::get<Display>(parse_command_line(args, "qv-cli")).text;
+}
+
+// Every command key the tree can form.
+std::set<std::string> tree_keys() {
+  std::set<std::string> keys;
+  for (const CommandSpec& top : command_tree().subcommands) {
+    if (!top.is_group()) {
+      keys.insert(std::string(top.name));
+      continue;
+    }
+    for (const CommandSpec& sub : top.subcommands) keys.insert(std::string(top.name) + "." + std::string(sub.name));
+  }
+  return keys;
+}
+
+TEST(CommandTree, RootHelp) {
+  EXPECT_EQ(help_of({}),
+            "Quorvanta CLI - Lightweight Local API command-line tool\n"
+            "\n"
+            "Usage: qv-cli [OPTIONS] <COMMAND>\n"
+            "\n"
+            "Commands:\n"
+            "  status  Check Quorvanta service status\n"
+            "  login   Authenticate with API credentials\n"
+            "  env     Browser environment management\n"
+            "  help    Print this message or the help of the given subcommand(s)\n"
+            "\n"
+            "Options:\n"
+            "      --port <PORT>            httpServer port (auto-detected via IPC pipe by default)\n"
+            "      --api-key <API_KEY>      API Key (Bearer Token), can also be set via QV_API_KEY env var\n"
+            "      --timeout <TIMEOUT>      Request timeout in seconds [default: 15]\n"
+            "      --json-data <JSON_DATA>  Optional raw JSON payload; commands with dedicated flags may merge "
+            "them into this body\n"
+            "  -h, --help                   Print help\n"
+            "  -V, --version                Print version\n");
+}
+
+TEST(CommandTree, EnvStartHelpShowsItsFlagsAndHidesSn) {
+  const std::string help = help_of({"env", "start"});
+  EXPECT_TRUE(help.starts_with("Start browser environment (by ID, EnvID, or SN)\n\nUsage: qv-cli env start [OPTIONS]\n"));
+  for (const char* line : {"      --id <ID>                    Profile ID (maps to id)\n",
+                           "      --unique-id <UNIQUE_ID>      Serial Number (maps to sn / uniqueId)\n",
+                           "      --is-headless <true|false>   Start in headless mode\n",
+                           "      --port <PORT>                httpServer port"}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+  }
+  EXPECT_EQ(help.find("--sn"), std::string::npos);
+  EXPECT_EQ(help_of({"login"}).find("Bearer Token"), std::string::npos);  // login's own --api-key text
+}
+
+TEST(CommandTree, EnvCloseFlagsHaveNoHelpText) {
+  const std::string help = help_of({"env", "close"});
+  EXPECT_NE(help.find("      --unique-id <UNIQUE_ID>\n"), std::string::npos) << help;
+}
+
+TEST(EndpointTable, KeysAreUniqueAndRowsPerCommandAsDesigned) {
+  std::set<std::string_view> keys;
+  std::map<std::string_view, int> per_top;
+  std::vector<std::string_view> gets;
+  for (const EndpointRoute& route : endpoint_routes()) {
+    EXPECT_TRUE(keys.insert(route.key).second) << "duplicate key " << route.key;
+    EXPECT_TRUE(route.path.starts_with("/")) << route.key;
+    EXPECT_TRUE(route.method == "GET" || route.method == "POST") << route.key;
+    per_top[route.key.substr(0, route.key.find('.'))]++;
+    if (route.method == "GET") gets.push_back(route.key);
+  }
+  EXPECT_EQ(keys.size(), 75u);
+  const std::map<std::string_view, int> expected = {{"status", 1}, {"login", 1}, {"env", 27},  {"cloudphone", 26},
+                                                    {"group", 4},  {"tag", 4},   {"proxy", 4}, {"schedule", 8}};
+  EXPECT_EQ(per_top, expected);
+  EXPECT_EQ(gets, (std::vector<std::string_view>{"env.ua-versions", "env.platform-list", "tag.list"}));
+}
+
+// Subcommands whose table entries are still to come. Remove a key when its entry lands; once
+// this is empty and every top-level command exists, the test reads "every row is reachable".
+const std::set<std::string> kNotYetBuilt = {
+    "env.list",          "env.create-quick",          "env.create-advanced", "env.update",
+    "env.delete",        "env.info",                  "env.ua-versions",     "env.ua-get",
+    "env.resolution-list", "env.platform-list",       "env.lock-query",      "env.timezone-language-list",
+    "env.clear-cloud-cache", "env.fingerprint-refresh", "env.set-group",     "env.set-proxy",
+    "env.set-remark",    "env.mobile-devices",
+};
+
+// Every key the tree forms has a row, and every row of a command the tree has is reachable.
+TEST(EndpointTable, MatchesTheCommandTree) {
+  const std::set<std::string> formed = tree_keys();
+  for (const std::string& key : formed) {
+    EXPECT_TRUE(lookup_route(key).has_value()) << "no route for " << key;
+    EXPECT_EQ(kNotYetBuilt.count(key), 0u) << key << " is built now: take it off the list";
+  }
+  std::set<std::string_view> tops;
+  for (const CommandSpec& top : command_tree().subcommands) tops.insert(top.name);
+  for (const EndpointRoute& route : endpoint_routes()) {
+    const std::string key(route.key);
+    const std::string_view top = route.key.substr(0, route.key.find('.'));
+    if (tops.count(top) != 0 && kNotYetBuilt.count(key) == 0) {
+      EXPECT_TRUE(formed.count(key)) << "unreachable row " << key;
+    }
+  }
+}
+
+TEST(EndpointTable, LookupIsExact) {
+  struct Case {
+    const char* key;
+    const char* method;  // nullptr: no row
+    const char* path;
+  };
+  const Case cases[] = {
+      {"env.start", "POST", "/api/env/start"},
+      {"tag.list", "GET", "/api/envtag/all"},
+      {"cloudphone.reset", "POST", "/api/cloudphone/newMachine"},
+      {"env.delete", "POST", "/api/env/removeToRecycleBin/batch"},
+      {"proxy.create", "POST", "/api/proxyInfo/add"},
+      {"proxy.edit", "POST", "/api/proxyInfo/update"},
+      {"schedule.subtask-cancel", "POST", "/api/cloudphone/rpa/subTask/cancel/"},
+      {"status", "POST", "/status"},
+      {"login", "POST", "/api/user/login"},
+      {"Env.start", nullptr, nullptr},
+      {"env.start ", nullptr, nullptr},
+      {"env", nullptr, nullptr},
+      {"", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto route = lookup_route(c.key);
+    if (c.method == nullptr) {
+      EXPECT_FALSE(route.has_value()) << c.key;
+      continue;
+    }
+    ASSERT_TRUE(route.has_value()) << c.key;
+    EXPECT_EQ(route->method, c.method);
+    EXPECT_EQ(route->path, c.path);
+  }
+}
+
+}  // namespace
+}  // namespace qv

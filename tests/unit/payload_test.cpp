@@ -1,0 +1,406 @@
+#include "main/payload.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+constexpr const char* kParsePrefix = "parse error at line 1, column ";
+
+Json parse(std::string_view text) { return Json::parse(text); }
+
+std::string ok_text(const Result<std::string>& r) { return r.ok() ? r.value() : "ERROR: " + r.error(); }
+
+// --- error text --------------------------------------------------------------------------
+
+TEST(PayloadErrorText, DropsTheBracketedIdOfEveryExceptionKind) {
+  try {
+    const Json parsed = Json::parse("[1,");
+    FAIL() << "parsed " << parsed.dump();
+  } catch (const Json::exception& e) {
+    EXPECT_EQ(json_error_text(e),
+              "parse error at line 1, column 4: syntax error while parsing value - unexpected end of input; "
+              "expected '[', '{', or a literal");
+  }
+  try {
+    const int n = Json("x").get<int>();
+    FAIL() << "read " << n;
+  } catch (const Json::exception& e) {
+    EXPECT_EQ(json_error_text(e), "type must be number, but is string");
+  }
+}
+
+// --- writing -----------------------------------------------------------------------------
+
+TEST(PayloadWrite, CompactSortedExactNumbers) {
+  struct Case {
+    const char* input;
+    const char* written;
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
+      {R"({"z":{"y":[{"d":1,"c":2}],"x":0},"a":null})", R"({"a":null,"z":{"x":0,"y":[{"c":2,"d":1}]}})"},
+      // Byte order: upper case before lower case, shorter prefix first.
+      {R"({"b":1,"ab":1,"a":1,"B":1})", R"({"B":1,"a":1,"ab":1,"b":1})"},
+      {" [ 1 , { } , [ ] , \"\" ] ", R"([1,{},[],""])"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"9223372036854775808", "9223372036854775808"},
+      {R"("123456789012345678901234567890")", R"("123456789012345678901234567890")"},
+      {"1e2", "100.0"},
+      {"1.5", "1.5"},
+      {"-0", "0"},
+      {R"("\u00e9 \n \" \\ \/")", "\"\xC3\xA9 \\n \\\" \\\\ /\""},
+      {R"("\u0001")", R"("\u0001")"},
+      {"true", "true"},
+      {"null", "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(write_json(parse(c.input)), c.written) << c.input;
+  }
+}
+
+TEST(PayloadWrite, SameTextAsTheLibraryWriter) {
+  // The writer walks containers itself; its text must not differ from the library's.
+  Json odd = Json::object();
+  odd["k\xFF"] = "v\xC3";  // invalid UTF-8 in a key and a value is replaced, not thrown on
+  odd["nested"] = parse(R"([[],[{}],{"a":[1,-2,3.25,"x",null,true]},{"":{"":[]}}])");
+  const Json values[] = {odd, parse("[]"), parse("{}"), parse("0.1"), parse(R"({"a":{"b":{"c":{"d":[[[1]]]}}}})")};
+  for (const auto& v : values) {
+    EXPECT_EQ(write_json(v), v.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+}
+
+TEST(PayloadWrite, DeepNestingDoesNotOverflowTheStack) {
+  // One command-line argument can hold this much nesting; writing it must not crash.
+  constexpr std::size_t depth = 300000;
+  const std::string text = std::string(depth, '[') + "{\"a\":1}" + std::string(depth, ']');
+  const auto body = assemble_payload(Json::object(), text);
+  ASSERT_TRUE(body.ok()) << body.error();
+  EXPECT_TRUE(body.value() == text);
+}
+
+// --- --json-data ---------------------------------------------------------------------------
+
+TEST(PayloadJsonData, AbsentOptionGivesNothing) {
+  const auto r = parse_json_data(std::nullopt);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.value().has_value());
+}
+
+TEST(PayloadJsonData, AnyKindOfValueAndLastDuplicateWins) {
+  struct Case {
+    const char* input;
+    const char* value;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"a":2})", R"({"a":2})"},
+      {R"({"a":{"x":1},"b":0,"a":{"y":2}})", R"({"a":{"y":2},"b":0})"},
+      {"[1,2]", "[1,2]"},
+      {R"("text")", R"("text")"},
+      {"42", "42"},
+      {"false", "false"},
+      {"null", "null"},
+      {" \n\t{} \n", "{}"},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse_json_data(c.input);
+    ASSERT_TRUE(r.ok()) << c.input << ": " << r.error();
+    ASSERT_TRUE(r.value().has_value()) << c.input;
+    EXPECT_EQ(write_json(*r.value()), c.value) << c.input;
+  }
+}
+
+TEST(PayloadJsonData, InvalidTextNamesTheOptionAndThePosition) {
+  struct Case {
+    std::string input;
+    std::string column;  // where the reader stopped
+  };
+  const Case cases[] = {
+      {"", "1"},
+      {"   ", "4"},
+      {"{", "2"},
+      {"1 2", "3"},
+      {R"({"a":1} x)", "9"},
+      {"{'a':1}", "2"},
+      {"\"\xFF\"", "2"},  // invalid UTF-8 is rejected, not read
+      {"\xC3", "1"},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse_json_data(c.input);
+    ASSERT_FALSE(r.ok()) << c.input;
+    EXPECT_EQ(r.error().rfind(std::string("invalid JSON for --json-data: ") + kParsePrefix + c.column + ":", 0), 0u)
+        << r.error();
+  }
+  EXPECT_EQ(parse_json_data("").error(),
+            "invalid JSON for --json-data: parse error at line 1, column 1: syntax error while parsing value - "
+            "unexpected end of input; expected '[', '{', or a literal");
+  // A number too large for a double is the reader's other failure kind; it is an error, not a crash.
+  EXPECT_EQ(parse_json_data("1E400").error(), "invalid JSON for --json-data: number overflow parsing '1E400'");
+}
+
+// --- assembly ------------------------------------------------------------------------------
+
+TEST(PayloadAssemble, FlagsWinOverJsonData) {
+  struct Case {
+    const char* name;
+    const char* flags;
+    std::optional<std::string> json_data;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"no flags, no data", "{}", std::nullopt, "{}"},
+      {"flags only, sorted", R"({"pageSize":5,"envName":"a"})", std::nullopt, R"({"envName":"a","pageSize":5})"},
+      {"flag replaces a data key, other keys stay", R"({"envId":"2"})", R"({"envId":"1","pageNo":3})",
+       R"({"envId":"2","pageNo":3})"},
+      {"array replaced whole", R"({"envIds":["c"]})", R"({"envIds":["a","b"]})", R"({"envIds":["c"]})"},
+      {"object flag replaces whole at top level", R"({"o":{"x":1}})", R"({"o":{"y":2}})", R"({"o":{"x":1}})"},
+      {"flag null from an always-written key replaces data", R"({"action":"List","x":null})", R"({"x":5,"y":6})",
+       R"({"action":"List","x":null,"y":6})"},
+      {"empty text flag", R"({"envId":""})", std::nullopt, R"({"envId":""})"},
+      {"data keys sorted with flags", R"({"m":1})", R"({"z":1,"a":{"d":1,"b":2}})", R"({"a":{"b":2,"d":1},"m":1,"z":1})"},
+      {"array data drops flags", R"({"envId":"2"})", "[1,2]", "[1,2]"},
+      {"string data drops flags", R"({"envId":"2"})", R"("s")", R"("s")"},
+      {"number data drops flags", R"({"envId":"2"})", "1e2", "100.0"},
+      {"boolean data drops flags", R"({"envId":"2"})", "false", "false"},
+      {"null data drops flags", R"({"envId":"2"})", "null", "null"},
+      {"big integers round-trip", "{}", R"({"u":18446744073709551615,"i":-9223372036854775808})",
+       R"({"i":-9223372036854775808,"u":18446744073709551615})"},
+      {"duplicate keys in data, flag still wins", R"({"a":9})", R"({"a":1,"b":1,"a":2,"b":2})", R"({"a":9,"b":2})"},
+  };
+  for (const auto& c : cases) {
+    const auto json_data = c.json_data ? std::optional<std::string_view>(*c.json_data) : std::nullopt;
+    EXPECT_EQ(ok_text(assemble_payload(parse(c.flags), json_data)), c.body) << c.name;
+  }
+}
+
+TEST(PayloadAssemble, InvalidJsonDataIsTheOnlyError) {
+  const auto r = assemble_payload(parse(R"({"envId":"2"})"), "{\"a\":");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind(std::string("invalid JSON for --json-data: ") + kParsePrefix + "6:", 0), 0u) << r.error();
+}
+
+// --- post-assembly rules -------------------------------------------------------------------
+
+TEST(PayloadEnsureObject, ObjectOrMessage) {
+  struct Case {
+    const char* body;
+    const char* expected;  // written object, or the exact message
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
+      {"{}", "{}"},
+      {"[1,2]", "env list payload must be a JSON object"},
+      {"null", "env list payload must be a JSON object"},
+      {R"("x")", "env list payload must be a JSON object"},
+      {"7", "env list payload must be a JSON object"},
+  };
+  for (const auto& c : cases) {
+    const auto r = ensure_payload_object("env list", c.body);
+    EXPECT_EQ(r.ok() ? write_json(r.value()) : r.error(), c.expected) << c.body;
+  }
+  const auto bad = ensure_payload_object("env list", "{x");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().rfind(std::string("invalid JSON for env list payload: ") + kParsePrefix + "2:", 0), 0u)
+      << bad.error();
+}
+
+TEST(PayloadDefaults, FillOnlyAbsentOrNull) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  // default_number pageSize 10, then default_true cookie.
+  const Case cases[] = {
+      {"{}", R"({"cookie":true,"pageSize":10})"},
+      {R"({"pageSize":null,"cookie":null})", R"({"cookie":true,"pageSize":10})"},
+      {R"({"pageSize":"20","cookie":false})", R"({"cookie":false,"pageSize":"20"})"},
+      {R"({"pageSize":0,"cookie":"no"})", R"({"cookie":"no","pageSize":0})"},
+      {R"({"pageSize":[],"cookie":{}})", R"({"cookie":{},"pageSize":[]})"},
+      {R"({"pageSize":18446744073709551615,"cookie":0})", R"({"cookie":0,"pageSize":18446744073709551615})"},
+  };
+  for (const auto& c : cases) {
+    Json object = parse(c.before);
+    default_number(object, "pageSize", 10);
+    default_true(object, "cookie");
+    EXPECT_EQ(write_json(object), c.after) << c.before;
+  }
+  Json big = Json::object();
+  default_number(big, "n", 18446744073709551615u);
+  EXPECT_EQ(write_json(big), R"({"n":18446744073709551615})");
+}
+
+TEST(PayloadMerge, OneLevelMemberByMember) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* value;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"absent key gets the object", R"({"x":1})", R"({"a":1})", R"({"p":{"a":1},"x":1})"},
+      {"members override, others stay", R"({"p":{"a":0,"b":2}})", R"({"a":1})", R"({"p":{"a":1,"b":2}})"},
+      {"nested object replaced whole", R"({"p":{"n":{"k":1,"j":2},"b":2}})", R"({"n":{"k":3}})",
+       R"({"p":{"b":2,"n":{"k":3}}})"},
+      {"null member written as null", R"({"p":{"a":1}})", R"({"a":null})", R"({"p":{"a":null}})"},
+      {"non-object under key replaced by object", R"({"p":"text"})", R"({"a":1})", R"({"p":{"a":1}})"},
+      {"array under key replaced by object", R"({"p":[1,{"a":0}]})", R"({"a":1})", R"({"p":{"a":1}})"},
+      {"null under key replaced by object", R"({"p":null})", R"({"a":1})", R"({"p":{"a":1}})"},
+      {"empty object value keeps existing", R"({"p":{"a":1}})", "{}", R"({"p":{"a":1}})"},
+      {"empty object value on absent key", "{}", "{}", R"({"p":{}})"},
+      {"non-object value replaces object", R"({"p":{"a":1}})", "[1]", R"({"p":[1]})"},
+      {"null value replaces", R"({"p":{"a":1}})", "null", R"({"p":null})"},
+  };
+  for (const auto& c : cases) {
+    Json object = parse(c.before);
+    merge_object_field(object, "p", parse(c.value));
+    EXPECT_EQ(write_json(object), c.after) << c.name;
+  }
+}
+
+TEST(PayloadRequire, PresentAcceptsEveryNonNullValue) {
+  struct Case {
+    const char* object;
+    bool passes;
+  };
+  const Case cases[] = {
+      {R"({"k":""})", true},   {R"({"k":0})", true},  {R"({"k":false})", true}, {R"({"k":[]})", true},
+      {R"({"k":{}})", true},   {R"({"k":"1"})", true}, {R"({"k":null})", false}, {"{}", false},
+      {R"({"K":1})", false},
+  };
+  for (const auto& c : cases) {
+    const auto e = require_present(parse(c.object), "k", "env info requires `envId`; pass --env-id or include it in --json-data");
+    EXPECT_EQ(!e.has_value(), c.passes) << c.object;
+    if (e) {
+      EXPECT_EQ(e->message, "env info requires `envId`; pass --env-id or include it in --json-data");
+    }
+  }
+}
+
+TEST(PayloadRequire, NonEmptyArrayOnly) {
+  struct Case {
+    const char* object;
+    bool passes;
+  };
+  const Case cases[] = {
+      {R"({"k":["a"]})", true}, {R"({"k":[null]})", true}, {R"({"k":[[]]})", true}, {R"({"k":[]})", false},
+      {R"({"k":null})", false}, {"{}", false},              {R"({"k":"a"})", false}, {R"({"k":{"0":"a"}})", false},
+      {R"({"k":1})", false},
+  };
+  for (const auto& c : cases) {
+    const auto e = require_non_empty_array(parse(c.object), "k", "needs k");
+    EXPECT_EQ(!e.has_value(), c.passes) << c.object;
+    if (e) {
+      EXPECT_EQ(e->message, "needs k");
+    }
+  }
+}
+
+TEST(PayloadRequire, TargetIdsEitherNonEmptyArray) {
+  struct Case {
+    const char* object;
+    bool passes;
+  };
+  const Case cases[] = {
+      {R"({"envIds":["1"],"uniqueIds":[]})", true},
+      {R"({"uniqueIds":["u"]})", true},
+      {R"({"envIds":["1"],"uniqueIds":["u"]})", true},
+      {R"({"envIds":"1"})", false},
+      {R"({"envIds":[],"uniqueIds":[]})", false},
+      {R"({"envIds":null,"uniqueIds":"u"})", false},
+      {R"({"envId":"1","uniqueId":"u"})", false},
+      {"{}", false},
+  };
+  for (const auto& c : cases) {
+    const auto e = require_target_ids(parse(c.object), "env set-group");
+    EXPECT_EQ(!e.has_value(), c.passes) << c.object;
+    if (e) {
+      EXPECT_EQ(e->message,
+                "env set-group requires one of `envIds` or `uniqueIds`; pass --env-ids/-i or --unique-ids, or "
+                "include one of them in --json-data");
+    }
+  }
+}
+
+TEST(PayloadIdValue, NumbersAndNonEmptyStringsOnly) {
+  constexpr const char* kType = "schedule subtask-detail requires `id` to be a string or number";
+  struct Case {
+    const char* body;
+    const char* expected;  // the path text, or the exact message
+  };
+  const Case cases[] = {
+      {R"({"id":42})", "42"},
+      {R"({"id":0})", "0"},
+      {R"({"id":-5})", "-5"},
+      {R"({"id":18446744073709551615})", "18446744073709551615"},
+      {R"({"id":-9223372036854775808})", "-9223372036854775808"},
+      {R"({"id":1.5})", "1.5"},
+      {R"({"id":1e2})", "100.0"},
+      {R"({"id":"abc"})", "abc"},
+      {R"({"id":"00042"})", "00042"},
+      {R"({"id":" "})", " "},
+      {"{}", "schedule subtask-detail requires `id`; pass the CLI flag or include it in --json-data"},
+      {R"({"ID":1})", "schedule subtask-detail requires `id`; pass the CLI flag or include it in --json-data"},
+      {R"({"id":null})", kType},
+      {R"({"id":true})", kType},
+      {R"({"id":false})", kType},
+      {R"({"id":""})", kType},
+      {R"({"id":[1]})", kType},
+      {R"({"id":{}})", kType},
+      {"[1]", "schedule subtask-detail payload must be a JSON object"},
+  };
+  for (const auto& c : cases) {
+    const auto r = require_id_value("schedule subtask-detail", c.body);
+    EXPECT_EQ(r.ok() ? r.value() : r.error(), c.expected) << c.body;
+  }
+  const auto bad = require_id_value("schedule subtask-detail", "");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().rfind(std::string("invalid JSON for schedule subtask-detail payload: ") + kParsePrefix, 0), 0u)
+      << bad.error();
+}
+
+TEST(PayloadIdValue, ProgrammaticSignedIntegers) {
+  // Values built in code hold signed integers even when non-negative.
+  for (const auto& [id, text] : std::vector<std::pair<Json, std::string>>{{Json(7), "7"}, {Json(-7), "-7"}}) {
+    EXPECT_EQ(ok_text(require_id_value("x y", write_json(Json{{"id", id}}))), text);
+  }
+}
+
+TEST(PayloadObjectArg, ObjectOrReason) {
+  struct Case {
+    const char* text;
+    const char* expected;  // written object, exact message, or message prefix ending in "column "
+    bool prefix_only;
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":{"d":1,"c":2}})", R"({"a":{"c":2,"d":1},"b":1})", false},
+      {R"({"a":1,"a":2})", R"({"a":2})", false},
+      {"{}", "{}", false},
+      {"[1]", "expected a JSON object", false},
+      {"null", "expected a JSON object", false},
+      {R"("{}")", "expected a JSON object", false},
+      {"1", "expected a JSON object", false},
+      {"", "invalid JSON object: parse error at line 1, column ", true},
+      {"{\"a\":1", "invalid JSON object: parse error at line 1, column ", true},
+      {"{} {}", "invalid JSON object: parse error at line 1, column ", true},
+      {"{\"\xFF\":1}", "invalid JSON object: parse error at line 1, column ", true},
+      {"{\"a\":\"\xED\xA0\x80\"}", "invalid JSON object: parse error at line 1, column ", true},  // surrogate
+  };
+  for (const auto& c : cases) {
+    const auto r = parse_json_object_arg(c.text);
+    const std::string got = r.ok() ? write_json(r.value()) : r.error();
+    if (c.prefix_only) {
+      EXPECT_FALSE(r.ok()) << c.text;
+      EXPECT_EQ(got.rfind(c.expected, 0), 0u) << got;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
