@@ -1,0 +1,44 @@
+#pragma once
+// Command-line flags of the stand-in desktop application, including the fault modes the tests use.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace standin {
+
+inline constexpr const char* kDefaultIpcPath = "/tmp/Quorvanta-cli";
+
+struct Options {
+  std::uint16_t port = 0;  // 0: any free port
+  bool ipc = true;
+  std::string ipc_path = kDefaultIpcPath;
+
+  // HTTP fault modes.
+  std::chrono::milliseconds delay_head{0};
+  bool stall_body = false;
+  bool close_early = false;
+  bool chunked = false;
+  bool until_close = false;
+  unsigned status = 200;
+  std::optional<std::string> body;  // exact bytes from --body-hex instead of the echo
+
+  // IPC fault modes.
+  bool ipc_silent = false;
+  bool ipc_long = false;
+  std::optional<std::string> ipc_answer;
+};
+
+struct HelpRequested {};
+struct UsageError {
+  std::string message;
+};
+
+using ParseResult = std::variant<Options, HelpRequested, UsageError>;
+
+ParseResult parse_options(int argc, char** argv);
+
+std::string usage_text();
+
+}  // namespace standin

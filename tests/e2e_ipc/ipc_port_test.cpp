@@ -1,0 +1,186 @@
+// Port discovery through the fixed IPC socket path. These tests own that machine-wide path, so
+// they run one at a time and skip when something else (a running desktop application) answers.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "support/checks.hpp"
+#include "support/echo.hpp"
+#include "support/process.hpp"
+#include "support/standin.hpp"
+
+namespace qvtest {
+namespace {
+
+class IpcPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    switch (socket_state(kIpcSocketPath)) {
+      case SocketState::Live:
+        GTEST_SKIP() << "something already answers at " << kIpcSocketPath;
+      case SocketState::NotASocket:
+        GTEST_SKIP() << kIpcSocketPath << " is not a socket; leaving it alone";
+      case SocketState::Stale:
+        ::unlink(kIpcSocketPath);
+        break;
+      case SocketState::Absent:
+        break;
+    }
+    owned_ = true;
+  }
+
+  void TearDown() override {
+    if (!owned_) return;
+    // Every stand-in of the test has stopped by now and must have removed its socket.
+    SocketState left = socket_state(kIpcSocketPath);
+    if (left == SocketState::Stale) ::unlink(kIpcSocketPath);
+    EXPECT_EQ(left, SocketState::Absent) << "a socket file was left at " << kIpcSocketPath;
+  }
+
+  // A socket file that nobody accepts on.
+  void make_stale_socket() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string(kIpcSocketPath).copy(addr.sun_path, sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+
+  bool owned_ = false;
+};
+
+std::optional<std::string> host_of(const ProcessResult& r) {
+  auto echo = parse_echo(r.out);
+  if (!echo) return std::nullopt;
+  return echo->header("host");
+}
+
+TEST_F(IpcPort, PortComesFromTheSocket) {
+  Standin app({}, {}, kIpcSocketPath);
+  auto r = run_cli({"status"});
+  ASSERT_EQ(r.exit_code, 0) << r.describe();
+  EXPECT_EQ(host_of(r), "127.0.0.1:" + app.port_text());
+  EXPECT_EQ(app.ipc_requests(), 1) << app.log();
+}
+
+// QV_PORT texts that break the rule are skipped silently. Each is built from a second live
+// port, so a lenient reading would send the request there instead of to the socket's port.
+TEST_F(IpcPort, InvalidQvPortFallsThroughToTheSocket) {
+  Standin app({}, {}, kIpcSocketPath);
+  Standin decoy;
+  const std::string d = decoy.port_text();
+  for (const std::string& value :
+       {" " + d, d + " ", d + "x", "++" + d, "-" + d, std::string("-1"), std::string("65536"),
+        std::string(""), std::string("+"), d + ".0"}) {
+    SCOPED_TRACE("QV_PORT='" + value + "'");
+    auto r = run_cli({"status"}, {{"QV_PORT", value}});
+    ASSERT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_EQ(host_of(r), "127.0.0.1:" + app.port_text());
+  }
+  settle();
+  EXPECT_EQ(decoy.http_requests(), 0) << decoy.log();
+}
+
+TEST_F(IpcPort, FlagOrValidQvPortLeavesTheSocketAlone) {
+  Standin app({}, {}, kIpcSocketPath);
+  Standin chosen;
+  for (const auto& [args, env] : std::vector<std::pair<std::vector<std::string>, Env>>{
+           {{"--port", chosen.port_text(), "status"}, {}},
+           {{"status"}, {{"QV_PORT", chosen.port_text()}}},
+       }) {
+    auto r = run_cli(args, env);
+    ASSERT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_EQ(host_of(r), "127.0.0.1:" + chosen.port_text());
+  }
+  settle();
+  EXPECT_EQ(app.ipc_requests(), 0) << app.log();
+  EXPECT_EQ(app.http_requests(), 0) << app.log();
+}
+
+// The port is settled before any command-specific work, so even a command whose body could
+// not be built reports the missing port.
+TEST_F(IpcPort, NoSocketFailsAtOnce) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status"}, {"login", "--json-data", "not json"},
+        {"env", "start", "--json-data", "not json"}}) {
+    SCOPED_TRACE(args.front());
+    auto r = run_cli(args);
+    EXPECT_TRUE(is_port_failure(r));
+    EXPECT_LT(r.elapsed, 1000ms);
+  }
+}
+
+TEST_F(IpcPort, StaleSocketFailsAtOnce) {
+  make_stale_socket();
+  auto r = run_cli({"status"});
+  EXPECT_TRUE(is_port_failure(r));
+  EXPECT_LT(r.elapsed, 1000ms);
+  ::unlink(kIpcSocketPath);
+}
+
+TEST_F(IpcPort, SilentPeerFailsAfterTheReadLimit) {
+  Standin app({"--ipc-silent"}, {}, kIpcSocketPath);
+  auto r = run_cli({"status"});
+  EXPECT_TRUE(is_port_failure(r));
+  EXPECT_GE(r.elapsed, 1800ms);
+  EXPECT_LT(r.elapsed, 4000ms);
+  EXPECT_EQ(app.http_requests(), 0);
+}
+
+// Only the first 256 bytes are read; the rest of a longer answer leaves the JSON incomplete.
+TEST_F(IpcPort, AnswerLongerThanOneReadFails) {
+  Standin app({"--ipc-long"}, {}, kIpcSocketPath);
+  auto r = run_cli({"status"});
+  EXPECT_TRUE(is_port_failure(r));
+  settle();
+  EXPECT_EQ(app.http_requests(), 0);
+}
+
+// The answer's forms, each served verbatim; a good one leads to the HTTP stand-in's port.
+TEST_F(IpcPort, AnswerForms) {
+  Standin http;
+  const std::string p = http.port_text();
+  struct Case {
+    std::string answer;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {R"({"port":)" + p + "}", true},
+      {R"({"port":)" + p + "}\n", true},
+      {R"({"port":")" + p + "\"}\n", true},
+      {R"({"port":"+)" + p + "\"}", true},
+      {R"({"code":0,"port":)" + p + R"(,"msg":"ok"})", true},
+      {" \n{\"port\":" + p + "} \r\n", true},
+      {R"({"port":)" + p + ".0}", false},
+      {R"({"port":)" + p + "e0}", false},
+      {R"({"port":-1})", false},
+      {R"({"port":null})", false},
+      {R"({"port":true})", false},
+      {R"({"port":[)" + p + "]}", false},
+      {R"({"port":")" + p + " \"}", false},
+      {R"({"port":""})", false},
+      {R"({"code":0})", false},
+      {p, false},
+      {R"({"port":1}{"port":2})", false},
+      {R"({"port":)" + p, false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("answer '" + c.answer + "'");
+    Standin app({"--ipc-answer", c.answer}, {}, kIpcSocketPath);
+    auto r = run_cli({"status"});
+    if (c.accepted) {
+      EXPECT_EQ(r.exit_code, 0) << r.describe();
+      EXPECT_EQ(host_of(r), "127.0.0.1:" + p);
+    } else {
+      EXPECT_TRUE(is_port_failure(r));
+    }
+    EXPECT_EQ(app.ipc_requests(), 1) << app.log();
+  }
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,215 @@
+#include "support/standin.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qvtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kStartTimeout = 10s;
+constexpr auto kStopTimeout = 5s;
+
+std::string read_file(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
+// Reads up to the first line feed, or returns nothing at EOF or timeout.
+std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::string line;
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 1))) <= 0) continue;
+    char c;
+    ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Standin::Standin(std::vector<std::string> flags, Env env, std::optional<std::string> ipc_path) {
+  // The destructor does not run for a constructor that throws: release everything here too.
+  try {
+    start(std::move(flags), std::move(env), std::move(ipc_path));
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void Standin::start(std::vector<std::string> flags, Env env, std::optional<std::string> ipc_path) {
+  std::vector<std::string> argv{"qv-standin"};
+  if (ipc_path) {
+    argv.insert(argv.end(), {"--ipc", *ipc_path});
+  } else {
+    argv.push_back("--no-ipc");
+  }
+  argv.insert(argv.end(), flags.begin(), flags.end());
+
+  char log_template[] = "/tmp/qv-standin-log-XXXXXX";
+  log_fd_ = ::mkostemp(log_template, O_CLOEXEC);
+  if (log_fd_ < 0) throw std::runtime_error("mkostemp failed");
+  log_path_ = log_template;
+
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  stdout_fd_ = out[0];
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, log_fd_, STDERR_FILENO);
+
+  std::vector<std::string> envs;
+  for (const auto& [name, value] : env) envs.push_back(name + "=" + value);
+  std::vector<char*> arg_ptrs, env_ptrs;
+  for (auto& a : argv) arg_ptrs.push_back(a.data());
+  arg_ptrs.push_back(nullptr);
+  for (auto& e : envs) env_ptrs.push_back(e.data());
+  env_ptrs.push_back(nullptr);
+
+  int rc = posix_spawn(&pid_, QV_STANDIN_PATH, &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) {
+    pid_ = -1;
+    throw std::runtime_error(std::string("cannot start " QV_STANDIN_PATH ": ") + std::strerror(rc));
+  }
+
+  auto line = read_line(stdout_fd_, kStartTimeout);
+  unsigned long value = 0;
+  if (line && line->rfind("port=", 0) == 0) value = std::strtoul(line->c_str() + 5, nullptr, 10);
+  if (!line || line->rfind("port=", 0) != 0 || value == 0 || value > 65535) {
+    stop();
+    std::string why = "stand-in did not report its port";
+    if (exit_status_) why += " (exit status " + std::to_string(*exit_status_) + ")";
+    throw std::runtime_error(why + "; its log:\n" + log());
+  }
+  port_ = static_cast<std::uint16_t>(value);
+}
+
+Standin::~Standin() { release(); }
+
+void Standin::release() {
+  stop();
+  if (stdout_fd_ >= 0) ::close(stdout_fd_);
+  stdout_fd_ = -1;
+  if (log_fd_ >= 0) ::close(log_fd_);
+  log_fd_ = -1;
+  if (!log_path_.empty()) ::unlink(log_path_.c_str());
+  log_path_.clear();
+}
+
+std::string Standin::log() const { return log_fd_ >= 0 ? read_file(log_fd_) : std::string(); }
+
+int Standin::http_requests() const {
+  std::istringstream lines(log());
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    // "qv-standin: POST /status -> 200, ..." : a method word, a space and a path.
+    auto rest = line.substr(line.find(": ") == std::string::npos ? 0 : line.find(": ") + 2);
+    auto space = rest.find(' ');
+    if (space != std::string::npos && space + 1 < rest.size() && rest[space + 1] == '/' &&
+        rest.find(" -> ") != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
+int Standin::ipc_requests() const {
+  std::istringstream lines(log());
+  int count = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(": ipc request ") != std::string::npos) ++count;
+  return count;
+}
+
+int Standin::stop() {
+  if (exit_status_) return *exit_status_;
+  if (pid_ < 0) return -1;
+  ::kill(pid_, SIGTERM);
+  const auto deadline = Clock::now() + kStopTimeout;
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (Clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      exit_status_ = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return *exit_status_;
+}
+
+void settle() { std::this_thread::sleep_for(200ms); }
+
+std::uint16_t unused_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot find a free port");
+  }
+  // Bound but never listening, then released: connecting to it is refused.
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+SocketState socket_state(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return SocketState::Absent;
+  if (!S_ISSOCK(st.st_mode)) return SocketState::NotASocket;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::close(fd);
+  return rc == 0 ? SocketState::Live : SocketState::Stale;
+}
+
+}  // namespace qvtest

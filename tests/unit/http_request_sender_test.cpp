@@ -1,0 +1,312 @@
+#include "http/request_sender.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "http_test_server.hpp"
+
+namespace qv {
+namespace {
+
+using test::PeerConnection;
+using test::ScriptedPeer;
+using namespace std::chrono_literals;
+
+const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+// One request against a scripted loopback peer, and what each side saw.
+struct Exchange {
+  std::uint16_t port;
+  RequestOutcome outcome;
+  bool accepted;
+  std::string received;
+  std::chrono::steady_clock::duration elapsed;
+};
+
+Exchange exchange(const ScriptedPeer::Script& script, const RequestPlan& plan,
+                  const std::optional<std::string>& key = std::nullopt,
+                  HttpClient client = make_http_client(5)) {
+  std::uint16_t port = 0;
+  ScriptedPeer peer(ScriptedPeer::listen_tcp_loopback(&port), script);
+  const auto start = std::chrono::steady_clock::now();
+  RequestOutcome outcome = send_request(client, port, plan, key);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  peer.stop();
+  return {port, std::move(outcome), peer.accepted(), peer.received(), elapsed};
+}
+
+ScriptedPeer::Script answering(std::string response) {
+  return [response](PeerConnection& peer) {
+    peer.read_http_request();
+    peer.send(response);
+  };
+}
+
+RequestPlan post_status() { return {"POST", "/status", std::nullopt}; }
+
+// The request as the server parsed it: request line, headers by lower-case name, body.
+struct SeenRequest {
+  std::string line;
+  std::map<std::string, std::string> headers;
+  std::string body;
+};
+
+SeenRequest parse_request(const std::string& raw) {
+  SeenRequest seen;
+  const std::size_t head_end = raw.find("\r\n\r\n");
+  if (head_end == std::string::npos) return seen;
+  seen.body = raw.substr(head_end + 4);
+  std::size_t at = raw.find("\r\n");
+  seen.line = raw.substr(0, at);
+  while (at < head_end) {
+    const std::size_t next = raw.find("\r\n", at + 2);
+    const std::string field = raw.substr(at + 2, next - at - 2);
+    const std::size_t colon = field.find(':');
+    std::string name = field.substr(0, colon);
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    seen.headers[name] = field.substr(field.find_first_not_of(' ', colon + 1));
+    at = next;
+  }
+  return seen;
+}
+
+TEST(HttpRequestSender, SendsExactlyThePlannedRequest) {
+  using Headers = std::map<std::string, std::string>;
+  const struct {
+    const char* name;
+    RequestPlan plan;
+    std::optional<std::string> key;
+    std::string line;
+    Headers extra;  // besides host and content-type, which every request has
+    std::string body;
+  } cases[] = {
+      {"post with body and key", {"POST", "/api/env/start", R"({"envId":"1"})"}, "k-123",
+       "POST /api/env/start HTTP/1.1",
+       {{"authorization", "Bearer k-123"}, {"content-length", "13"}}, R"({"envId":"1"})"},
+      {"post without body or key", post_status(), std::nullopt, "POST /status HTTP/1.1",
+       {{"content-length", "0"}}, ""},
+      {"empty key means none", post_status(), "", "POST /status HTTP/1.1",
+       {{"content-length", "0"}}, ""},
+      {"lower-case get without body", {"get", "/api/tag/list", std::nullopt}, std::nullopt,
+       "GET /api/tag/list HTTP/1.1", {}, ""},
+      {"get with a body", {"GET", "/api/env/platformList", "{}"}, std::nullopt,
+       "GET /api/env/platformList HTTP/1.1", {{"content-length", "2"}}, "{}"},
+      {"patch without body", {"Patch", "/p", std::nullopt}, std::nullopt, "PATCH /p HTTP/1.1",
+       {{"content-length", "0"}}, ""},
+      {"delete without body", {"delete", "/d", std::nullopt}, std::nullopt, "DELETE /d HTTP/1.1",
+       {}, ""},
+      {"tab allowed in key", post_status(), "a\tb", "POST /status HTTP/1.1",
+       {{"authorization", "Bearer a\tb"}, {"content-length", "0"}}, ""},
+      {"body bytes unchanged", {"POST", "/b", "{\"n\":\"\xC3\xA9\\n\"}"}, std::nullopt,
+       "POST /b HTTP/1.1", {{"content-length", "12"}}, "{\"n\":\"\xC3\xA9\\n\"}"},
+      // An identifier appended to a path can hold anything; it must reach the server whole
+      // and never break the request line.
+      {"unsafe path bytes are encoded",
+       {"POST", "/api/x/12#3 4?\r\nX: y\xC3\xA9", std::nullopt}, std::nullopt,
+       "POST /api/x/12%233%204%3F%0D%0AX:%20y%C3%A9 HTTP/1.1", {{"content-length", "0"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(answering(kOk), c.plan, c.key);
+    EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
+    EXPECT_EQ(result.outcome.text, "ok");
+    const SeenRequest seen = parse_request(result.received);
+    EXPECT_EQ(seen.line, c.line);
+    Headers expected = c.extra;
+    expected["host"] = "127.0.0.1:" + std::to_string(result.port);
+    expected["content-type"] = "application/json";
+    EXPECT_EQ(seen.headers, expected);
+    EXPECT_EQ(seen.body, c.body);
+  }
+}
+
+TEST(HttpRequestSender, AnyCompleteResponseIsTheOutcome) {
+  const std::string big_body(9 * 1024 * 1024, 'b');  // beyond common default body limits
+  const struct {
+    const char* name;
+    std::string response;
+    std::string text;
+  } cases[] = {
+      {"content length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n{\"code\":0}\n",
+       "{\"code\":0}\n"},
+      {"chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
+       "hello world"},
+      {"read until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil close", "until close"},
+      {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 11\r\n\r\n{\"code\":1}\n",
+       "{\"code\":1}\n"},
+      {"500 with body", "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\nfail", "fail"},
+      {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+      {"invalid utf-8", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\na\xFF\xC3z",
+       "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"large head", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(20000, 'h') + "\r\nContent-Length: 2\r\n\r\nok",
+       "ok"},
+      {"large body", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big_body.size()) +
+                         "\r\n\r\n" + big_body,
+       big_body},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(answering(c.response), post_status());
+    EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
+    EXPECT_TRUE(result.outcome.text == c.text) << result.outcome.text.substr(0, 200);
+  }
+}
+
+TEST(HttpRequestSender, RefusedConnectionNamesKindUrlAndOsError) {
+  std::uint16_t port = 0;
+  ::close(ScriptedPeer::listen_tcp_loopback(&port));  // a port nobody listens on any more
+  const RequestOutcome outcome = send_request(make_http_client(5), port, post_status(), "key");
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_EQ(outcome.text, "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" +
+                              std::to_string(port) + "/status\", cause=OsError(code=" +
+                              std::to_string(ECONNREFUSED) + ", text=\"" +
+                              std::strerror(ECONNREFUSED) + "\"))");
+}
+
+// Failures after connecting, each within a 1 s limit.
+TEST(HttpRequestSender, FailuresAfterConnecting) {
+  const struct {
+    const char* name;
+    ScriptedPeer::Script script;
+    std::string kind;
+    std::string cause;  // its start
+    bool waits_for_limit;
+  } cases[] = {
+      {"not http", answering("garbage\r\n\r\n"), "protocol",
+       "ProtocolError(category=\"beast.http\", code=", false},
+      {"hangs up without answering", [](PeerConnection& peer) { peer.read_http_request(); },
+       "protocol", "ProtocolError(category=\"beast.http\", code=1, text=\"end of stream\")", false},
+      {"head too late",
+       [](PeerConnection& peer) {
+         peer.read_http_request();
+         if (peer.pause(1500ms)) peer.send(kOk);
+       },
+       "timeout", "Deadline(seconds=1, phase=\"read of the head\"))", true},
+      // A head without its whole body is a failure, not an empty answer.
+      {"body stalls",
+       [](PeerConnection& peer) {
+         peer.read_http_request();
+         peer.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+         peer.pause(5s);
+       },
+       "read of the body", "Deadline(seconds=1, phase=\"read of the body\"))", true},
+      {"body cut short",
+       [](PeerConnection& peer) {
+         peer.read_http_request();
+         peer.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+       },
+       "read of the body", "ProtocolError(category=\"beast.http\", code=", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(c.script, post_status(), std::nullopt, make_http_client(1));
+    EXPECT_TRUE(result.outcome.failed);
+    const std::string start = "qvhttp error: RequestError(kind=" + c.kind + ", url=\"http://127.0.0.1:" +
+                              std::to_string(result.port) + "/status\", cause=" + c.cause;
+    EXPECT_EQ(result.outcome.text.substr(0, start.size()), start) << result.outcome.text;
+    EXPECT_EQ(result.outcome.text.find('\n'), std::string::npos);
+    EXPECT_LT(result.elapsed, 1800ms);
+    if (c.waits_for_limit) {
+      EXPECT_GE(result.elapsed, 900ms);
+    }
+  }
+}
+
+TEST(HttpRequestSender, BodyGetsAFreshDeadline) {
+  // Head and body each take most of the 1 s limit; together they exceed it.
+  const Exchange result = exchange(
+      [](PeerConnection& peer) {
+        peer.read_http_request();
+        if (!peer.pause(600ms)) return;
+        peer.send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
+        if (!peer.pause(600ms)) return;
+        peer.send("late");
+      },
+      post_status(), std::nullopt, make_http_client(1));
+  EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
+  EXPECT_EQ(result.outcome.text, "late");
+}
+
+// Refusals that must happen before any connection is made.
+TEST(HttpRequestSender, RefusesBeforeConnecting) {
+  const struct {
+    const char* name;
+    RequestPlan plan;
+    std::optional<std::string> key;
+    std::uint64_t timeout;
+    std::string message;  // exact, or the start of it when `prefix_only`
+    bool prefix_only;
+  } cases[] = {
+      {"unsupported method", {"FETCH", "/status", std::nullopt}, std::nullopt, 5,
+       "Unsupported HTTP method: FETCH", false},
+      {"method with blank", {"get ", "/status", std::nullopt}, std::nullopt, 5,
+       "Unsupported HTTP method: get ", false},
+      {"timeout 0", post_status(), std::nullopt, 0,
+       "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:", true},
+      {"key with CR LF", post_status(), "K3Y\r\nX-Injected: 1", 5,
+       "qvhttp error: RequestError(kind=invalid header value, url=\"http://127.0.0.1:", true},
+      {"key with LF", post_status(), "K3Y\n", 5,
+       "qvhttp error: RequestError(kind=invalid header value", true},
+      {"key with NUL", post_status(), std::string("K3Y\0Z", 5), 5,
+       "qvhttp error: RequestError(kind=invalid header value", true},
+      {"key with DEL", post_status(), "K3Y\x7F", 5,
+       "qvhttp error: RequestError(kind=invalid header value", true},
+      {"key with other control", post_status(), "K3Y\x01", 5,
+       "qvhttp error: RequestError(kind=invalid header value", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(answering(kOk), c.plan, c.key, make_http_client(c.timeout));
+    EXPECT_TRUE(result.outcome.failed);
+    if (c.prefix_only) {
+      EXPECT_EQ(result.outcome.text.substr(0, c.message.size()), c.message);
+    } else {
+      EXPECT_EQ(result.outcome.text, c.message);
+    }
+    EXPECT_EQ(result.outcome.text.find("K3Y"), std::string::npos) << "the key leaked";
+    EXPECT_FALSE(result.accepted);
+  }
+  const Exchange zero = exchange(answering(kOk), post_status(), std::nullopt, make_http_client(0));
+  EXPECT_EQ(zero.outcome.text, "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:" +
+                                   std::to_string(zero.port) +
+                                   "/status\", cause=Deadline(seconds=0, phase=\"connect\"))");
+}
+
+TEST(HttpMakeHttpClient, MapsSecondsWithoutOverflow) {
+  constexpr std::uint64_t kCentury = 3'155'760'000;  // 100 years of 365.25 days
+  const struct {
+    std::uint64_t seconds;
+    std::optional<std::chrono::seconds> limit;
+  } cases[] = {
+      {0, 0s},
+      {15, 15s},
+      {kCentury, std::chrono::seconds(kCentury)},
+      {1'000'000'000'000, std::nullopt},
+      {9'223'372'036'854'775'808ULL, std::nullopt},  // would turn negative as a signed count
+      {std::numeric_limits<std::uint64_t>::max(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(make_http_client(c.seconds).limit, c.limit);
+  }
+}
+
+TEST(HttpMakeHttpClient, HugeLimitsStillWork) {
+  // Deadlines this far away must neither overflow into the past nor fail the request.
+  for (const std::uint64_t seconds : {std::uint64_t{3'155'760'000}, std::numeric_limits<std::uint64_t>::max()}) {
+    SCOPED_TRACE(seconds);
+    const Exchange result = exchange(answering(kOk), post_status(), std::nullopt, make_http_client(seconds));
+    EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
+    EXPECT_EQ(result.outcome.text, "ok");
+  }
+}
+
+}  // namespace
+}  // namespace qv
