@@ -1,6 +1,7 @@
 #include "http_echo.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <optional>

@@ -50,8 +50,8 @@ bool send_all(int fd, const std::string& bytes) {
 }
 
 // Reads until the bytes form one complete JSON value, the peer stops sending, or too much arrived.
-// Never waits for end of input once a value is complete.
-std::string read_request(int fd) {
+// Never waits for end of input once a value is complete, unless `until_eof` asks for exactly that.
+std::string read_request(int fd, bool until_eof) {
   std::string buffer;
   char chunk[512];
   while (buffer.size() < kMaxRequest) {
@@ -59,6 +59,7 @@ std::string read_request(int fd) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     buffer.append(chunk, static_cast<std::size_t>(n));
+    if (until_eof) continue;
     try {
       auto value = nlohmann::json::parse(buffer);
       (void)value;
@@ -95,7 +96,7 @@ void serve_ipc_connection(int fd, const Options& options, std::uint16_t http_por
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   }
-  std::string request = read_request(fd);
+  std::string request = read_request(fd, options.ipc_until_eof);
   if (request.empty()) {
     // A probe, or a client that gave up before asking: nothing to answer.
     ::close(fd);

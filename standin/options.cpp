@@ -52,6 +52,7 @@ std::string usage_text() {
          "IPC (default: {\"port\":N} for {\"action\":\"getPort\"}):\n"
          "  --ipc-silent        accept connections, never answer\n"
          "  --ipc-long          answer with a valid JSON object longer than 256 bytes\n"
+         "  --ipc-until-eof     answer only after the client closes its sending side\n"
          "  --ipc-answer TEXT   answer with these exact bytes\n"
          "Environment: QV_STANDIN_EXPECT_KEY, the API key that counts as \"match\".\n";
 }
@@ -115,6 +116,8 @@ ParseResult parse_options(int argc, char** argv) {
       opt.ipc_silent = true;
     } else if (flag == "--ipc-long") {
       opt.ipc_long = true;
+    } else if (flag == "--ipc-until-eof") {
+      opt.ipc_until_eof = true;
     } else if (flag == "--ipc-answer") {
       auto v = value();
       if (!v) return missing();
@@ -127,8 +130,10 @@ ParseResult parse_options(int argc, char** argv) {
   int framing = int(opt.stall_body) + int(opt.close_early) + int(opt.chunked) + int(opt.until_close);
   if (framing > 1)
     return UsageError{"--stall-body, --close-early, --chunked and --until-close exclude each other"};
-  int ipc_modes = int(opt.ipc_silent) + int(opt.ipc_long) + int(opt.ipc_answer.has_value());
-  if (ipc_modes > 1) return UsageError{"--ipc-silent, --ipc-long and --ipc-answer exclude each other"};
+  int ipc_modes = int(opt.ipc_silent) + int(opt.ipc_long) + int(opt.ipc_until_eof) +
+                  int(opt.ipc_answer.has_value());
+  if (ipc_modes > 1)
+    return UsageError{"--ipc-silent, --ipc-long, --ipc-until-eof and --ipc-answer exclude each other"};
   if (!opt.ipc && (ipc_modes > 0 || ipc_path_given))
     return UsageError{"--no-ipc cannot be combined with other IPC flags"};
   return opt;

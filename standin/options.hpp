@@ -27,6 +27,7 @@ struct Options {
   // IPC fault modes.
   bool ipc_silent = false;
   bool ipc_long = false;
+  bool ipc_until_eof = false;  // read until the client closes its sending side, then answer
   std::optional<std::string> ipc_answer;
 };
 

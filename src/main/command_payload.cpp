@@ -72,16 +72,16 @@ BuildContext make_build_context(const Invocation& inv) {
 
 namespace {
 
-Result<std::string> build_for_group(const Invocation& inv, std::string_view group) {
-  if (inv.group->name != group) {
-    return Error{"internal error: '" + inv.label() + "' is not a " + std::string(group) + " command"};
+Result<std::string> build_for_group(const BuildContext& ctx, std::string_view group) {
+  if (ctx.group.name != group) {
+    return Error{"internal error: '" + ctx.label + "' is not a " + std::string(group) + " command"};
   }
-  return build_command_payload(make_build_context(inv));
+  return build_command_payload(ctx);
 }
 
 }  // namespace
 
-Result<std::string> build_login_payload(const Invocation& inv) { return build_for_group(inv, "login"); }
-Result<std::string> build_env_payload(const Invocation& inv) { return build_for_group(inv, "env"); }
+Result<std::string> build_login_payload(const BuildContext& ctx) { return build_for_group(ctx, "login"); }
+Result<std::string> build_env_payload(const BuildContext& ctx) { return build_for_group(ctx, "env"); }
 
 }  // namespace qv

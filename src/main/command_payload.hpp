@@ -18,8 +18,8 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
 Result<std::string> build_command_payload(const BuildContext& ctx);
 
 // The per-group builders the dispatcher calls; each checks the group and runs the entry.
-Result<std::string> build_login_payload(const Invocation& inv);
-Result<std::string> build_env_payload(const Invocation& inv);
+Result<std::string> build_login_payload(const BuildContext& ctx);
+Result<std::string> build_env_payload(const BuildContext& ctx);
 
 BuildContext make_build_context(const Invocation& inv);
 

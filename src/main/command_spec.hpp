@@ -70,6 +70,7 @@ struct BuildContext {
   const Json* flag(std::string_view name) const;
 };
 
+using PayloadBuilder = Result<std::string> (*)(const BuildContext& ctx);
 using CustomRule = std::optional<Error> (*)(const BuildContext& ctx, Json& body);
 using Assembler = Result<std::string> (*)(const BuildContext& ctx);
 using PathCompletion = Result<std::string> (*)(const BuildContext& ctx, std::string_view route_path,
@@ -120,6 +121,7 @@ struct CommandSpec {
   std::span<const Rule> rules = {};               // non-empty: the body must be a JSON object
   bool fixed_action = false;     // the flag object carries "action": <variant>
   bool get_drops_body = false;   // group: a GET route sends no body
+  PayloadBuilder build = nullptr;         // top-level: the group's builder; none: no body at all
   Assembler assembler = nullptr;          // replaces the generic assembly
   PathCompletion complete_path = nullptr; // appends to the route's path once the body is final
   std::string_view refusal = {};          // non-empty: refused with this message, exit 1

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "main/command_groups.hpp"
+#include "main/command_payload.hpp"
 
 namespace qv {
 
@@ -29,7 +30,7 @@ const CommandSpec& command_tree() {
       status_command(),
       login_command(),
       CommandSpec{.name = "env", .variant = "Env", .about = "Browser environment management",
-                  .subcommands = env_subcommands()},
+                  .subcommands = env_subcommands(), .build = build_env_payload},
   };
   static const CommandSpec root{
       .name = kProgramName,

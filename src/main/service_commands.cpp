@@ -2,6 +2,7 @@
 #include <array>
 
 #include "main/command_groups.hpp"
+#include "main/command_payload.hpp"
 
 namespace qv {
 
@@ -14,11 +15,13 @@ constexpr std::array kLoginFlags = {
     FlagSpec{.name = "api-key", .placeholder = "API_KEY", .help = "API Key", .json_key = "apiKey"},
 };
 
+// No builder: status sends no body and never reads --json-data.
 constexpr CommandSpec kStatus{.name = "status", .variant = "Status",
                               .about = "Check Quorvanta service status"};
 
 constexpr CommandSpec kLogin{.name = "login", .variant = "Login",
-                             .about = "Authenticate with API credentials", .flags = kLoginFlags};
+                             .about = "Authenticate with API credentials", .flags = kLoginFlags,
+                             .build = build_login_payload};
 
 }  // namespace
 

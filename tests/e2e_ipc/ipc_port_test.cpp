@@ -121,13 +121,19 @@ TEST_F(IpcPort, StaleSocketFailsAtOnce) {
   ::unlink(kIpcSocketPath);
 }
 
-TEST_F(IpcPort, SilentPeerFailsAfterTheReadLimit) {
-  Standin app({"--ipc-silent"}, {}, kIpcSocketPath);
-  auto r = run_cli({"status"});
-  EXPECT_TRUE(is_port_failure(r));
-  EXPECT_GE(r.elapsed, 1800ms);
-  EXPECT_LT(r.elapsed, 4000ms);
-  EXPECT_EQ(app.http_requests(), 0);
+// A peer that never answers, and one that answers only once the client stops sending (which
+// it never does), both cost the 2-second read limit.
+TEST_F(IpcPort, PeerWithoutAnAnswerFailsAfterTheReadLimit) {
+  for (const char* mode : {"--ipc-silent", "--ipc-until-eof"}) {
+    SCOPED_TRACE(mode);
+    Standin app({mode}, {}, kIpcSocketPath);
+    auto r = run_cli({"status"});
+    EXPECT_TRUE(is_port_failure(r));
+    EXPECT_GE(r.elapsed, 1800ms);
+    EXPECT_LT(r.elapsed, 4000ms);
+    settle();
+    EXPECT_EQ(app.http_requests(), 0) << app.log();
+  }
 }
 
 // Only the first 256 bytes are read; the rest of a longer answer leaves the JSON incomplete.
