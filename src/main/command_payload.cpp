@@ -83,5 +83,10 @@ Result<std::string> build_for_group(const BuildContext& ctx, std::string_view gr
 
 Result<std::string> build_login_payload(const BuildContext& ctx) { return build_for_group(ctx, "login"); }
 Result<std::string> build_env_payload(const BuildContext& ctx) { return build_for_group(ctx, "env"); }
+Result<std::string> build_cloudphone_payload(const BuildContext& ctx) { return build_for_group(ctx, "cloudphone"); }
+Result<std::string> build_group_payload(const BuildContext& ctx) { return build_for_group(ctx, "group"); }
+Result<std::string> build_tag_payload(const BuildContext& ctx) { return build_for_group(ctx, "tag"); }
+Result<std::string> build_proxy_payload(const BuildContext& ctx) { return build_for_group(ctx, "proxy"); }
+Result<std::string> build_schedule_payload(const BuildContext& ctx) { return build_for_group(ctx, "schedule"); }
 
 }  // namespace qv

@@ -20,6 +20,11 @@ Result<std::string> build_command_payload(const BuildContext& ctx);
 // The per-group builders the dispatcher calls; each checks the group and runs the entry.
 Result<std::string> build_login_payload(const BuildContext& ctx);
 Result<std::string> build_env_payload(const BuildContext& ctx);
+Result<std::string> build_cloudphone_payload(const BuildContext& ctx);
+Result<std::string> build_group_payload(const BuildContext& ctx);
+Result<std::string> build_tag_payload(const BuildContext& ctx);
+Result<std::string> build_proxy_payload(const BuildContext& ctx);
+Result<std::string> build_schedule_payload(const BuildContext& ctx);
 
 BuildContext make_build_context(const Invocation& inv);
 

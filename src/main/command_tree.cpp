@@ -1,6 +1,7 @@
 // The root of the command tree: name, about text, the four global options and the
 // top-level commands in help order.
 #include <array>
+#include <vector>
 
 #include "main/command_groups.hpp"
 #include "main/command_payload.hpp"
@@ -26,12 +27,31 @@ constexpr std::array kGlobalOptions = {
 std::span<const FlagSpec> global_options() { return kGlobalOptions; }
 
 const CommandSpec& command_tree() {
-  static const std::array<CommandSpec, 3> top = {
+  static const std::array kAll = {
       status_command(),
       login_command(),
       CommandSpec{.name = "env", .variant = "Env", .about = "Browser environment management",
                   .subcommands = env_subcommands(), .build = build_env_payload},
+      CommandSpec{.name = "cloudphone", .variant = "Cloudphone", .about = "Cloud phone management",
+                  .subcommands = cloudphone_subcommands(), .build = build_cloudphone_payload},
+      // The GET routes of these four groups send no body.
+      CommandSpec{.name = "group", .variant = "Group", .about = "Group management",
+                  .subcommands = group_subcommands(), .get_drops_body = true, .build = build_group_payload},
+      CommandSpec{.name = "tag", .variant = "Tag", .about = "Tag management",
+                  .subcommands = tag_subcommands(), .get_drops_body = true, .build = build_tag_payload},
+      CommandSpec{.name = "proxy", .variant = "Proxy", .about = "Proxy management",
+                  .subcommands = proxy_subcommands(), .get_drops_body = true, .build = build_proxy_payload},
+      CommandSpec{.name = "schedule", .variant = "Schedule", .about = "Cloud Phone Schedules management",
+                  .subcommands = schedule_subcommands(), .get_drops_body = true, .build = build_schedule_payload},
   };
+  // TEMPORARY while groups are being filled in: a group without subcommands is left out.
+  static const std::vector<CommandSpec> top = [] {
+    std::vector<CommandSpec> present;
+    for (const CommandSpec& c : kAll) {
+      if (c.build == nullptr || c.name == "login" || !c.subcommands.empty()) present.push_back(c);
+    }
+    return present;
+  }();
   static const CommandSpec root{
       .name = kProgramName,
       .variant = "Cli",

@@ -1,50 +1,14 @@
-// From command line to request plan: route, body and the local failures, for the commands
-// that exist. The HTTP side is covered separately.
-#include <optional>
-#include <string>
-#include <vector>
-
+// status, login and the env running-environment commands, from command line to request plan.
 #include <gtest/gtest.h>
 
-#include "main/dispatcher.hpp"
+#include "plan_cases.hpp"
 
 namespace qv {
 namespace {
 
-struct PlanCase {
-  std::vector<std::string> args;
-  std::string method;  // empty: a local failure is expected
-  std::string path;
-  std::optional<std::string> body;  // the exact body, or the failure message
-  int exit_status = 0;
-};
-
-void PrintTo(const PlanCase& c, std::ostream* os) { *os << testing::PrintToString(c.args); }
-
-DispatchResult plan(const std::vector<std::string>& words) {
-  std::vector<std::string_view> views(words.begin(), words.end());
-  ParseResult parsed = parse_command_line(views, "qv-cli");
-  if (auto* d = std::get_if<Display>(&parsed)) ADD_FAILURE() << d->text;
-  return plan_request(std::get<Invocation>(parsed));
-}
-
 class RequestPlans : public ::testing::TestWithParam<PlanCase> {};
 
-TEST_P(RequestPlans, Match) {
-  const PlanCase& c = GetParam();
-  const DispatchResult result = plan(c.args);
-  if (c.method.empty()) {
-    ASSERT_TRUE(std::holds_alternative<DispatchFailure>(result));
-    EXPECT_EQ(std::get<DispatchFailure>(result).message, *c.body);
-    EXPECT_EQ(std::get<DispatchFailure>(result).exit_status, c.exit_status);
-    return;
-  }
-  ASSERT_TRUE(std::holds_alternative<RequestPlan>(result)) << std::get<DispatchFailure>(result).message;
-  const RequestPlan& p = std::get<RequestPlan>(result);
-  EXPECT_EQ(p.method, c.method);
-  EXPECT_EQ(p.path, c.path);
-  EXPECT_EQ(p.body, c.body);
-}
+TEST_P(RequestPlans, Match) { expect_plan(GetParam()); }
 
 const std::string kClearAll = R"({"cookie":true,"envId":"5","extension":true,"extensionFile":true,"indexedDB":true,"localStorage":true})";
 

@@ -1,0 +1,45 @@
+#pragma once
+// Command line in, request plan out: the table-of-cases harness every command group's tests use.
+// A case names the method, path and exact body, or (method empty) the local failure message
+// and exit status.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "main/dispatcher.hpp"
+
+namespace qv {
+
+struct PlanCase {
+  std::vector<std::string> args;
+  std::string method;  // empty: a local failure is expected
+  std::string path;
+  std::optional<std::string> body;  // the exact body (nullopt: none), or the failure message
+  int exit_status = 2;              // for failures
+};
+
+inline void PrintTo(const PlanCase& c, std::ostream* os) { *os << testing::PrintToString(c.args); }
+
+inline void expect_plan(const PlanCase& c) {
+  std::vector<std::string_view> views(c.args.begin(), c.args.end());
+  ParseResult parsed = parse_command_line(views, "qv-cli");
+  if (auto* d = std::get_if<Display>(&parsed)) FAIL() << "parser refused: " << d->text;
+  const DispatchResult result = plan_request(std::get<Invocation>(parsed));
+  if (c.method.empty()) {
+    ASSERT_TRUE(std::holds_alternative<DispatchFailure>(result))
+        << "expected a failure, got body " << std::get<RequestPlan>(result).body.value_or("<none>");
+    EXPECT_EQ(std::get<DispatchFailure>(result).message, *c.body);
+    EXPECT_EQ(std::get<DispatchFailure>(result).exit_status, c.exit_status);
+    return;
+  }
+  ASSERT_TRUE(std::holds_alternative<RequestPlan>(result)) << std::get<DispatchFailure>(result).message;
+  const RequestPlan& p = std::get<RequestPlan>(result);
+  EXPECT_EQ(p.method, c.method);
+  EXPECT_EQ(p.path, c.path);
+  EXPECT_EQ(p.body, c.body);
+}
+
+}  // namespace qv
