@@ -1,33 +1,15 @@
-// `env`: browser environments. The subcommands in help order, each one table entry.
+// `env`: browser environments. The subcommands in help order, each one table entry; the
+// commands on running browsers are defined here, the others in the files env_command_parts.hpp names.
 #include <array>
 
 #include "main/command_groups.hpp"
+#include "main/env_command_parts.hpp"
 
 namespace qv {
 
+using namespace env_parts;
+
 namespace {
-
-// The common identifier flags. `--sn` is accepted for --unique-id only where listed.
-constexpr FlagSpec kIdFlag{.name = "id", .placeholder = "ID", .json_key = "id"};
-constexpr FlagSpec kEnvIdFlag{.name = "env-id", .placeholder = "ENV_ID", .json_key = "envId"};
-constexpr FlagSpec kUniqueIdSnFlag{.name = "unique-id", .placeholder = "UNIQUE_ID",
-                                   .json_key = "uniqueId", .hidden_alias = "sn"};
-
-constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
-  flag.help = help;
-  return flag;
-}
-
-constexpr FlagSpec bool_flag(std::string_view name, std::string_view placeholder,
-                             std::string_view help, std::string_view key) {
-  return {.name = name, .placeholder = placeholder, .kind = FlagKind::Bool, .help = help,
-          .json_key = key};
-}
-
-constexpr FlagSpec text_flag(std::string_view name, std::string_view placeholder,
-                             std::string_view help, std::string_view key) {
-  return {.name = name, .placeholder = placeholder, .help = help, .json_key = key};
-}
 
 constexpr std::array kIdentifierFlags = {kIdFlag, kEnvIdFlag, kUniqueIdSnFlag};
 
@@ -62,7 +44,11 @@ constexpr std::array kClearCacheRules = {
     default_true_rule("extension"),    default_true_rule("extensionFile"),
 };
 
-constexpr std::array kEnvCommands = {
+}  // namespace
+
+std::span<const CommandSpec> env_subcommands() {
+  // Made on first use: the entries of the other files are copied in.
+  static const std::array kEnvCommands = {
     CommandSpec{.name = "start", .variant = "Start",
                 .about = "Start browser environment (by ID, EnvID, or SN)", .flags = kStartFlags},
     CommandSpec{.name = "close", .variant = "Close", .about = "Close browser environment",
@@ -77,10 +63,26 @@ constexpr std::array kEnvCommands = {
     CommandSpec{.name = "processes", .variant = "Processes",
                 .about = "Get process IDs for all active environments"},
     CommandSpec{.name = "debug-info", .variant = "DebugInfo", .about = "Get all debug info"},
-};
-
-}  // namespace
-
-std::span<const CommandSpec> env_subcommands() { return kEnvCommands; }
+    kList,
+    kCreateQuick,
+    kCreateAdvanced,
+    kUpdate,
+    kDelete,
+    kInfo,
+    kUaVersions,
+    kUaGet,
+    kResolutionList,
+    kPlatformList,
+    kLockQuery,
+    kTimezoneLanguageList,
+    kClearCloudCache,
+    kFingerprintRefresh,
+    kSetGroup,
+    kSetProxy,
+    kSetRemark,
+    kMobileDevices,
+  };
+  return kEnvCommands;
+}
 
 }  // namespace qv

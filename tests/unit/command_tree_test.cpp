@@ -37,10 +37,15 @@ TEST(CommandTree, RootHelp) {
             "Usage: qv-cli [OPTIONS] <COMMAND>\n"
             "\n"
             "Commands:\n"
-            "  status  Check Quorvanta service status\n"
-            "  login   Authenticate with API credentials\n"
-            "  env     Browser environment management\n"
-            "  help    Print this message or the help of the given subcommand(s)\n"
+            "  status      Check Quorvanta service status\n"
+            "  login       Authenticate with API credentials\n"
+            "  env         Browser environment management\n"
+            "  cloudphone  Cloud phone management\n"
+            "  group       Group management\n"
+            "  tag         Tag management\n"
+            "  proxy       Proxy management\n"
+            "  schedule    Cloud Phone Schedules management\n"
+            "  help        Print this message or the help of the given subcommand(s)\n"
             "\n"
             "Options:\n"
             "      --port <PORT>            httpServer port (auto-detected via IPC pipe by default)\n"
@@ -88,30 +93,18 @@ TEST(EndpointTable, KeysAreUniqueAndRowsPerCommandAsDesigned) {
   EXPECT_EQ(gets, (std::vector<std::string_view>{"env.ua-versions", "env.platform-list", "tag.list"}));
 }
 
-// Subcommands whose table entries are still to come. Remove a key when its entry lands; once
-// this is empty and every top-level command exists, the test reads "every row is reachable".
-const std::set<std::string> kNotYetBuilt = {
-    "env.list",          "env.create-quick",          "env.create-advanced", "env.update",
-    "env.delete",        "env.info",                  "env.ua-versions",     "env.ua-get",
-    "env.resolution-list", "env.platform-list",       "env.lock-query",      "env.timezone-language-list",
-    "env.clear-cloud-cache", "env.fingerprint-refresh", "env.set-group",     "env.set-proxy",
-    "env.set-remark",    "env.mobile-devices",
-};
-
 // Every key the tree forms has a row, and every row of a command the tree has is reachable.
 TEST(EndpointTable, MatchesTheCommandTree) {
   const std::set<std::string> formed = tree_keys();
   for (const std::string& key : formed) {
     EXPECT_TRUE(lookup_route(key).has_value()) << "no route for " << key;
-    EXPECT_EQ(kNotYetBuilt.count(key), 0u) << key << " is built now: take it off the list";
   }
   std::set<std::string_view> tops;
   for (const CommandSpec& top : command_tree().subcommands) tops.insert(top.name);
   for (const EndpointRoute& route : endpoint_routes()) {
-    const std::string key(route.key);
     const std::string_view top = route.key.substr(0, route.key.find('.'));
-    if (tops.count(top) != 0 && kNotYetBuilt.count(key) == 0) {
-      EXPECT_TRUE(formed.count(key)) << "unreachable row " << key;
+    if (tops.count(top) != 0) {
+      EXPECT_TRUE(formed.count(std::string(route.key))) << "unreachable row " << route.key;
     }
   }
 }
