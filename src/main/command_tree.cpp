@@ -1,7 +1,6 @@
 // The root of the command tree: name, about text, the four global options and the
 // top-level commands in help order.
 #include <array>
-#include <vector>
 
 #include "main/command_groups.hpp"
 #include "main/command_payload.hpp"
@@ -27,7 +26,7 @@ constexpr std::array kGlobalOptions = {
 std::span<const FlagSpec> global_options() { return kGlobalOptions; }
 
 const CommandSpec& command_tree() {
-  static const std::array kAll = {
+  static const std::array top = {
       status_command(),
       login_command(),
       CommandSpec{.name = "env", .variant = "Env", .about = "Browser environment management",
@@ -44,14 +43,6 @@ const CommandSpec& command_tree() {
       CommandSpec{.name = "schedule", .variant = "Schedule", .about = "Cloud Phone Schedules management",
                   .subcommands = schedule_subcommands(), .get_drops_body = true, .build = build_schedule_payload},
   };
-  // TEMPORARY while groups are being filled in: a group without subcommands is left out.
-  static const std::vector<CommandSpec> top = [] {
-    std::vector<CommandSpec> present;
-    for (const CommandSpec& c : kAll) {
-      if (c.build == nullptr || c.name == "login" || !c.subcommands.empty()) present.push_back(c);
-    }
-    return present;
-  }();
   static const CommandSpec root{
       .name = kProgramName,
       .variant = "Cli",

@@ -105,7 +105,9 @@ TEST_F(IpcPort, FlagOrValidQvPortLeavesTheSocketAlone) {
 TEST_F(IpcPort, NoSocketFailsAtOnce) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"status"}, {"login", "--json-data", "not json"},
-        {"env", "start", "--json-data", "not json"}}) {
+        {"env", "start", "--json-data", "not json"},
+        // the port is settled before a missing field or a refusal is looked at
+        {"env", "info"}, {"cloudphone", "upload"}, {"cloudphone", "install-app"}}) {
     SCOPED_TRACE(args.front());
     auto r = run_cli(args);
     EXPECT_TRUE(is_port_failure(r));
