@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // Each top-level command is defined in its own file; the tree gathers them here.
 #include <span>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 
 namespace qv {
 

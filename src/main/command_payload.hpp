@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 #include "main/parser.hpp"
 
 namespace qv {

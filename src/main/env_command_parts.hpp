@@ -6,7 +6,7 @@
 //   env_batch_commands.cpp    set-group, set-proxy, set-remark
 #include <string_view>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 
 namespace qv::env_parts {
 

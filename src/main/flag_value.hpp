@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 // text and whether the key is written when the flag is absent.
 #include <string_view>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 
 namespace qv::org {
 

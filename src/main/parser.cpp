@@ -27,7 +27,7 @@ constexpr std::uint64_t kDefaultTimeout = 15;
 
 // What one command level collected.
 struct Level {
-  const CommandSpec* spec;
+  const CommandSpec* command;
   std::array<std::optional<Json>, kGlobalCount> globals{};
   FlagValues own;
 };
@@ -122,11 +122,11 @@ class Parser {
   }
 
  private:
-  const CommandSpec& current() const { return *levels_.back().spec; }
+  const CommandSpec& current() const { return *levels_.back().command; }
 
-  void push(const CommandSpec& spec) {
-    levels_.push_back(Level{&spec, {}, FlagValues{std::vector<std::optional<Json>>(spec.flags.size())}});
-    path_.push_back(&spec);
+  void push(const CommandSpec& command) {
+    levels_.push_back(Level{&command, {}, FlagValues{std::vector<std::optional<Json>>(command.flags.size())}});
+    path_.push_back(&command);
   }
 
   Display usage_error(const std::string& message, const std::string& tip = {}) const {
@@ -176,14 +176,14 @@ class Parser {
 
   std::optional<ParseResult> word(std::string_view arg) {
     Level& level = levels_.back();
-    if (level.spec->is_group()) {
+    if (level.command->is_group()) {
       if (arg == "help") return help_subcommand();
-      if (const CommandSpec* sub = find_subcommand(*level.spec, arg)) {
+      if (const CommandSpec* sub = find_subcommand(*level.command, arg)) {
         push(*sub);
         return std::nullopt;
       }
       std::vector<std::string_view> known;
-      for (const CommandSpec& sub : level.spec->subcommands) known.push_back(sub.name);
+      for (const CommandSpec& sub : level.command->subcommands) known.push_back(sub.name);
       std::string tip;
       if (auto near = closest(arg, known)) tip = "  tip: a similar subcommand exists: '" + std::string(*near) + "'\n";
       return ParseResult{usage_error("unrecognized subcommand '" + std::string(arg) + "'", tip)};
@@ -255,8 +255,8 @@ class Parser {
     inv.cli.timeout = winner[kTimeout] ? winner[kTimeout]->get<std::uint64_t>() : kDefaultTimeout;
     if (winner[kJsonData]) inv.cli.json_data = winner[kJsonData]->get<std::string>();
 
-    inv.group = levels_[1].spec;
-    inv.command = levels_.back().spec;
+    inv.group = levels_[1].command;
+    inv.command = levels_.back().command;
     inv.flags = std::move(levels_.back().own);
     // Flags shared with a global option take its final value, from whichever level gave it.
     for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {

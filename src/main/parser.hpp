@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "main/command_spec.hpp"
+#include "main/command_table.hpp"
 
 namespace qv {
 
