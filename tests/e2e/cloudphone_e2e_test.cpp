@@ -6,30 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/echo.hpp"
-#include "support/process.hpp"
-#include "support/standin.hpp"
+#include "support/shared_standin.hpp"
 
 namespace qvtest {
 namespace {
 
-class CloudphoneE2e : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { standin_ = new Standin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
-
-  static ProcessResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--port", standin_->port_text()});
-    return run_cli(args);
-  }
-
-  static Standin* standin_;
-};
-
-Standin* CloudphoneE2e::standin_ = nullptr;
+class CloudphoneE2e : public SharedStandin {};
 
 TEST_F(CloudphoneE2e, SendsTheBuiltBody) {
   struct Sent {
@@ -56,11 +38,8 @@ TEST_F(CloudphoneE2e, SendsTheBuiltBody) {
   };
   for (const Sent& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const ProcessResult r = run(c.args);
-    ASSERT_EQ(r.exit_code, 0) << r.describe();
-    EXPECT_EQ(r.err, "");
-    const std::optional<Echo> echo = parse_echo(r.out);
-    ASSERT_TRUE(echo.has_value()) << r.out;
+    const std::optional<Echo> echo = sent(c.args);
+    ASSERT_TRUE(echo.has_value());
     EXPECT_EQ(echo->method, "POST");
     EXPECT_EQ(echo->path, c.path);
     EXPECT_EQ(echo->body, c.body);

@@ -8,32 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "support/checks.hpp"
-#include "support/echo.hpp"
-#include "support/process.hpp"
-#include "support/standin.hpp"
+#include "support/shared_standin.hpp"
 
 namespace qvtest {
 namespace {
 
-constexpr const char* kKey = "k-123";
-
-class CommandBodies : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { standin_ = new Standin({}, Env{{"QV_STANDIN_EXPECT_KEY", kKey}}); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
-
-  static ProcessResult run(std::vector<std::string> args, Env env = {}) {
-    args.insert(args.begin(), {"--port", standin_->port_text()});
-    return run_cli(args, env);
-  }
-
-  static Standin* standin_;
-};
-
-Standin* CommandBodies::standin_ = nullptr;
+class CommandBodies : public SharedStandin {};
 
 struct Sent {
   std::vector<std::string> args;
@@ -47,17 +27,17 @@ struct Sent {
 TEST_F(CommandBodies, SendExactlyTheBuiltRequest) {
   const std::vector<Sent> cases = {
       {{"login"}, {}, "POST", "/api/user/login", "{}"},
-      {{"login", "--api-id", "id-1", "--api-key", kKey}, {}, "POST", "/api/user/login",
+      {{"login", "--api-id", "id-1", "--api-key", kStandinKey}, {}, "POST", "/api/user/login",
        R"({"apiId":"id-1","apiKey":"k-123"})", "match"},
-      {{"--api-key", kKey, "login", "--api-id", "id-1"}, {}, "POST", "/api/user/login",
+      {{"--api-key", kStandinKey, "login", "--api-id", "id-1"}, {}, "POST", "/api/user/login",
        R"({"apiId":"id-1","apiKey":"k-123"})", "match"},
       // the variable gives the bearer key only, never the body
-      {{"login", "--api-id", "id-1"}, {{"QV_API_KEY", kKey}}, "POST", "/api/user/login", R"({"apiId":"id-1"})",
+      {{"login", "--api-id", "id-1"}, {{"QV_API_KEY", kStandinKey}}, "POST", "/api/user/login", R"({"apiId":"id-1"})",
        "match"},
       {{"login", "--api-id", "id-1", "--json-data", R"({"apiId":"old","keep":[1,2]})"}, {}, "POST",
        "/api/user/login", R"({"apiId":"id-1","keep":[1,2]})"},
       {{"login", "--api-id", "id-1", "--json-data", R"(["a"])"}, {}, "POST", "/api/user/login", R"(["a"])"},
-      {{"env", "start", "--env-id", "123", "--is-headless", "true"}, {{"QV_API_KEY", kKey}}, "POST",
+      {{"env", "start", "--env-id", "123", "--is-headless", "true"}, {{"QV_API_KEY", kStandinKey}}, "POST",
        "/api/env/start", R"({"envId":"123","isHeadless":true})", "match"},
       {{"env", "start", "--sn", "SN001", "--args=-x --y=1"}, {}, "POST", "/api/env/start",
        R"({"args":"-x --y=1","uniqueId":"SN001"})"},
@@ -78,12 +58,9 @@ TEST_F(CommandBodies, SendExactlyTheBuiltRequest) {
       {{"env", "debug-info"}, {}, "POST", "/api/env/getAllDebugInfo", "{}"},
   };
   for (const Sent& c : cases) {
-    const ProcessResult r = run(c.args, c.env);
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ASSERT_EQ(r.exit_code, 0) << r.describe();
-    EXPECT_EQ(r.err, "");
-    const std::optional<Echo> echo = parse_echo(r.out);
-    ASSERT_TRUE(echo.has_value()) << r.out;
+    const std::optional<Echo> echo = sent(c.args, c.env);
+    ASSERT_TRUE(echo.has_value());
     EXPECT_EQ(echo->method, c.method);
     EXPECT_EQ(echo->path, c.path);
     EXPECT_EQ(echo->body, c.body);

@@ -6,39 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/echo.hpp"
-#include "support/process.hpp"
-#include "support/standin.hpp"
+#include "support/shared_standin.hpp"
 
 namespace qvtest {
 namespace {
 
-class Organisation : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { standin_ = new Standin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
-
-  static ProcessResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--port", standin_->port_text()});
-    return run_cli(args);
-  }
-
-  static std::optional<Echo> sent(const std::vector<std::string>& args) {
-    const ProcessResult r = run(args);
-    EXPECT_EQ(r.exit_code, 0) << r.describe();
-    EXPECT_EQ(r.err, "");
-    std::optional<Echo> echo = parse_echo(r.out);
-    EXPECT_TRUE(echo.has_value()) << r.out;
-    return echo;
-  }
-
-  static Standin* standin_;
-};
-
-Standin* Organisation::standin_ = nullptr;
+class Organisation : public SharedStandin {};
 
 // tag list is a GET route: whatever --json-data holds, no body goes out.
 TEST_F(Organisation, GetRouteSendsNoBody) {

@@ -99,10 +99,7 @@ TEST(GroupTagFlags, ParserRefusesMalformedValues) {
   };
   for (const auto& [args, mention] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    std::vector<std::string_view> views(args.begin(), args.end());
-    const ParseResult parsed = parse_command_line(views, "qv-cli");
-    ASSERT_TRUE(std::holds_alternative<Display>(parsed));
-    const Display& d = std::get<Display>(parsed);
+    const Display d = display_of(args);
     EXPECT_EQ(d.exit_status, 2);
     EXPECT_TRUE(d.to_stderr);
     EXPECT_NE(d.text.substr(0, d.text.find('\n')).find(mention), std::string::npos) << d.text;

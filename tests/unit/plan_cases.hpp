@@ -23,6 +23,15 @@ struct PlanCase {
 
 inline void PrintTo(const PlanCase& c, std::ostream* os) { *os << testing::PrintToString(c.args); }
 
+// What the parser shows instead of running (help, version, a usage error); a run fails the test.
+inline Display display_of(const std::vector<std::string>& args) {
+  std::vector<std::string_view> views(args.begin(), args.end());
+  ParseResult parsed = parse_command_line(views, "qv-cli");
+  if (auto* d = std::get_if<Display>(&parsed)) return *d;
+  ADD_FAILURE() << "parser accepted " << testing::PrintToString(args);
+  return {};
+}
+
 inline void expect_plan(const PlanCase& c) {
   std::vector<std::string_view> views(c.args.begin(), c.args.end());
   ParseResult parsed = parse_command_line(views, "qv-cli");

@@ -108,14 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{"proxy", "delete"}, "", "", kDeleteIds},
         PlanCase{{"proxy", "delete", "--json-data", R"("1")"}, "", "", "proxy delete payload must be a JSON object"}));
 
-Display parse_display(const std::vector<std::string>& args) {
-  std::vector<std::string_view> views(args.begin(), args.end());
-  ParseResult parsed = parse_command_line(views, "qv-cli");
-  if (auto* d = std::get_if<Display>(&parsed)) return *d;
-  ADD_FAILURE() << "parser accepted " << testing::PrintToString(args);
-  return {};
-}
-
 TEST(ProxyFlags, ParserRefusesMalformedValues) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"proxy", "list", "--proxy-providers", "4,7"}, "'--proxy-providers <PROXY_PROVIDERS>'"},
@@ -129,7 +121,7 @@ TEST(ProxyFlags, ParserRefusesMalformedValues) {
   };
   for (const auto& [args, mention] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    const Display d = parse_display(args);
+    const Display d = display_of(args);
     EXPECT_EQ(d.exit_status, 2);
     EXPECT_NE(d.text.substr(0, d.text.find('\n')).find(mention), std::string::npos) << d.text;
   }
@@ -137,15 +129,15 @@ TEST(ProxyFlags, ParserRefusesMalformedValues) {
 
 // The unusual bits of help: `delete` has no description, booleans show "true|false".
 TEST(ProxyFlags, HelpShowsBooleanWordsAndTheBareDelete) {
-  const Display group = parse_display({"proxy", "--help"});
+  const Display group = display_of({"proxy", "--help"});
   EXPECT_NE(group.text.find("\n  delete\n"), std::string::npos) << group.text;
-  const Display list = parse_display({"proxy", "list", "--help"});
+  const Display list = display_of({"proxy", "list", "--help"});
   EXPECT_NE(list.text.find("--is-cloud-phone-proxy <true|false>"), std::string::npos) << list.text;
-  const Display create = parse_display({"proxy", "create", "--help"});
+  const Display create = display_of({"proxy", "create", "--help"});
   EXPECT_NE(create.text.find("--ip-monitor <true|false>"), std::string::npos) << create.text;
   // flags in table order
   EXPECT_LT(create.text.find("--proxy-ip <"), create.text.find("--refresh-url <"));
-  const Display edit = parse_display({"proxy", "edit", "--help"});
+  const Display edit = display_of({"proxy", "edit", "--help"});
   EXPECT_LT(edit.text.find("--id <ID>"), edit.text.find("--proxy-ip <"));
 }
 

@@ -150,14 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{"schedule", "subtask-cancel", "--json-data", R"({"id":"7/../../task/cancel"})"}, "POST",
                  kCancel + "7%2F..%2F..%2Ftask%2Fcancel", R"({"action":"SubtaskCancel","id":"7/../../task/cancel"})"}));
 
-Display parse_display(const std::vector<std::string>& args) {
-  std::vector<std::string_view> views(args.begin(), args.end());
-  ParseResult parsed = parse_command_line(views, "qv-cli");
-  if (auto* d = std::get_if<Display>(&parsed)) return *d;
-  ADD_FAILURE() << "parser accepted " << testing::PrintToString(args);
-  return {};
-}
-
 TEST(ScheduleFlags, ParserRefusesMalformedValues) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"schedule", "list", "--task-state", "256"}, "'--task-state <TASK_STATE>'"},
@@ -170,7 +162,7 @@ TEST(ScheduleFlags, ParserRefusesMalformedValues) {
   };
   for (const auto& [args, mention] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    const Display d = parse_display(args);
+    const Display d = display_of(args);
     EXPECT_EQ(d.exit_status, 2);
     EXPECT_NE(d.text.substr(0, d.text.find('\n')).find(mention), std::string::npos) << d.text;
   }
@@ -178,7 +170,7 @@ TEST(ScheduleFlags, ParserRefusesMalformedValues) {
 
 // Only --task-state has a help text; --enabled shows the two words.
 TEST(ScheduleFlags, HelpOfList) {
-  const std::string help = parse_display({"schedule", "list", "--help"}).text;
+  const std::string help = display_of({"schedule", "list", "--help"}).text;
   EXPECT_NE(help.find("      --enabled <true|false>\n"), std::string::npos) << help;
   EXPECT_NE(help.find("      --task-name <TASK_NAME>\n"), std::string::npos) << help;
   EXPECT_NE(help.find("Schedule status. 0=awaiting-execution, 1=executing, 2=completed, 3=cancelled\n"),
