@@ -22,6 +22,38 @@ bool is_non_empty_array(const Json& object, const std::string& key) {
   return it != object.end() && it->is_array() && !it->empty();
 }
 
+// A copy that walks nesting with an explicit stack: the library's copy recurses once per level,
+// and an object-valued flag can nest as deep as one argument allows.
+Json copy_json(const Json& source) {
+  const auto empty_like = [](const Json& v) { return v.is_array() ? Json::array() : Json::object(); };
+  if (!source.is_structured()) return source;
+  Json root = empty_like(source);
+  struct Job {
+    const Json* from;
+    Json* to;
+  };
+  std::vector<Job> jobs{{&source, &root}};
+  while (!jobs.empty()) {
+    const Job job = jobs.back();
+    jobs.pop_back();
+    if (job.from->is_array()) {
+      // Reserved up front, so the children's addresses stay valid while their jobs wait.
+      job.to->get_ref<Json::array_t&>().reserve(job.from->size());
+      for (const Json& item : *job.from) {
+        job.to->push_back(item.is_structured() ? empty_like(item) : item);
+        if (item.is_structured()) jobs.push_back({&item, &job.to->back()});
+      }
+    } else {
+      for (auto it = job.from->cbegin(); it != job.from->cend(); ++it) {
+        Json& slot = (*job.to)[it.key()];
+        slot = it->is_structured() ? empty_like(*it) : *it;
+        if (it->is_structured()) jobs.push_back({&*it, &slot});
+      }
+    }
+  }
+  return root;
+}
+
 // Defaults only fill keys that are absent or null; a value of any other kind stays.
 void default_value(Json& object, std::string_view key, Json value) {
   if (!object.is_object()) return;
@@ -118,12 +150,12 @@ void merge_object_field(Json& object, std::string_view key, const Json& value) {
   if (!object.is_object()) return;
   Json& slot = object[std::string(key)];
   if (!value.is_object()) {
-    slot = value;
+    slot = copy_json(value);
     return;
   }
   if (!slot.is_object()) slot = Json::object();
   // One level only: a member that is itself an object replaces the old member whole.
-  for (const auto& [member, member_value] : value.items()) slot[member] = member_value;
+  for (const auto& [member, member_value] : value.items()) slot[member] = copy_json(member_value);
 }
 
 std::optional<Error> require_present(const Json& object, std::string_view key, std::string_view message) {

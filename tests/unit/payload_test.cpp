@@ -84,6 +84,17 @@ TEST(PayloadWrite, DeepNestingDoesNotOverflowTheStack) {
   EXPECT_TRUE(body.value() == text);
 }
 
+TEST(PayloadMerge, DeepMemberDoesNotOverflowTheStack) {
+  constexpr std::size_t depth = 300000;
+  const std::string nested = std::string(depth, '[') + "{\"a\":[1,{}]}" + std::string(depth, ']');
+  const auto setting = parse_json_object_arg("{\"deep\":" + nested + "}");
+  ASSERT_TRUE(setting.ok()) << setting.error();
+  Json body = Json::object();
+  merge_object_field(body, "advancedSetting", setting.value());
+  merge_object_field(body, "whole", setting.value().at("deep"));
+  EXPECT_TRUE(write_json(body) == "{\"advancedSetting\":{\"deep\":" + nested + "},\"whole\":" + nested + "}");
+}
+
 // --- --json-data ---------------------------------------------------------------------------
 
 TEST(PayloadJsonData, AbsentOptionGivesNothing) {
