@@ -4,11 +4,9 @@
 #include <string_view>
 
 #include "http/request_sender.hpp"
+#include "http/utf8.hpp"
 
 namespace qv {
-
-// UTF-8 decoding that replaces each maximal invalid subsequence with U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 // {"error":true,"message":"..."} as one compact line, without the line feed.
 std::string failure_object(std::string_view message);

@@ -1,6 +1,6 @@
 #include "main/api_key.hpp"
 
-#include "main/flag_value.hpp"
+#include "http/utf8.hpp"
 
 namespace qv {
 

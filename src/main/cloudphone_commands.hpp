@@ -18,10 +18,4 @@ constexpr FlagSpec cloudphone_flag(std::string_view name, std::string_view place
   return {.name = name, .short_name = short_name, .placeholder = placeholder, .kind = kind, .json_key = key};
 }
 
-// A key the flag object writes even when its flag is absent (as null), over --json-data too.
-constexpr FlagSpec always_written(FlagSpec flag) {
-  flag.written = Written::Always;
-  return flag;
-}
-
 }  // namespace qv

@@ -57,6 +57,18 @@ struct FlagValues {
   }
 };
 
+// Shorthands for flag tables.
+constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
+  flag.help = help;
+  return flag;
+}
+
+// The key is written as null when the flag is absent, so it also replaces a --json-data value.
+constexpr FlagSpec always_written(FlagSpec flag) {
+  flag.written = Written::Always;
+  return flag;
+}
+
 struct CommandSpec;
 
 // What a post-assembly rule or an assembler sees of the running command.

@@ -18,11 +18,6 @@ inline constexpr FlagSpec kUniqueIdFlag{.name = "unique-id", .placeholder = "UNI
 inline constexpr FlagSpec kUniqueIdSnFlag{.name = "unique-id", .placeholder = "UNIQUE_ID",
                                           .json_key = "uniqueId", .hidden_alias = "sn"};
 
-constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
-  flag.help = help;
-  return flag;
-}
-
 constexpr FlagSpec flag_of(FlagKind kind, std::string_view name, std::string_view placeholder,
                            std::string_view help, std::string_view key) {
   return {.name = name, .placeholder = placeholder, .kind = kind, .help = help, .json_key = key};

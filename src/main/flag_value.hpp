@@ -17,7 +17,4 @@ Result<Json> parse_flag_value(const FlagSpec& flag, std::string_view text);
 
 bool is_list_kind(FlagKind kind);
 
-// Whole text is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace qv

@@ -30,17 +30,6 @@ constexpr FlagSpec boolean(std::string_view name, std::string_view key) {
   return flag(name, "true|false", FlagKind::Bool, key);
 }
 
-// The key is written as null when the flag is absent, so it also replaces a --json-data value.
-constexpr FlagSpec always(FlagSpec f) {
-  f.written = Written::Always;
-  return f;
-}
-
-constexpr FlagSpec with_help(FlagSpec f, std::string_view help) {
-  f.help = help;
-  return f;
-}
-
 // `--ids/-i` of the delete commands: repeated, never split at commas.
 constexpr FlagSpec kIdsFlag{.name = "ids", .short_name = 'i', .placeholder = "IDS",
                             .kind = FlagKind::U64List, .json_key = "ids"};

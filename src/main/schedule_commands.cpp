@@ -21,12 +21,12 @@ constexpr std::string_view kTaskStateHelp =
 
 constexpr FlagSpec kPageNoFlag = u64("page-no", "PAGE_NO", "pageNo");
 constexpr FlagSpec kPageSizeFlag = u64("page-size", "PAGE_SIZE", "pageSize");
-constexpr FlagSpec kSearchKeyFlag = always(text("search-key", "SEARCH_KEY", "searchKey"));
-constexpr FlagSpec kTaskNameFlag = always(text("task-name", "TASK_NAME", "taskName"));
-constexpr FlagSpec kTaskStateFlag = always(with_help(u8("task-state", "TASK_STATE", "taskState"), kTaskStateHelp));
-constexpr FlagSpec kTemplateIdFlag = always(u64("template-id", "TEMPLATE_ID", "templateId"));
-constexpr FlagSpec kTemplateTitleFlag = always(text("template-title", "TEMPLATE_TITLE", "templateTitle"));
-constexpr FlagSpec kCloudPhoneIdFlag = always(u64("cloud-phone-id", "CLOUD_PHONE_ID", "cloudPhoneId"));
+constexpr FlagSpec kSearchKeyFlag = always_written(text("search-key", "SEARCH_KEY", "searchKey"));
+constexpr FlagSpec kTaskNameFlag = always_written(text("task-name", "TASK_NAME", "taskName"));
+constexpr FlagSpec kTaskStateFlag = always_written(with_help(u8("task-state", "TASK_STATE", "taskState"), kTaskStateHelp));
+constexpr FlagSpec kTemplateIdFlag = always_written(u64("template-id", "TEMPLATE_ID", "templateId"));
+constexpr FlagSpec kTemplateTitleFlag = always_written(text("template-title", "TEMPLATE_TITLE", "templateTitle"));
+constexpr FlagSpec kCloudPhoneIdFlag = always_written(u64("cloud-phone-id", "CLOUD_PHONE_ID", "cloudPhoneId"));
 constexpr FlagSpec kIdFlag = u64("id", "ID", "id");
 
 constexpr std::array kPageRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
@@ -34,20 +34,20 @@ constexpr std::array kPageRules = {default_number_rule("pageNo", 1), default_num
 constexpr std::array kTemplateMarketFlags = {kSearchKeyFlag, kPageNoFlag, kPageSizeFlag};
 
 constexpr std::array kTemplatePersonalFlags = {
-    kSearchKeyFlag, always(text("desc", "DESC", "desc")), kPageNoFlag, kPageSizeFlag};
+    kSearchKeyFlag, always_written(text("desc", "DESC", "desc")), kPageNoFlag, kPageSizeFlag};
 
 constexpr std::array kListFlags = {
-    always(boolean("enabled", "enabled")), kTaskNameFlag, kTemplateTitleFlag, kTaskStateFlag, kPageNoFlag,
+    always_written(boolean("enabled", "enabled")), kTaskNameFlag, kTemplateTitleFlag, kTaskStateFlag, kPageNoFlag,
     kPageSizeFlag,
 };
 
 // Every key is always written, so none of them can come from --json-data; nothing is required.
 constexpr std::array kCreateOnceTaskFlags = {
     kCloudPhoneIdFlag,
-    always(text("schedule-name", "SCHEDULE_NAME", "scheduleName")),
+    always_written(text("schedule-name", "SCHEDULE_NAME", "scheduleName")),
     kTemplateIdFlag,
-    always(text("template-parameter", "TEMPLATE_PARAMETER", "templateParameter")),  // sent as text, never parsed
-    always(text("description", "DESCRIPTION", "description")),
+    always_written(text("template-parameter", "TEMPLATE_PARAMETER", "templateParameter")),  // sent as text, never parsed
+    always_written(text("description", "DESCRIPTION", "description")),
 };
 
 constexpr std::array kCancelFlags = {kIdFlag};
@@ -56,15 +56,15 @@ constexpr std::array kCancelRules = {
 };
 
 constexpr std::array kSubtaskListFlags = {
-    always(u64("task-id", "TASK_ID", "taskId")),
+    always_written(u64("task-id", "TASK_ID", "taskId")),
     kTaskNameFlag,
     kTaskStateFlag,
     kTemplateIdFlag,
     kTemplateTitleFlag,
     kCloudPhoneIdFlag,
-    always(text("cloud-phone-name", "CLOUD_PHONE_NAME", "cloudPhoneName")),
-    always(text("begin-time", "BEGIN_TIME", "beginTime")),
-    always(text("end-time", "END_TIME", "endTime")),
+    always_written(text("cloud-phone-name", "CLOUD_PHONE_NAME", "cloudPhoneName")),
+    always_written(text("begin-time", "BEGIN_TIME", "beginTime")),
+    always_written(text("end-time", "END_TIME", "endTime")),
     kPageNoFlag,
     kPageSizeFlag,
 };
