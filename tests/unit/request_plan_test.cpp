@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{"env", "clear-cache", "--json-data", R"({"cookie":null,"extension":"no","envId":"5"})"}, "POST",
                  "/api/env/removeLocalCache",
                  R"({"cookie":true,"envId":"5","extension":"no","extensionFile":true,"indexedDB":true,"localStorage":true})"},
+        // --sn is accepted here too; an explicit false is kept
+        PlanCase{{"env", "clear-cache", "--sn", "S", "--local-storage", "false"}, "POST", "/api/env/removeLocalCache",
+                 R"({"cookie":true,"extension":true,"extensionFile":true,"indexedDB":true,"localStorage":false,"uniqueId":"S"})"},
         PlanCase{{"env", "clear-cache", "--json-data", "[]"}, "", "", "env clear-cache payload must be a JSON object", 2},
         PlanCase{{"env", "close", "--json-data", ""}, "", "",
                  "invalid JSON for --json-data: parse error at line 1, column 1: syntax error while parsing value - "
