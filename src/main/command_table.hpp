@@ -44,6 +44,7 @@ struct FlagSpec {
   std::string_view json_key;     // key in the flag object (empty: none)
   Written written = Written::WhenGiven;
   std::string_view hidden_alias = {};  // accepted, never shown in help
+  std::string_view default_value = {}; // used when no level gives the option; shown in help
   ValueCheck check = nullptr;          // for FlagKind::Checked
 };
 

@@ -15,7 +15,7 @@ constexpr std::array kGlobalOptions = {
     FlagSpec{.name = "api-key", .placeholder = "API_KEY", .kind = FlagKind::Text,
              .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var"},
     FlagSpec{.name = "timeout", .placeholder = "TIMEOUT", .kind = FlagKind::U64,
-             .help = "Request timeout in seconds [default: 15]"},
+             .help = "Request timeout in seconds", .default_value = "15"},
     FlagSpec{.name = "json-data", .placeholder = "JSON_DATA", .kind = FlagKind::Text,
              .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
              .hidden_alias = "json"},

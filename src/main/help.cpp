@@ -8,7 +8,7 @@ namespace qv {
 
 namespace {
 
-using Row = std::pair<std::string, std::string_view>;  // left column, help text
+using Row = std::pair<std::string, std::string>;  // left column, help text
 
 void append_rows(std::string& out, std::string_view heading, const std::vector<Row>& rows) {
   std::size_t width = 0;
@@ -42,6 +42,12 @@ std::string option_left(const FlagSpec& flag) {
   return left;
 }
 
+std::string option_help(const FlagSpec& flag) {
+  std::string help(flag.help);
+  if (!flag.default_value.empty()) help += " [default: " + std::string(flag.default_value) + "]";
+  return help;
+}
+
 bool declares(const CommandSpec& command, std::string_view name) {
   return std::any_of(command.flags.begin(), command.flags.end(),
                      [&](const FlagSpec& f) { return f.name == name; });
@@ -72,17 +78,17 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
 
   if (command.is_group()) {
     std::vector<Row> rows;
-    for (const CommandSpec& sub : command.subcommands) rows.emplace_back("  " + std::string(sub.name), sub.about);
+    for (const CommandSpec& sub : command.subcommands) rows.emplace_back("  " + std::string(sub.name), std::string(sub.about));
     rows.emplace_back("  help", "Print this message or the help of the given subcommand(s)");
     out += '\n';
     append_rows(out, "Commands", rows);
   }
 
   std::vector<Row> rows;
-  for (const FlagSpec& flag : command.flags) rows.emplace_back(option_left(flag), flag.help);
+  for (const FlagSpec& flag : command.flags) rows.emplace_back(option_left(flag), option_help(flag));
   // A command that declares a global option's name shows its own line in place of the global one.
   for (const FlagSpec& flag : global_options()) {
-    if (!declares(command, flag.name)) rows.emplace_back(option_left(flag), flag.help);
+    if (!declares(command, flag.name)) rows.emplace_back(option_left(flag), option_help(flag));
   }
   rows.emplace_back("  -h, --help", "Print help");
   if (is_root) rows.emplace_back("  -V, --version", "Print version");

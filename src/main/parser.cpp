@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::size_t kGlobalCount = 4;
 enum GlobalIndex : std::size_t { kPort = 0, kApiKey = 1, kTimeout = 2, kJsonData = 3 };
-constexpr std::uint64_t kDefaultTimeout = 15;
 
 // What one command level collected.
 struct Level {
@@ -250,10 +249,22 @@ class Parser {
         if (level.globals[g]) winner[g] = &*level.globals[g];
       }
     }
+    // Options nobody gave take the table's default.
+    std::array<std::optional<Json>, kGlobalCount> defaults{};
+    for (std::size_t g = 0; g < kGlobalCount; ++g) {
+      const FlagSpec& option = global_options()[g];
+      if (winner[g] || option.default_value.empty()) continue;
+      Result<Json> value = parse_flag_value(option, option.default_value);
+      if (!value) return usage_error("internal error: bad default for '" + flag_display(option) + "'");
+      defaults[g] = std::move(value.value());
+      winner[g] = &*defaults[g];
+    }
     Invocation inv;
     if (winner[kPort]) inv.cli.port = static_cast<std::uint16_t>(winner[kPort]->get<std::uint64_t>());
     if (winner[kApiKey]) inv.cli.api_key = winner[kApiKey]->get<std::string>();
-    inv.cli.timeout = winner[kTimeout] ? winner[kTimeout]->get<std::uint64_t>() : kDefaultTimeout;
+    // The table gives --timeout a default, so it is always known here.
+    if (!winner[kTimeout]) return usage_error("the following required argument was not provided: timeout");
+    inv.cli.timeout = winner[kTimeout]->get<std::uint64_t>();
     if (winner[kJsonData]) inv.cli.json_data = winner[kJsonData]->get<std::string>();
 
     inv.group = levels_[1].command;
