@@ -24,6 +24,17 @@ constexpr FlagSpec kUniqueIdsTarget = target_list(
     "unique-ids", 0, "UNIQUE_IDS",
     "Target environment serial IDs (maps to request uniqueIds); choose this or --env-ids", "uniqueIds");
 
+// The opening lines set-group and set-remark share; adjacent literals join at compile time.
+#define QV_TARGET_SELECTION_HELP \
+    "Target selection:\n" \
+    "  - Pass either --env-ids or --unique-ids.\n" \
+    "  - At least one of them is required.\n" \
+    "  - They map to request fields envIds / uniqueIds.\n" \
+    "\n" \
+    "Pass multiple targets by repeating the flag.\n" \
+    "\n" \
+    "Examples:\n"
+
 // Both target lists may be given; both are sent. Targets are checked before the value.
 constexpr std::array kSetGroupFlags = {kEnvIdsTarget, kUniqueIdsTarget,
                                        text_flag("group-name", "GROUP_NAME", "", "groupName")};
@@ -32,14 +43,7 @@ constexpr std::array kSetGroupRules = {
     require_present_rule("groupName", "env set-group requires `groupName`; pass --group-name or include it in --json-data"),
 };
 constexpr std::string_view kSetGroupAfterHelp =
-    "Target selection:\n"
-    "  - Pass either --env-ids or --unique-ids.\n"
-    "  - At least one of them is required.\n"
-    "  - They map to request fields envIds / uniqueIds.\n"
-    "\n"
-    "Pass multiple targets by repeating the flag.\n"
-    "\n"
-    "Examples:\n"
+    QV_TARGET_SELECTION_HELP
     "  qv-cli env set-group --env-ids 1001 --env-ids 1002 --group-name cli-test-group\n"
     "  qv-cli env set-group --unique-ids SN001 --unique-ids SN002 --group-name cli-test-group";
 
@@ -50,16 +54,10 @@ constexpr std::array kSetRemarkRules = {
     require_present_rule("envRemark", "env set-remark requires `envRemark`; pass --env-remark or include it in --json-data"),
 };
 constexpr std::string_view kSetRemarkAfterHelp =
-    "Target selection:\n"
-    "  - Pass either --env-ids or --unique-ids.\n"
-    "  - At least one of them is required.\n"
-    "  - They map to request fields envIds / uniqueIds.\n"
-    "\n"
-    "Pass multiple targets by repeating the flag.\n"
-    "\n"
-    "Examples:\n"
+    QV_TARGET_SELECTION_HELP
     "  qv-cli env set-remark --env-ids 1001 --env-remark cli-remark\n"
     "  qv-cli env set-remark --unique-ids SN001 --env-remark cli-remark";
+#undef QV_TARGET_SELECTION_HELP
 
 // No -i here.
 constexpr auto kSetProxyFlags = with_proxy_flags(std::array{

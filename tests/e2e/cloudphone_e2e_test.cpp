@@ -37,12 +37,7 @@ TEST_F(CloudphoneE2e, SendsTheBuiltBody) {
        R"({"fileId":"2","id":1})"},
   };
   for (const Sent& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const std::optional<Echo> echo = sent(c.args);
-    ASSERT_TRUE(echo.has_value());
-    EXPECT_EQ(echo->method, "POST");
-    EXPECT_EQ(echo->path, c.path);
-    EXPECT_EQ(echo->body, c.body);
+    EXPECT_TRUE(expect_sent(c.args, "POST", c.path, c.body).has_value());
   }
 }
 

@@ -58,12 +58,8 @@ TEST_F(CommandBodies, SendExactlyTheBuiltRequest) {
       {{"env", "debug-info"}, {}, "POST", "/api/env/getAllDebugInfo", "{}"},
   };
   for (const Sent& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const std::optional<Echo> echo = sent(c.args, c.env);
+    const std::optional<Echo> echo = expect_sent(c.args, c.method, c.path, c.body, c.env);
     ASSERT_TRUE(echo.has_value());
-    EXPECT_EQ(echo->method, c.method);
-    EXPECT_EQ(echo->path, c.path);
-    EXPECT_EQ(echo->body, c.body);
     EXPECT_EQ(echo->header("content-type"), "application/json");
     EXPECT_EQ(echo->authorization, c.authorization);
   }

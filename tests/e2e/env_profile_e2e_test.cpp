@@ -43,12 +43,8 @@ TEST_F(EnvProfileE2e, SendExactlyTheBuiltRequest) {
        R"({"envRemark":"","uniqueIds":["SN001"]})"},
   };
   for (const Sent& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const std::optional<Echo> echo = sent(c.args);
+    const std::optional<Echo> echo = expect_sent(c.args, c.method, c.path, c.body);
     ASSERT_TRUE(echo.has_value());
-    EXPECT_EQ(echo->method, c.method);
-    EXPECT_EQ(echo->path, c.path);
-    EXPECT_EQ(echo->body, c.body);
     EXPECT_EQ(echo->header("content-type"), "application/json");
   }
 }

@@ -61,12 +61,8 @@ TEST_F(Organisation, SendExactlyTheBuiltRequest) {
        R"({"action":"SubtaskDetail","id":"../../task/cancel?x"})"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const std::optional<Echo> echo = sent(c.args);
+    const std::optional<Echo> echo = expect_sent(c.args, "POST", c.path, c.body);
     ASSERT_TRUE(echo.has_value());
-    EXPECT_EQ(echo->method, "POST");
-    EXPECT_EQ(echo->path, c.path);
-    EXPECT_EQ(echo->body, c.body);
     EXPECT_EQ(echo->header("content-type"), "application/json");
   }
 }

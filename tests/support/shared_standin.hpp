@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,19 @@ class SharedStandin : public ::testing::Test {
     EXPECT_EQ(r.err, "");
     std::optional<Echo> echo = parse_echo(r.out);
     EXPECT_TRUE(echo.has_value()) << r.out;
+    return echo;
+  }
+
+  // A run that must send exactly this request; the echo comes back for further checks.
+  static std::optional<Echo> expect_sent(const std::vector<std::string>& args, std::string_view method,
+                                         std::string_view path, std::string_view body, const Env& env = {}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::optional<Echo> echo = sent(args, env);
+    if (echo) {
+      EXPECT_EQ(echo->method, method);
+      EXPECT_EQ(echo->path, path);
+      EXPECT_EQ(echo->body, body);
+    }
     return echo;
   }
 
