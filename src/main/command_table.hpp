@@ -46,6 +46,7 @@ struct FlagSpec {
   std::string_view hidden_alias = {};  // accepted, never shown in help
   std::string_view default_value = {}; // used when no level gives the option; shown in help
   ValueCheck check = nullptr;          // for FlagKind::Checked
+  bool hidden = false;                 // accepted, never shown in help or offered by completions
 };
 
 // The values the user gave for one command's flags, by index into CommandSpec::flags.
