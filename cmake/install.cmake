@@ -61,3 +61,22 @@ if(NOT QV_STATIC)
 endif()
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 include(CPack)
+
+if(QV_BUILD_TESTS AND TARGET qv_test_support)
+  # The completions run in bash, zsh and fish; the page is linted and rendered.
+  file(GLOB qv_docs_test_sources CONFIGURE_DEPENDS tests/docs/*.cpp)
+  add_executable(qv_docs_tests ${qv_docs_test_sources})
+  target_link_libraries(qv_docs_tests PRIVATE qv_docgen qv_test_support GTest::gtest_main)
+  target_compile_definitions(qv_docs_tests PRIVATE
+    QV_GENERATED_SHARE_DIR="${qv_generated_dir}/share"
+    QV_DOCGEN_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/docs")
+  add_dependencies(qv_docs_tests qv-docs)
+  gtest_discover_tests(qv_docs_tests DISCOVERY_TIMEOUT 60)
+
+  # Packages are a product of the release configuration, not of the sanitizer build.
+  if(NOT QV_SANITIZE)
+    add_test(NAME packaging.install_and_packages
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/package_test.sh
+                     ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${QV_STATIC})
+  endif()
+endif()

@@ -156,6 +156,7 @@ std::string description(const CommandSpec& root) {
 
 std::string global_options_section(const LevelView& root) {
   std::string out = ".SH \"GLOBAL OPTIONS\"\n" + std::string(kGlobalOptionsIntro);
+  out += option_items(root.options, root.command().flags);
   out += option_items(root.options, global_options());
   for (const OptionView& option : root.options) {
     if (option.flag == nullptr) out += option_item(option, {});

@@ -113,7 +113,7 @@ _@fn@() {
       candidates+=("--$f[1]${help:+:$help}")
       if [[ -n $f[3] && $cur == -* && $cur != --* ]]; then candidates+=("-$f[3]${help:+:$help}"); fi
     done
-    _describe -t options 'option' candidates
+    _describe -O 'option' candidates  # -O: offered before a '-' is typed too
   fi
 }
 

@@ -2,9 +2,11 @@
 # Completes each line of LINES (the command line up to the cursor) with the bash completion
 # file, driving its function through COMP_WORDS and COMP_CWORD as bash does, and prints the
 # words offered for each line on one line.
-# usage: complete_bash.sh COMPLETION_FILE LINES
+# usage: complete_bash.sh COMPLETION_FILE LINES DIR (file names are completed in DIR)
 set -u
 source "$1"
+lines=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+cd "$3" || exit 1
 while IFS= read -r line || [[ -n $line ]]; do
   # bash splits words at blanks and hands '=' over as a word of its own.
   COMP_WORDS=()
@@ -23,4 +25,4 @@ while IFS= read -r line || [[ -n $line ]]; do
   COMPREPLY=()
   _qv_cli qv-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   echo "${COMPREPLY[*]}"
-done <"$2"
+done <"$lines"
