@@ -1,10 +1,10 @@
 # Completes each line of LINES (the command line up to the cursor) with fish's own completion
-# machinery after loading the completion file, and prints the words offered for each line on
-# one line, without their descriptions.
-# usage: fish --no-config complete_fish.fish COMPLETION_FILE LINES DIR (file names are completed in DIR)
-source $argv[1]
-set -l lines (realpath $argv[2])
-cd $argv[3]; or exit 1
+# machinery, which loads qv-cli.fish from the vendor_completions.d of a directory in
+# XDG_DATA_DIRS as for an installed package (qv-cli must be on PATH), and prints the words
+# offered for each line on one line, without their descriptions.
+# usage: XDG_DATA_DIRS=SHARE_DIR fish complete_fish.fish LINES DIR (file names are completed in DIR)
+set -l lines (realpath $argv[1])
+cd $argv[2]; or exit 1
 while read -l line
     # When nothing starts with the word being completed, fish falls back to fuzzy matches of its
     # own; only the candidates that start with the word are the script's answer.

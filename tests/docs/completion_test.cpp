@@ -11,6 +11,7 @@
 #include "docgen/completion_scripts.hpp"
 #include "docs/hidden_tree.hpp"
 #include "docs/shells.hpp"
+#include "support/process.hpp"
 #include "main/command_table.hpp"
 
 namespace qvtest {
@@ -185,6 +186,31 @@ TEST_P(ShellCompletion, NeverOffersHiddenOptionsOrAliasesButSkipsTheirValues) {
   for (std::size_t i = 0; i < hidden_cases.size(); ++i) {
     EXPECT_EQ(offered[i], words_of(hidden_cases[i].words)) << "line: '" << hidden_cases[i].line << "'";
   }
+}
+
+// bash-completion finds the file where the install puts it (under a data directory) and loads
+// it the first time qv-cli is completed.
+TEST(BashCompletionLoader, LoadsTheFileFromItsInstalledPlace) {
+  std::string script;
+  for (const char* candidate : {"/usr/share/bash-completion/bash_completion",
+                                "/usr/local/share/bash-completion/bash_completion",
+                                "/usr/local/etc/profile.d/bash_completion.sh"}) {
+    if (std::filesystem::exists(candidate)) script = candidate;
+    if (!script.empty()) break;
+  }
+  if (script.empty()) GTEST_SKIP() << "bash-completion is not installed";
+  const std::optional<std::string> bash = find_program("bash");
+  ASSERT_TRUE(bash);
+  // What bash does on the first Tab after an unknown command: the default completion's loader.
+  const char* load = R"(source "$1"
+loader=$(complete -p -D 2>/dev/null | sed -n 's/.*-F \([^ ]*\).*/\1/p')
+[[ -n $loader ]] || { echo "no default completion loader" >&2; exit 3; }
+"$loader" qv-cli "" qv-cli
+complete -p qv-cli)";
+  TempDir home;
+  const ProcessResult result = run_process(*bash, {"bash", "-c", load, "bash", script},
+                                           {{"HOME", home.path()}, {"XDG_DATA_DIRS", QV_GENERATED_SHARE_DIR}});
+  EXPECT_EQ(result.out, "complete -F _qv_cli qv-cli\n") << result.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellCompletion, ::testing::ValuesIn(kShells),

@@ -90,11 +90,19 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
               std::filesystem::path(completion).parent_path().string(), lines_file, dir};
       break;
     case Shell::Fish:
-      argv = {"fish", "--no-config", drivers + "/complete_fish.fish", completion, lines_file, dir};
+      argv = {"fish", drivers + "/complete_fish.fish", lines_file, dir};
       break;
   }
-  // The shells keep their own state under HOME; give them an empty one.
-  const Env env = {{"HOME", scratch.path()}, {"TERM", "vt100"}, {"LC_ALL", "C.UTF-8"}};
+  // The shells keep their own state under HOME; give them an empty one. fish finds the file
+  // as installed: under a data directory, for a command on PATH.
+  const std::filesystem::path share = std::filesystem::path(completion).parent_path().parent_path().parent_path();
+  const char* path = std::getenv("PATH");
+  const Env env = {{"HOME", scratch.path()},
+                   {"TERM", "vt100"},
+                   {"LC_ALL", "C.UTF-8"},
+                   {"XDG_DATA_DIRS", share.string()},
+                   {"PATH", std::filesystem::path(QV_CLI_PATH).parent_path().string() + ":" +
+                                (path != nullptr ? path : "/usr/bin:/bin")}};
   const ProcessResult result = run_process(*program, argv, env, std::chrono::seconds(120));
   if (!result.exited() || result.exit_code != 0) {
     ADD_FAILURE() << shell_name(shell) << " did not complete: " << result.describe();
