@@ -47,7 +47,8 @@ same_files "the .tar.gz" "$expected" "$(tar tzvf "$tgz" | awk '$1 ~ /^-/ {print 
 
 if [[ $generators == *DEB* ]]; then
   deb=$(echo "$tmp"/packages/qv-cli_*.deb)
-  same_files "the .deb" "$(sed 's|^|usr/|' <<<"$expected")" \
+  # Debian's zsh reads packaged completions from vendor-completions.
+  same_files "the .deb" "$(sed 's|^|usr/|; s|zsh/site-functions|zsh/vendor-completions|' <<<"$expected" | LC_ALL=C sort)" \
     "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $NF}' | sed 's|^\./||' | LC_ALL=C sort)"
   field() { dpkg-deb -f "$deb" "$1"; }
   [[ $(field Package) == qv-cli ]] || fail "Package: $(field Package)"
