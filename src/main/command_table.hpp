@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "http/result.hpp"
+#include "common/result.hpp"
 #include "main/payload.hpp"
 
 namespace qv {

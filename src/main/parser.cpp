@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 #include "main/flag_value.hpp"
 #include "main/help.hpp"
 
