@@ -1,6 +1,7 @@
 #pragma once
 // Running the completion scripts in the real shells, and the other programs the page tests use.
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class TempDir {
 
 enum class Shell { Bash, Zsh, Fish };
 std::string shell_name(Shell shell);
+inline void PrintTo(Shell shell, std::ostream* out) { *out << shell_name(shell); }
 
 // Where each shell's completion file lies under a tree laid out like the install prefix.
 std::string completion_path(Shell shell, const std::string& share_dir);

@@ -142,12 +142,6 @@ end
 complete -c @prog@ -f -a '(__@fn@_complete)'
 )";
 
-std::string described(std::string_view name, std::string_view about) {
-  std::string entry(name);
-  if (!about.empty()) entry += ":" + one_line(about);
-  return fish_quote(entry);
-}
-
 }  // namespace
 
 std::string fish_completion(const std::vector<LevelView>& levels) {
@@ -156,17 +150,14 @@ std::string fish_completion(const std::vector<LevelView>& levels) {
   for (const LevelView& level : levels) {
     out += "        case " + fish_quote(level_key(level)) + "\n";
     out += "            set -g " + fn + "subs";
-    for (const CommandSpec& sub : level.command().subcommands) out += " \\\n                " + described(sub.name, sub.about);
+    for (const CommandSpec& sub : level.command().subcommands) out += " \\\n                " + fish_quote(described(sub.name, sub.about));
     out += "\n            set -g " + fn + "opts";
     for (const OptionView& option : level.options) {
-      out += " \\\n                " + fish_quote(option_word(option) + ":" + one_line(option.help));
+      out += " \\\n                " + fish_quote(described(option));
     }
     out += "\n";
   }
-  std::string walker = fill_names(kWalker);
-  const std::size_t at = walker.find("@help@");
-  walker.replace(at, 6, described(kHelpCommand, kHelpCommandAbout));
-  out += walker;
+  out += fill_names(kWalker, fish_quote(described(kHelpCommand, kHelpCommandAbout)));
   return out;
 }
 

@@ -63,7 +63,10 @@ std::string option_item(const OptionView& option, std::string_view alias) {
   std::string out = ".TP\n";
   if (option.short_name != 0) out += bold(std::string("-") + option.short_name) + ", ";
   out += bold("--" + option.name);
-  if (option.flag != nullptr) out += " " + italic(flag_placeholder(*option.flag));
+  if (option.flag != nullptr) {
+    out += ' ';
+    out += italic(flag_placeholder(*option.flag));
+  }
   out += "\n";
   if (!option.help.empty()) out += roff(option.help) + "\n";
   if (option.flag == nullptr) return out;

@@ -14,7 +14,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string fill_names(std::string_view text) {
+std::string fill_names(std::string_view text, std::string_view help_entry) {
   std::string identifier(kProgramName);
   for (char& c : identifier) {
     if (c == '-') c = '_';
@@ -22,6 +22,7 @@ std::string fill_names(std::string_view text) {
   std::string out(text);
   replace_all(out, "@fn@", identifier);
   replace_all(out, "@prog@", kProgramName);
+  replace_all(out, "@help@", help_entry);
   return out;
 }
 

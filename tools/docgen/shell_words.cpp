@@ -35,6 +35,17 @@ std::string option_word(const OptionView& option) {
   return word;
 }
 
+std::string described(std::string_view name, std::string_view about) {
+  std::string entry(name);
+  if (!about.empty()) {
+    entry += ':';
+    entry += one_line(about);
+  }
+  return entry;
+}
+
+std::string described(const OptionView& option) { return option_word(option) + ":" + one_line(option.help); }
+
 std::string one_line(std::string_view text) {
   std::string out;
   for (char c : text) out += (c == '\n' || c == '\t') ? ' ' : c;

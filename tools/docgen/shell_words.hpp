@@ -17,6 +17,10 @@ std::string fish_quote(std::string_view text);
 // canonical name is what "given once at this level" is judged by.
 std::string option_word(const OptionView& option);
 
+// name:about and option_word:help, the entries the zsh and fish scripts keep (unquoted).
+std::string described(std::string_view name, std::string_view about);
+std::string described(const OptionView& option);
+
 // "env start" for the level's case label in the scripts; "" for the root.
 inline std::string level_key(const LevelView& level) { return level.words(); }
 

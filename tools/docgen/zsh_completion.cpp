@@ -124,13 +124,6 @@ else
 fi
 )";
 
-// _describe reads name:description; a colon in the name would need a backslash.
-std::string described(std::string_view name, std::string_view about) {
-  std::string entry(name);
-  if (!about.empty()) entry += ":" + one_line(about);
-  return posix_quote(entry);
-}
-
 }  // namespace
 
 std::string zsh_completion(const std::vector<LevelView>& levels) {
@@ -139,18 +132,15 @@ std::string zsh_completion(const std::vector<LevelView>& levels) {
   for (const LevelView& level : levels) {
     out += "    (" + posix_quote(level_key(level)) + ")\n";
     out += "      " + fn + "subs=(";
-    for (const CommandSpec& sub : level.command().subcommands) out += "\n        " + described(sub.name, sub.about);
+    for (const CommandSpec& sub : level.command().subcommands) out += "\n        " + posix_quote(described(sub.name, sub.about));
     out += ")\n";
     out += "      " + fn + "opts=(";
     for (const OptionView& option : level.options) {
-      out += "\n        " + posix_quote(option_word(option) + ":" + one_line(option.help));
+      out += "\n        " + posix_quote(described(option));
     }
     out += ")\n      ;;\n";
   }
-  std::string walker = fill_names(kWalker);
-  const std::size_t at = walker.find("@help@");
-  walker.replace(at, 6, described(kHelpCommand, kHelpCommandAbout));
-  out += walker;
+  out += fill_names(kWalker, posix_quote(described(kHelpCommand, kHelpCommandAbout)));
   return out;
 }
 
