@@ -17,8 +17,8 @@ inline const qv::CommandSpec& hidden_tree() {
   static constexpr std::array kRootFlags = {
       FlagSpec{.name = "trace-file", .placeholder = "TRACE_FILE", .hidden = true},
   };
-  static const std::array kThing = {CommandSpec{.name = "thing", .variant = "Thing", .about = "A thing", .flags = kThingFlags}};
-  static const CommandSpec root{.name = "qv-cli", .variant = "Cli", .about = "A tool", .flags = kRootFlags, .subcommands = kThing};
+  static const std::array kThing = {CommandSpec{.name = "thing", .about = "A thing", .flags = kThingFlags}};
+  static const CommandSpec root{.name = "qv-cli", .about = "A tool", .flags = kRootFlags, .subcommands = kThing};
   return root;
 }
 

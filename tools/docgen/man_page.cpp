@@ -4,7 +4,6 @@
 
 #include "docgen/man_text.hpp"
 #include "docgen/roff.hpp"
-#include "docgen/table_adapter.hpp"
 #include "main/flag_value.hpp"
 
 namespace qv::docgen {
@@ -54,6 +53,8 @@ std::string body_note(const FlagSpec& flag) {
       return " Writes " + bold(key) + " (null when not given).";
     case Written::ByRule:
       return " Used for " + bold(key) + " by the command's own rule.";
+    case Written::Never:
+      return {};
   }
   return {};
 }
@@ -126,7 +127,19 @@ std::string command_entry(const LevelView& level) {
   const CommandSpec& command = level.command();
   std::string out = ".SS \"" + roff(level.words()) + "\"\n";
   if (!command.about.empty()) out += roff(command.about) + ".\n";
-  if (!command.refusal.empty()) out += "Always refused, exit status 1: " + roff(command.refusal) + ".\n";
+  if (!command.refusal.empty()) {
+    out += "Always refused, exit status 1: " + roff(command.refusal) + ".\n";
+  } else if (!command.path.empty()) {
+    out += ".br\nRequest: " + bold(command.method) + " " + italic(command.path);
+    if (command.complete_path != nullptr) out += " with the identifier appended";
+    const bool dropped = level.path.size() > 2 && level.path[1]->get_drops_body && command.method == "GET";
+    if (command.no_body) {
+      out += ", without a body (\\fB\\-\\-json\\-data\\fR is not read)";
+    } else if (dropped) {
+      out += ", without a body";
+    }
+    out += ".\n";
+  }
   const std::string items = option_items(level.options, command.flags);
   if (!items.empty()) out += ".PP\nFlags:\n" + items;
   out += rule_notes(command);
@@ -221,7 +234,7 @@ std::string table_examples(const std::vector<LevelView>& levels) {
   return ".PP\nFrom the help of the commands:\n.PP\n.RS\n.nf\n" + lines + ".fi\n.RE\n";
 }
 
-// Fill-mode text wrapped at 80 columns, and no paragraph macro right after a heading: what a
+// Fill-mode text wrapped at 80 columns, and no paragraph or break macro right after a heading: what a
 // man page linter asks for. No-fill blocks keep their lines as they are.
 std::string tidy(std::string_view page) {
   std::string out;
@@ -235,7 +248,7 @@ std::string tidy(std::string_view page) {
     if (line == ".fi") fill = true;
     const bool after_heading = previous.starts_with(".SH") || previous.starts_with(".SS");
     previous = line;
-    if (line == ".PP" && after_heading) continue;
+    if ((line == ".PP" || line == ".br") && after_heading) continue;
     std::string_view rest = line;
     while (fill && rest.size() > 80 && !rest.starts_with('.')) {
       const std::size_t cut = rest.rfind(' ', 80);
