@@ -1,6 +1,7 @@
 // The only unit that includes the networking library: it is slow to compile, keep it alone.
 #include "http/request_sender.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,9 +41,11 @@ constexpr std::uint64_t kMaxLimitSeconds = 100ULL * 366 * 24 * 60 * 60;
 constexpr std::uint32_t kHeaderLimitBytes = 1024 * 1024;
 // Each read asks for this much: a large answer arrives in few system calls.
 constexpr std::size_t kReadBytes = 256 * 1024;
-// What a Content-Length alone may make us reserve. Past it, the body's room at most doubles
-// what has really arrived, so a head claiming gigabytes costs nothing until they come.
+// What a Content-Length alone may make us reserve. Past it, the body's room grows to at most
+// kGrowthFactor times what has really arrived (never past the declared length), so a head that
+// claims gigabytes costs nothing until they come, and a large body is copied only a few times.
 constexpr std::size_t kReserveCapBytes = 1024 * 1024;
+constexpr std::size_t kGrowthFactor = 4;
 // The longest header value the request writer can carry ("field value too large" beyond).
 constexpr std::size_t kMaxHeaderValueBytes = std::numeric_limits<std::uint16_t>::max() - 2;
 
@@ -175,6 +178,22 @@ std::string request_target(std::string_view path) {
 
 using Limit = std::optional<std::chrono::milliseconds>;
 
+// Asks for large pages under a big body's untouched room: filling 64 MiB then takes a few dozen
+// page faults instead of sixteen thousand, which was most of the cost of holding a large answer.
+void advise_large_pages(std::string& body) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+  if (body.capacity() < 2 * kLargePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(body.data() + body.size());
+  const auto end = reinterpret_cast<std::uintptr_t>(body.data() + body.capacity());
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = end & ~(kLargePage - 1);
+  if (first < last) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)body;
+#endif
+}
+
 // The answer's bytes, held once. Room is reserved from the Content-Length only up to a cap and
 // otherwise grows with what arrives (never beyond the declared length).
 struct AnswerBody {
@@ -210,9 +229,14 @@ struct AnswerBody {
     void make_room(std::size_t n) {
       const std::size_t needed = body_.size() + n;
       if (needed <= body_.capacity()) return;
-      std::size_t room = std::max(needed, body_.capacity() * 2);
+      std::size_t room = std::max(needed, body_.capacity() * kGrowthFactor);
       if (declared_) room = std::max(needed, static_cast<std::size_t>(std::min<std::uint64_t>(room, *declared_)));
-      body_.reserve(room);
+      // The new room is advised before the old bytes are copied in, so the copy is cheap too.
+      std::string grown;
+      grown.reserve(room);
+      advise_large_pages(grown);
+      grown.append(body_);
+      body_.swap(grown);
     }
 
     value_type& body_;

@@ -60,6 +60,11 @@ std::size_t skip_ascii(const char* data, std::size_t i, std::size_t n) {
     if (((a | b) & kHighBits) != 0) break;
     i += 16;
   }
+  if (i + 8 <= n) {
+    std::uint64_t a;
+    std::memcpy(&a, data + i, 8);
+    if ((a & kHighBits) == 0) i += 8;
+  }
   while (i < n && static_cast<unsigned char>(data[i]) < 0x80) ++i;
   return i;
 }
