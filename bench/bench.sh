@@ -14,7 +14,7 @@ warmup="${QV_BENCH_WARMUP:-30}"
 rss_runs="${QV_BENCH_RSS_RUNS:-20}"
 
 # Targets: qv-cli's median at most this fraction of curl's, and at most this peak RSS.
-max_time_ratio="0.3"
+max_time_ratio="0.25"
 max_rss_kib=3072
 
 die() { echo "bench: $*" >&2; exit 1; }
