@@ -26,7 +26,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "http/stream_io.hpp"
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 namespace {
