@@ -14,73 +14,8 @@ large_runs="${QV_BENCH_LARGE_RUNS:-20}"
 small_runs="${QV_BENCH_SMALL_RUNS:-100}"
 rss_runs="${QV_BENCH_RSS_RUNS:-5}"
 
-die() { echo "bench: $*" >&2; exit 1; }
-
-cli="$build_dir/qv-cli"
-standin="$build_dir/qv-standin"
-[[ -x "$cli" ]] || die "no executable $cli (build the qv-cli target first)"
-[[ -x "$standin" ]] || die "no executable $standin (build the qv-standin target first)"
-for tool in hyperfine curl /usr/bin/time cmp; do
-  command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh)"
-done
-
-work="$(mktemp -d)"
-standin_pid=""
-hyperfine_pid=""
-stop_standin() {
-  if [[ -n "$standin_pid" ]]; then
-    kill "$standin_pid" 2>/dev/null || true
-    wait "$standin_pid" 2>/dev/null || true
-    standin_pid=""
-  fi
-}
-cleanup() {
-  if [[ -n "$hyperfine_pid" ]]; then
-    kill "$hyperfine_pid" 2>/dev/null || true
-    wait "$hyperfine_pid" 2>/dev/null || true
-  fi
-  stop_standin
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# Starts the stand-in with the given answer flags and sets $port.
-start_standin() {
-  "$standin" --no-ipc "$@" >"$work/standin.out" 2>"$work/standin.log" &
-  standin_pid=$!
-  port=""
-  for _ in $(seq 200); do
-    port="$(sed -n 's/^port=\([0-9][0-9]*\)$/\1/p' "$work/standin.out")"
-    [[ -n "$port" ]] && return
-    kill -0 "$standin_pid" 2>/dev/null || die "the stand-in exited: $(cat "$work/standin.log")"
-    sleep 0.05
-  done
-  die "the stand-in reported no port"
-}
-
-# Peak resident set size in KiB, the largest of several runs.
-peak_rss() {
-  local max=0 kib
-  for _ in $(seq "$rss_runs"); do
-    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || die "failed to run: $*"
-    kib="$(tail -n 1 "$work/rss")"
-    ((kib > max)) && max=$kib
-  done
-  echo "$max"
-}
-
-# Median wall times (seconds) of qv-cli and curl, in that order, from one hyperfine run.
-medians() {
-  local runs=$1 warmup=$2 cli_cmd=$3 curl_cmd=$4
-  hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$work/times.json" \
-    -n qv-cli "$cli_cmd" -n curl "$curl_cmd" </dev/null >"$work/hyperfine.out" 2>&1 &
-  hyperfine_pid=$!
-  wait "$hyperfine_pid" || die "hyperfine failed: $(cat "$work/hyperfine.out")"
-  hyperfine_pid=""
-  grep -o '"median": *[0-9.eE+-]*' "$work/times.json" | sed 's/.*: *//'
-}
+# shellcheck source=bench/common.sh
+source "$repo_root/bench/common.sh"
 
 # The body qv-cli sends for `env list`, so curl sends the same request.
 printf '%s' '{"pageNo":1,"pageSize":10}' >"$work/request.json"
@@ -108,7 +43,10 @@ for size_mib in 1 64; do
 
     if ((size_mib == 1)); then runs=$small_runs; warmup=5; limit=0.5; else runs=$large_runs; warmup=2; limit=1.0; fi
     echo "== $size_mib MiB, $framing: $runs runs each (stand-in on port $port)"
-    mapfile -t m < <(medians "$runs" "$warmup" "$cli_cmd" "$curl_cmd")
+    run_hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$work/times.json" \
+      -n qv-cli "$cli_cmd" -n curl "$curl_cmd" >"$work/hyperfine.out" 2>&1
+    # The results keep the order of the commands: qv-cli first, curl second.
+    mapfile -t m < <(grep -o '"median": *[0-9.eE+-]*' "$work/times.json" | sed 's/.*: *//')
     ((${#m[@]} == 2)) || die "could not read two medians from hyperfine's JSON"
     cli_rss="$(peak_rss "$cli" --port "$port" env list)"
     curl_rss="$(peak_rss curl "${curl_args[@]}" "$url")"

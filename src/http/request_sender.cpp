@@ -393,7 +393,7 @@ class Exchange {
   // larger than the parser allows is refused before the buffer grows past it.
   bool make_room() {
     if (!buffer_) {
-      buffer_ = std::make_unique_for_overwrite<char[]>(kReadBytes);
+      buffer_ = std::unique_ptr<char[]>(new char[kReadBytes]);  // left uninitialised: reads fill it
       capacity_ = kReadBytes;
     }
     if (begin_ > 0) {
@@ -403,7 +403,7 @@ class Exchange {
     }
     if (capacity_ - end_ >= kReadBytes / 2) return true;
     if (capacity_ >= kHeaderLimitBytes + kReadBytes) return end_ < capacity_;
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+    auto grown = std::unique_ptr<char[]>(new char[capacity_ * 2]);
     std::memcpy(grown.get(), buffer_.get(), end_);
     buffer_ = std::move(grown);
     capacity_ *= 2;
