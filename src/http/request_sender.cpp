@@ -197,12 +197,28 @@ void advise_large_pages(std::string& body) {
 // The answer's bytes, held once. Room is reserved from the Content-Length only up to a cap and
 // otherwise grows with what arrives (never beyond the declared length).
 struct AnswerBody {
-  using value_type = std::string;
+  // The bytes, and how far they are known to be well-formed UTF-8: each piece is checked as it
+  // arrives, while it is still in the cache, instead of in a second pass over the whole body.
+  struct value_type {
+    std::string text;
+    std::size_t checked = 0;
+    bool invalid = false;
+
+    void check_new_bytes() {
+      if (invalid) return;
+      const std::string_view unchecked = std::string_view(text).substr(checked);
+      const std::size_t valid = valid_utf8_prefix(unchecked);
+      checked += valid;
+      // A character cut by the end of this piece is looked at again with the next one.
+      if (unchecked.size() - valid >= 4) invalid = true;
+    }
+    bool is_valid() const { return !invalid && valid_utf8_prefix(std::string_view(text).substr(checked)) == text.size() - checked; }
+  };
 
   class reader {
    public:
     template <bool isRequest, class Fields>
-    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body.text), value_(body) {}
 
     void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
       if (length) {
@@ -219,6 +235,7 @@ struct AnswerBody {
       for (const auto buffer : beast::buffers_range_ref(buffers)) {
         body_.append(static_cast<const char*>(buffer.data()), buffer.size());
       }
+      value_.check_new_bytes();
       ec = {};
       return n;
     }
@@ -239,7 +256,8 @@ struct AnswerBody {
       body_.swap(grown);
     }
 
-    value_type& body_;
+    std::string& body_;
+    value_type& value_;
     std::optional<std::uint64_t> declared_;
   };
 };
@@ -331,8 +349,10 @@ class Exchange {
     }
     const Deadline body_deadline = Deadline::after(limit_);
     if (auto failed = read_until(&Parser::is_done, body_deadline, kBody)) return std::move(*failed);
-    std::string text = std::move(parser_->get().body());
-    make_valid_utf8(text);
+    AnswerBody::value_type& body = parser_->get().body();
+    // Only a body with invalid sequences is rebuilt; a valid one is handed on as it is.
+    if (!body.is_valid()) body.text = decode_utf8_lossy(body.text);
+    std::string text = std::move(body.text);
     return RequestOutcome::response(std::move(text));
   }
 
