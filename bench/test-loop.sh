@@ -14,6 +14,7 @@
 # and, from the time stamps of the cold run's output: the release build (until its tests start),
 # the release tests, the wait for the sanitizer build after them, the sanitizer tests.
 #
+# Each figure is wall seconds and, in parentheses, the processor seconds of all it ran.
 # The IPC tests own a machine-wide socket path: run this while nothing else runs them. Other builds
 # on the machine change the figures, so the load average is printed with them.
 set -euo pipefail
@@ -28,7 +29,18 @@ echo "logs: $log_dir" >&2
 jobs=$(nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 
 now() { if [[ -n "${EPOCHREALTIME:-}" ]]; then echo "${EPOCHREALTIME/,/.}"; else date +%s; fi; }
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
+
+# timed KEY LOG DIR COMMAND...: runs the command in DIR, output to LOG, and keeps its figure under
+# KEY. On a machine shared with other builds the wall time grows with the load, the processor
+# time much less.
+declare -A figure
+timed() {
+  local key="$1" log="$2" dir="$3" t
+  shift 3
+  t=$( { TIMEFORMAT='%R %U %S'; time (cd "$dir" && "$@" >"$log" 2>&1); } 2>&1 ) ||
+    { echo "failed: $* (see $log)" >&2; exit 1; }
+  figure[$key]=$(awk '{ printf "%.0f (%.0f cpu)", $1, $2 + $3 }' <<<"$t")
+}
 load() { uptime | sed 's/.*load averages*: *//'; }
 
 # Runs "$@" with every output line prefixed by the time it arrived; fails when the command fails.
@@ -48,21 +60,15 @@ clone() {
   git -C "$2" checkout -q "$1"
 }
 
-declare -A figure
 measure() {
   local rev="$1" key="$2" dir="$work/$2"
   mkdir -p "$dir"
   export CCACHE_DIR="$dir/ccache"
-  local cold="$dir/cold" warm="$dir/warm" t0 t1
+  local cold="$dir/cold" warm="$dir/warm" log="$log_dir/$key-cold.log"
 
   clone "$rev" "$cold"
   echo "[$rev] clean clone, empty cache (load $(load))" >&2
-  t0=$(now)
-  (cd "$cold" && stamped bash scripts/test.sh) >"$log_dir/$key-cold.log" ||
-    { echo "[$rev] the test command failed: $log_dir/$key-cold.log" >&2; exit 1; }
-  t1=$(now)
-  figure[$key.cold]=$(seconds "$t0" "$t1")
-  local log="$log_dir/$key-cold.log"
+  timed "$key.cold" "$log" "$cold" stamped bash scripts/test.sh
   figure[$key.release_build]=$(between "$log" '== release build' 'Test project')
   figure[$key.release_tests]=$(grep 'Total Test time' "$log" | sed -n 1p | awk '{ printf "%.0f", $(NF-1) }')
   figure[$key.asan_wait]=$(between "$log" 'Total Test time' 'Test project')
@@ -72,37 +78,25 @@ measure() {
   if grep -q 'ccache' "$cold/build/CMakeCache.txt" "$cold/build/CMakeFiles/rules.ninja" 2>/dev/null; then
     clone "$rev" "$warm"
     echo "[$rev] clean clone, warm cache (load $(load))" >&2
-    t0=$(now)
-    (cd "$warm" && bash scripts/test.sh) >"$log_dir/$key-warm.log" 2>&1
-    t1=$(now)
-    figure[$key.warm_clone]=$(seconds "$t0" "$t1")
+    timed "$key.warm_clone" "$log_dir/$key-warm.log" "$warm" bash scripts/test.sh
   else
     warm="$cold"
     figure[$key.warm_clone]="no ccache"
   fi
 
   echo "[$rev] warm re-run (load $(load))" >&2
-  t0=$(now)
-  (cd "$warm" && bash scripts/test.sh) >"$log_dir/$key-rerun.log" 2>&1
-  t1=$(now)
-  figure[$key.rerun]=$(seconds "$t0" "$t1")
+  timed "$key.rerun" "$log_dir/$key-rerun.log" "$warm" bash scripts/test.sh
 
   # A real change, so neither ninja nor ccache may skip the compilation.
   echo "[$rev] edit-build-test (load $(load))" >&2
   echo "[[maybe_unused]] static const int bench_edit_$RANDOM = 1;" >>"$warm/src/main/group_commands.cpp"
-  t0=$(now)
-  (cd "$warm" && cmake --build build -j "$jobs" --target qv_unit_tests && build/qv_unit_tests) \
-    >"$log_dir/$key-edit.log" 2>&1
-  t1=$(now)
-  figure[$key.edit]=$(seconds "$t0" "$t1")
+  edit_cycle() { cmake --build build -j "$jobs" --target qv_unit_tests && build/qv_unit_tests; }
+  timed "$key.edit" "$log_dir/$key-edit.log" "$warm" edit_cycle
   git -C "$warm" checkout -q -- src/main/group_commands.cpp
 
   echo "[$rev] qv-cli alone (load $(load))" >&2
   cmake -S "$warm" -B "$warm/build-cli" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  t0=$(now)
-  CCACHE_DISABLE=1 cmake --build "$warm/build-cli" -j "$jobs" --target qv-cli >"$log_dir/$key-cli.log" 2>&1
-  t1=$(now)
-  figure[$key.cli]=$(seconds "$t0" "$t1")
+  CCACHE_DISABLE=1 timed "$key.cli" "$log_dir/$key-cli.log" "$warm" cmake --build "$warm/build-cli" -j "$jobs" --target qv-cli
   rm -rf "$cold" "$warm"
 }
 
@@ -114,7 +108,7 @@ measure "$new" new
 echo "end: $(date -u '+%Y-%m-%d %H:%M UTC'), load $(load)" >&2
 
 row() { printf '| %s | %s | %s |\n' "$1" "${figure[old.$2]}" "${figure[new.$2]}"; }
-echo "| seconds, wall | $old | $new |"
+echo "| wall seconds (processor seconds) | $old | $new |"
 echo "|---|---|---|"
 row '`scripts/test.sh`, clean clone, empty ccache' cold
 row '`scripts/test.sh`, clean clone, warm ccache' warm_clone
