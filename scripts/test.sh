@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Complete on a fresh machine: installs dependencies, builds, and runs every test twice — in the
 # optimised build, then in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# The sanitizer tree builds at low priority alongside the optimised build and its tests, so a core
-# left idle by a link step or by tests waiting on child processes goes to it.
+# The sanitizer tree builds alongside the optimised build and its tests, so a core left idle by a
+# link step or by tests waiting on child processes goes to it. (Not at lower priority: on a machine
+# busy with other builds it would then hardly progress.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,7 +14,7 @@ echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 mkdir -p build-asan
 (cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null &&
-  exec nice ninja -C build-asan -j "$jobs") >build-asan/build.log 2>&1 &
+  exec ninja -C build-asan -j "$jobs") >build-asan/build.log 2>&1 &
 asan_build=$!
 # ninja stops its compilers when it is stopped; nothing is left running when a step below fails.
 trap 'kill "$asan_build" 2>/dev/null || true' EXIT
