@@ -71,7 +71,8 @@ if(QV_BUILD_TESTS AND TARGET qv_test_support)
     QV_GENERATED_SHARE_DIR="${qv_generated_dir}/share"
     QV_DOCGEN_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/docs")
   add_dependencies(qv_docs_tests qv-docs)
-  gtest_discover_tests(qv_docs_tests DISCOVERY_TIMEOUT 60)
+  qv_test_code(qv_docs_tests)
+  qv_add_gtest(qv_docs_tests SHARDS 2)
 
   # Packages are a product of the release configuration, not of the sanitizer build.
   if(NOT QV_SANITIZE)

@@ -4,14 +4,14 @@
 set -euo pipefail
 
 debian_packages=(
-  g++ cmake ninja-build make pkg-config
+  g++ cmake ninja-build make pkg-config ccache
   nlohmann-json3-dev libboost-dev libgtest-dev
   curl hyperfine time
   # the completion and man page tests: the three shells, two man page linters, man itself
   bash bash-completion zsh fish mandoc groff-base man-db
 )
 # Homebrew names for the same set (macOS x86-64; zsh, mandoc and man come with the system).
-brew_packages=(cmake ninja nlohmann-json boost googletest hyperfine bash bash-completion@2 fish groff)
+brew_packages=(cmake ninja ccache nlohmann-json boost googletest hyperfine bash bash-completion@2 fish groff)
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
   command -v brew >/dev/null || { echo "install-deps: Homebrew is required on macOS" >&2; exit 1; }
