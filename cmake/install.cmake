@@ -70,7 +70,7 @@ if(QV_BUILD_TESTS AND TARGET qv_test_support)
   target_compile_definitions(qv_docs_tests PRIVATE
     QV_GENERATED_SHARE_DIR="${qv_generated_dir}/share"
     QV_DOCGEN_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/docs")
-  add_dependencies(qv_docs_tests qv-docs)
+  add_dependencies(qv_docs_tests qv-docs qv-cli)  # fish loads completions only for a command on PATH
   qv_test_code(qv_docs_tests)
   qv_add_gtest(qv_docs_tests SHARDS 2)
 
