@@ -57,18 +57,21 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-int report_outcome(const RequestOutcome& outcome) {
-  const std::string line = (outcome.failed ? failure_object(outcome.text) : outcome.text) + "\n";
-  const int status = outcome.failed ? 2 : 0;
-  if (write_all(STDOUT_FILENO, line)) return status;
+int write_output(int out_fd, int err_fd, std::string_view text, int status) {
+  if (write_all(out_fd, text)) return status;
   // Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
   const int error = errno;
   if (error != EPIPE) {
     const std::string note =
         std::string("Error: failed to write to standard output: ") + std::strerror(error) + "\n";
-    (void)write_all(STDERR_FILENO, note);
+    (void)write_all(err_fd, note);
   }
   return 2;
+}
+
+int report_outcome(const RequestOutcome& outcome, int out_fd, int err_fd) {
+  const std::string line = (outcome.failed ? failure_object(outcome.text) : outcome.text) + "\n";
+  return write_output(out_fd, err_fd, line, outcome.failed ? 2 : 0);
 }
 
 }  // namespace qv

@@ -14,8 +14,12 @@ std::string failure_object(std::string_view message);
 // Writes all bytes to a file descriptor; false when the write failed (closed pipe included).
 bool write_all(int fd, std::string_view bytes);
 
+// Writes `text` to out_fd and hands back `status`; if it cannot be written, 2, with a line on
+// err_fd saying why (none for a closed pipe: the reader chose to stop).
+int write_output(int out_fd, int err_fd, std::string_view text, int status);
+
 // Response text + line feed -> exit 0; failure object + line feed on stdout -> exit 2.
 // Returns the exit status for the entry point to end the process with.
-int report_outcome(const RequestOutcome& outcome);
+int report_outcome(const RequestOutcome& outcome, int out_fd = 1, int err_fd = 2);
 
 }  // namespace qv

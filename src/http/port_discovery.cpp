@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/escape.hpp"
+
 namespace qv {
 namespace {
 
@@ -245,23 +247,6 @@ Result<std::uint16_t> resolve_port(std::optional<std::uint16_t> flag_port,
   const PortDiscovery found = discover_port(flag_port, qv_port_env, socket_path);
   if (found.port) return *found.port;
   return Error{std::string(kPortNotFoundMessage)};
-}
-
-std::string escape_bytes(std::string_view bytes, std::size_t max_bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes.substr(0, max_bytes)) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b > 0x7E || c == '"' || c == '\\') {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  if (bytes.size() > max_bytes) out += "...";
-  return out;
 }
 
 }  // namespace qv

@@ -76,8 +76,4 @@ Result<std::uint16_t> resolve_port(std::optional<std::uint16_t> flag_port,
                                    std::optional<std::string_view> qv_port_env,
                                    std::string_view socket_path = kIpcSocketPath);
 
-// Bytes as printable ASCII: quote, backslash, controls and bytes above 0x7E as \xHH.
-// At most `max_bytes` of the input are shown; a longer text ends in "...".
-std::string escape_bytes(std::string_view bytes, std::size_t max_bytes);
-
 }  // namespace qv

@@ -3,8 +3,11 @@
 
 #include <array>
 #include <exception>
+#include <iterator>
 #include <limits>
+#include <sstream>
 #include <string_view>
+#include <variant>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -18,6 +21,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "http/escape.hpp"
 #include "http/output.hpp"
 
 namespace qv {
@@ -149,6 +153,7 @@ class Exchange {
   Exchange(const HttpClient& client, std::uint16_t port, std::string url,
            http::request<http::string_body> request)
       : limit_(client.limit),
+        trace_(client.trace),
         endpoint_(net::ip::address_v4::loopback(), port),
         url_(std::move(url)),
         request_(std::move(request)) {
@@ -158,14 +163,59 @@ class Exchange {
   }
 
   RequestOutcome run() {
+    trace_head();
     arm_deadline();
     stream_.async_connect(endpoint_, [this](beast::error_code ec) { on_connect(ec); });
     io_.run();
-    if (failure_) return RequestOutcome::failure(std::move(*failure_));
-    return RequestOutcome::response(decode_utf8_lossy(parser_.get().body()));
+    if (failure_) {
+      RequestOutcome outcome = RequestOutcome::failure(std::move(*failure_));
+      outcome.refused = refused_;
+      return outcome;
+    }
+    RequestOutcome outcome = RequestOutcome::response(decode_utf8_lossy(parser_.get().body()));
+    outcome.status = parser_.get().result_int();
+    outcome.reason = printable_reason(parser_.get().reason());
+    return outcome;
   }
 
  private:
+  void trace(const std::string& text) const {
+    if (trace_) trace_(text);
+  }
+
+  std::string since_start() const {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start_).count()) + " ms";
+  }
+
+  // The request head line by line, the key replaced, and the body's size.
+  void trace_head() const {
+    if (!trace_) return;
+    http::request_header<> shown = request_.base();
+    if (shown.count(http::field::authorization) != 0) {
+      shown.set(http::field::authorization, "Bearer " + std::string(kRedactedKey));
+    }
+    std::ostringstream head;
+    head << shown;
+    std::string_view text = head.view();
+    while (!text.empty()) {
+      const std::size_t end = text.find("\r\n");
+      const std::string_view line = text.substr(0, end);
+      if (!line.empty()) trace("request: " + escape_bytes(line, line.size()));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 2);
+    }
+    trace("request: body " + std::to_string(request_.body().size()) + " bytes");
+  }
+
+  static std::string printable_reason(std::string_view reason) {
+    std::string out = decode_utf8_lossy(reason);
+    for (char& c : out) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    return out;
+  }
+
   void arm_deadline() {
     if (limit_) {
       stream_.expires_after(*limit_);
@@ -175,13 +225,18 @@ class Exchange {
   }
 
   void on_connect(beast::error_code ec) {
-    if (ec) return fail("connect", "connect", ec);
+    if (ec) {
+      refused_ = ec == net::error::connection_refused;
+      return fail("connect", "connect", ec);
+    }
+    trace("connected after " + since_start());
     http::async_write(stream_, request_,
                       [this](beast::error_code ec, std::size_t) { on_write(ec); });
   }
 
   void on_write(beast::error_code ec) {
     if (ec) return fail("write", "write", ec);
+    trace("request written after " + since_start());
     http::async_read_header(stream_, buffer_, parser_,
                             [this](beast::error_code ec, std::size_t) { on_head(ec); });
   }
@@ -193,6 +248,9 @@ class Exchange {
           ec.category() == http::make_error_code(http::error::bad_version).category();
       return fail(malformed ? "protocol" : "read of the head", "read of the head", ec);
     }
+    trace("answer: " + escape_bytes(status_line(), 200) + ", " +
+          std::to_string(std::distance(parser_.get().begin(), parser_.get().end())) + " headers, after " +
+          since_start());
     arm_deadline();
     http::async_read(stream_, buffer_, parser_,
                      [this](beast::error_code ec, std::size_t) { on_body(ec); });
@@ -200,10 +258,19 @@ class Exchange {
 
   void on_body(beast::error_code ec) {
     // A head without its whole body is a failure, not an empty answer.
-    if (ec) fail("read of the body", "read of the body", ec);
+    if (ec) return fail("read of the body", "read of the body", ec);
+    trace("answer: body " + std::to_string(parser_.get().body().size()) + " bytes, complete after " +
+          since_start());
+  }
+
+  std::string status_line() const {
+    const auto& head = parser_.get();
+    return "HTTP/" + std::to_string(head.version() / 10) + "." + std::to_string(head.version() % 10) + " " +
+           std::to_string(head.result_int()) + " " + std::string(head.reason());
   }
 
   void fail(std::string_view kind, std::string_view phase, const beast::error_code& ec) {
+    trace("failed in " + std::string(phase) + " after " + since_start());
     if (ec == beast::error::timeout && limit_) {
       // A slow body stays a body failure; before the head, passing the limit is its own kind.
       const std::string_view timeout_kind = phase == "read of the body" ? phase : "timeout";
@@ -214,6 +281,9 @@ class Exchange {
   }
 
   std::optional<std::chrono::seconds> limit_;
+  const std::function<void(std::string_view)>& trace_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool refused_ = false;
   net::ip::tcp::endpoint endpoint_;
   std::string url_;
   http::request<http::string_body> request_;
@@ -231,43 +301,80 @@ HttpClient make_http_client(std::uint64_t timeout_seconds) {
   return HttpClient{std::chrono::seconds(static_cast<std::chrono::seconds::rep>(timeout_seconds))};
 }
 
+namespace {
+
+struct Prepared {
+  std::string url;
+  http::request<http::string_body> request;
+};
+
+// The request as it goes on the wire, or the failure that stops it before any connection.
+// `key_shown` is what the Authorization header carries in place of the key, if not the key itself.
+// `url` is set as soon as it is known, for a failure report.
+std::variant<Prepared, RequestOutcome> prepare(std::string_view port_text, const RequestPlan& plan,
+                                               const std::optional<std::string>& api_key,
+                                               std::optional<std::string_view> key_shown, std::string& url) {
+  const auto verb = method_verb(plan.method);
+  if (!verb) return RequestOutcome::failure("Unsupported HTTP method: " + plan.method);
+
+  const std::string host = "127.0.0.1:" + std::string(port_text);
+  const std::string target = request_target(plan.path);
+  url = "http://" + host + target;
+  const bool with_key = api_key && !api_key->empty();
+  if (with_key && !is_valid_header_value(*api_key)) {
+    return RequestOutcome::failure(
+        failure_text("invalid header value", url, R"(InvalidHeaderValue(header="Authorization"))"));
+  }
+
+  http::request<http::string_body> request{*verb, target, 11};
+  request.set(http::field::host, host);
+  request.set(http::field::content_type, "application/json");
+  if (with_key) request.set(http::field::authorization, "Bearer " + std::string(key_shown.value_or(*api_key)));
+  if (plan.body) {
+    request.body() = *plan.body;
+    request.content_length(plan.body->size());
+  } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
+    // Methods that normally carry a body say "empty" outright, as common clients do.
+    request.content_length(0);
+  }
+  return Prepared{url, std::move(request)};
+}
+
+RequestOutcome internal_failure(const std::string& url, std::string_view what) {
+  return RequestOutcome::failure(failure_text("internal", url, "Exception(text=" + quote(what) + ")"));
+}
+
+}  // namespace
+
+RequestOutcome render_request(std::string_view port_text, const RequestPlan& plan,
+                              const std::optional<std::string>& api_key) {
+  std::string url;
+  try {
+    auto prepared = prepare(port_text, plan, api_key, kRedactedKey, url);
+    if (auto* stopped = std::get_if<RequestOutcome>(&prepared)) return std::move(*stopped);
+    std::ostringstream wire;
+    wire << std::get<Prepared>(prepared).request;
+    return RequestOutcome::response(std::move(wire).str());
+  } catch (const std::exception& e) {
+    return internal_failure(url, e.what());
+  }
+}
+
 RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
                             const std::optional<std::string>& api_key) {
   std::string url;  // named in the failure once known
   try {
-    const auto verb = method_verb(plan.method);
-    if (!verb) return RequestOutcome::failure("Unsupported HTTP method: " + plan.method);
-
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    const std::string target = request_target(plan.path);
-    url = "http://" + host + target;
-    const bool with_key = api_key && !api_key->empty();
-    if (with_key && !is_valid_header_value(*api_key)) {
-      return RequestOutcome::failure(
-          failure_text("invalid header value", url, R"(InvalidHeaderValue(header="Authorization"))"));
-    }
+    auto prepared = prepare(std::to_string(port), plan, api_key, std::nullopt, url);
+    if (auto* stopped = std::get_if<RequestOutcome>(&prepared)) return std::move(*stopped);
+    Prepared& request = std::get<Prepared>(prepared);
     // No time at all: fail the same way every time, without touching the network.
     if (client.limit && client.limit->count() == 0) {
       return RequestOutcome::failure(failure_text("timeout", url, deadline(*client.limit, "connect")));
     }
-
-    http::request<http::string_body> request{*verb, target, 11};
-    request.set(http::field::host, host);
-    request.set(http::field::content_type, "application/json");
-    if (with_key) request.set(http::field::authorization, "Bearer " + *api_key);
-    if (plan.body) {
-      request.body() = *plan.body;
-      request.content_length(plan.body->size());
-    } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
-      // Methods that normally carry a body say "empty" outright, as common clients do.
-      request.content_length(0);
-    }
-
-    Exchange exchange(client, port, url, std::move(request));
+    Exchange exchange(client, port, std::move(request.url), std::move(request.request));
     return exchange.run();
   } catch (const std::exception& e) {
-    return RequestOutcome::failure(
-        failure_text("internal", url, "Exception(text=" + quote(e.what()) + ")"));
+    return internal_failure(url, e.what());
   } catch (...) {
     return RequestOutcome::failure(failure_text("internal", url, R"(Exception(text="unknown"))"));
   }

@@ -1,8 +1,6 @@
 #include "main/entry.hpp"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +9,15 @@
 #include "http/port_discovery.hpp"
 #include "http/request_sender.hpp"
 #include "main/api_key.hpp"
+#include "main/debug_trace.hpp"
 #include "main/dispatcher.hpp"
 #include "main/parser.hpp"
 
 namespace qv {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::string_view program_name(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return kProgramName;
@@ -25,39 +26,64 @@ std::string_view program_name(const char* argv0) {
   return name.empty() ? kProgramName : name;
 }
 
-int error_line(std::string_view message, int exit_status) {
-  write_all(STDERR_FILENO, "Error: " + std::string(message) + "\n");
-  return exit_status;
+// QV_IPC_SOCKET when set and not empty, else the world's default path.
+std::string_view ipc_socket_path(const World& world) {
+  if (const auto path = world.env("QV_IPC_SOCKET"); path && !path->empty()) return *path;
+  return world.ipc_socket_path;
 }
 
-std::optional<std::string_view> env_value(const char* name) {
-  if (const char* value = std::getenv(name)) return std::string_view(value);
-  return std::nullopt;
-}
+// One run, the world and the trace at hand.
+class Run {
+ public:
+  Run(const World& world, DebugTrace trace) : world_(world), trace_(trace) {}
+
+  int operator()(int argc, char** argv) {
+    trace_.line("qv-cli " + std::string(kVersion));
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ParseResult parsed = parse_command_line(args, program_name(argc > 0 ? argv[0] : nullptr));
+    if (const Display* display = std::get_if<Display>(&parsed)) {
+      if (display->to_stderr) {
+        (void)write_all(world_.err_fd, display->text);
+        return display->exit_status;
+      }
+      // Help or version that cannot be written fails like any other lost output.
+      return write_output(world_.out_fd, world_.err_fd, display->text, display->exit_status);
+    }
+    const Invocation& inv = std::get<Invocation>(parsed);
+
+    // The port comes before any command-specific work, so a missing port is always what is reported.
+    const auto port_start = Clock::now();
+    const PortDiscovery found = discover_port(inv.cli.port, world_.env("QV_PORT"), ipc_socket_path(world_));
+    for (const std::string& note : found.notes) trace_.line("port discovery: " + note);
+    trace_.line("port discovery: took " + std::to_string(elapsed_ms(port_start)) + " ms");
+    if (!found.port) return error_line(kPortNotFoundMessage, 2);
+
+    const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+    HttpClient client = make_http_client(inv.cli.timeout);
+    if (trace_.on()) client.trace = [this](std::string_view text) { trace_.line(text); };
+
+    DispatchResult plan = plan_request(inv);
+    if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+      return error_line(failure->message, failure->exit_status);
+    }
+    return report_outcome(send_request(client, *found.port, std::get<RequestPlan>(plan), api_key),
+                          world_.out_fd, world_.err_fd);
+  }
+
+ private:
+  int error_line(std::string_view message, int exit_status) const {
+    (void)write_all(world_.err_fd, "Error: " + std::string(message) + "\n");
+    return exit_status;
+  }
+
+  const World& world_;
+  DebugTrace trace_;
+};
 
 }  // namespace
 
-int run(int argc, const char* const* argv) {
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParseResult parsed = parse_command_line(args, program_name(argc > 0 ? argv[0] : nullptr));
-  if (const Display* display = std::get_if<Display>(&parsed)) {
-    write_all(display->to_stderr ? STDERR_FILENO : STDOUT_FILENO, display->text);
-    return display->exit_status;
-  }
-  const Invocation& inv = std::get<Invocation>(parsed);
-
-  // The port comes before any command-specific work, so a missing port is always what is reported.
-  Result<std::uint16_t> port = resolve_port(inv.cli.port, env_value("QV_PORT"));
-  if (!port) return error_line(port.error(), 2);
-
-  const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, std::getenv("QV_API_KEY"));
-  const HttpClient client = make_http_client(inv.cli.timeout);
-
-  DispatchResult plan = plan_request(inv);
-  if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
-    return error_line(failure->message, failure->exit_status);
-  }
-  return report_outcome(send_request(client, port.value(), std::get<RequestPlan>(plan), api_key));
+int run(int argc, char** argv, const World& world) {
+  return Run(world, DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd))(argc, argv);
 }
 
 }  // namespace qv
