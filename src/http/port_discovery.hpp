@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "http/result.hpp"
+#include "common/result.hpp"
 
 namespace qv {
 
