@@ -188,22 +188,14 @@ class Exchange {
                               std::chrono::steady_clock::now() - start_).count()) + " ms";
   }
 
-  // The request head line by line, the key replaced, and the body's size.
+  // The request head line by line, in wire order with the key replaced, and the body's size.
   void trace_head() const {
     if (!trace_) return;
-    http::request_header<> shown = request_.base();
-    if (shown.count(http::field::authorization) != 0) {
-      shown.set(http::field::authorization, "Bearer " + std::string(kRedactedKey));
-    }
-    std::ostringstream head;
-    head << shown;
-    std::string_view text = head.view();
-    while (!text.empty()) {
-      const std::size_t end = text.find("\r\n");
-      const std::string_view line = text.substr(0, end);
-      if (!line.empty()) trace("request: " + escape_bytes(line, line.size()));
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 2);
+    trace("request: " + std::string(request_.method_string()) + " " + std::string(request_.target()) + " HTTP/1.1");
+    for (const auto& field : request_) {
+      const bool is_key = field.name() == http::field::authorization;
+      const std::string value = is_key ? "Bearer " + std::string(kRedactedKey) : std::string(field.value());
+      trace("request: " + escape_bytes(field.name_string(), 100) + ": " + escape_bytes(value, 200));
     }
     trace("request: body " + std::to_string(request_.body().size()) + " bytes");
   }

@@ -57,7 +57,8 @@ std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json&
 
 Result<std::string> build_command_payload(const BuildContext& ctx) {
   if (ctx.command.assembler != nullptr) return ctx.command.assembler(ctx);
-  Result<std::string> text = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data);
+  Result<std::string> text = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data,
+                                              ctx.json_option);
   if (!text || ctx.command.rules.empty()) return text;
 
   Result<Json> body = ensure_payload_object(ctx.label, text.value());
@@ -71,7 +72,8 @@ Result<std::string> build_command_payload(const BuildContext& ctx) {
 BuildContext make_build_context(const Invocation& inv) {
   std::optional<std::string_view> json_data;
   if (inv.cli.json_data) json_data = *inv.cli.json_data;
-  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label()};
+  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label(),
+                      inv.cli.json_file ? "--json-file" : "--json-data"};
 }
 
 namespace {

@@ -27,6 +27,7 @@ enum class FlagKind : std::uint8_t {
   U8List,    // repeatable -> JSON array of numbers
   U64List,
   Checked,   // text run through FlagSpec::check, which yields the stored JSON value or a reason
+  Switch,    // takes no value: given means true; "--flag=value" is a usage error
 };
 
 // When the generic flag object writes a flag's key.
@@ -49,6 +50,8 @@ struct FlagSpec {
   std::string_view hidden_alias = {};  // accepted, never shown in help
   std::string_view default_value = {}; // used when no level gives the option; shown in help
   ValueCheck check = nullptr;          // for FlagKind::Checked
+  bool secret = false;                 // the value is wiped from argv once parsed
+  bool hidden = false;                 // never in help, never offered in a tip
 };
 
 // The values the user gave for one command's flags, by index into CommandSpec::flags.
@@ -62,6 +65,12 @@ struct FlagValues {
 // Shorthands for flag tables.
 constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
   flag.help = help;
+  return flag;
+}
+
+// A value that must not stay visible in the process list (keys, passwords).
+constexpr FlagSpec secret(FlagSpec flag) {
+  flag.secret = true;
   return flag;
 }
 
@@ -80,6 +89,7 @@ struct BuildContext {
   const FlagValues& flags;
   std::optional<std::string_view> json_data;
   std::string label;           // "env set-group"
+  std::string_view json_option = "--json-data";  // where json_data came from, named in its errors
 
   const Json* flag(std::string_view name) const;
 };

@@ -1,5 +1,5 @@
-// The root of the command tree: name, about text, the four global options and the
-// top-level commands in help order.
+// The root of the command tree: name, about text, the global options (four shown in help, the
+// rest hidden) and the top-level commands in help order.
 #include <array>
 
 #include "main/command_groups.hpp"
@@ -13,12 +13,22 @@ constexpr std::array kGlobalOptions = {
     FlagSpec{.name = "port", .placeholder = "PORT", .kind = FlagKind::U16,
              .help = "httpServer port (auto-detected via IPC pipe by default)"},
     FlagSpec{.name = "api-key", .placeholder = "API_KEY", .kind = FlagKind::Text,
-             .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var"},
+             .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var", .secret = true},
     FlagSpec{.name = "timeout", .placeholder = "TIMEOUT", .kind = FlagKind::U64,
              .help = "Request timeout in seconds", .default_value = "15"},
     FlagSpec{.name = "json-data", .placeholder = "JSON_DATA", .kind = FlagKind::Text,
              .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
              .hidden_alias = "json"},
+    // Hidden: documented in the README and the man page, never in help or tips.
+    FlagSpec{.name = "json-file", .placeholder = "PATH", .kind = FlagKind::Text,
+             .help = "Read the raw JSON payload from a file ('-': standard input), in place of --json-data",
+             .hidden = true},
+    FlagSpec{.name = "dry-run", .kind = FlagKind::Switch,
+             .help = "Print the request that would be sent, key redacted, and send nothing", .hidden = true},
+    FlagSpec{.name = "fail", .kind = FlagKind::Switch,
+             .help = "Exit with status 3 when the answer's HTTP status is 400 or higher", .hidden = true},
+    FlagSpec{.name = "wait", .placeholder = "SECONDS", .kind = FlagKind::U64,
+             .help = "Keep trying for up to SECONDS while the desktop application is not up yet", .hidden = true},
 };
 
 }  // namespace

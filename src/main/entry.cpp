@@ -9,15 +9,22 @@
 #include "http/port_discovery.hpp"
 #include "http/request_sender.hpp"
 #include "main/api_key.hpp"
+#include "main/argv_secrets.hpp"
 #include "main/debug_trace.hpp"
 #include "main/dispatcher.hpp"
+#include "main/json_file.hpp"
 #include "main/parser.hpp"
+#include "main/patience.hpp"
 
 namespace qv {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// --fail: an answer with an HTTP status of 400 or more ends the run with this status.
+constexpr int kExitHttpError = 3;
+constexpr unsigned kFirstErrorStatus = 400;
 
 std::string_view program_name(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return kProgramName;
@@ -31,6 +38,8 @@ std::string_view ipc_socket_path(const World& world) {
   if (const auto path = world.env("QV_IPC_SOCKET"); path && !path->empty()) return *path;
   return world.ipc_socket_path;
 }
+
+std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
 
 // One run, the world and the trace at hand.
 class Run {
@@ -49,31 +58,86 @@ class Run {
       // Help or version that cannot be written fails like any other lost output.
       return write_output(world_.out_fd, world_.err_fd, display->text, display->exit_status);
     }
-    const Invocation& inv = std::get<Invocation>(parsed);
+    Invocation& inv = std::get<Invocation>(parsed);
+    // The run holds its own copies now: take keys and passwords out of the process list.
+    wipe_from_argv(argc, argv, inv.secret_values);
 
-    // The port comes before any command-specific work, so a missing port is always what is reported.
-    const auto port_start = Clock::now();
-    const PortDiscovery found = discover_port(inv.cli.port, world_.env("QV_PORT"), ipc_socket_path(world_));
-    for (const std::string& note : found.notes) trace_.line("port discovery: " + note);
-    trace_.line("port discovery: took " + std::to_string(elapsed_ms(port_start)) + " ms");
-    if (!found.port) return error_line(kPortNotFoundMessage, 2);
-
-    const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
-    HttpClient client = make_http_client(inv.cli.timeout);
-    if (trace_.on()) client.trace = [this](std::string_view text) { trace_.line(text); };
-
-    DispatchResult plan = plan_request(inv);
-    if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
-      return error_line(failure->message, failure->exit_status);
+    if (inv.cli.json_file) {
+      Result<std::string> text = read_json_file(*inv.cli.json_file, world_.in_fd);
+      if (!text) return error_line(text.error(), 2);
+      trace_.line("--json-file: " + std::to_string(text.value().size()) + " bytes");
+      inv.cli.json_data = std::move(text.value());
     }
-    return report_outcome(send_request(client, *found.port, std::get<RequestPlan>(plan), api_key),
-                          world_.out_fd, world_.err_fd);
+    return inv.cli.dry_run ? dry_run(inv) : send(inv);
   }
 
  private:
   int error_line(std::string_view message, int exit_status) const {
     (void)write_all(world_.err_fd, "Error: " + std::string(message) + "\n");
     return exit_status;
+  }
+
+  // The port comes before any command-specific work, so a missing port is always what is reported.
+  // With --wait, a socket that is missing, refused or silent is asked again until the time is spent.
+  std::optional<std::uint16_t> find_port(const Invocation& inv, Patience& patience) const {
+    const auto start = Clock::now();
+    for (;;) {
+      const PortDiscovery found = discover_port(inv.cli.port, world_.env("QV_PORT"), ipc_socket_path(world_));
+      for (const std::string& note : found.notes) trace_.line("port discovery: " + note);
+      if (found.port || !found.may_pass_later || !patience.pause()) {
+        trace_.line("port discovery: took " + ms_since(start));
+        return found.port;
+      }
+      trace_.line("port discovery: trying again (--wait)");
+    }
+  }
+
+  int send(const Invocation& inv) const {
+    Patience patience(inv.cli.wait);
+    const std::optional<std::uint16_t> port = find_port(inv, patience);
+    if (!port) return error_line(kPortNotFoundMessage, 2);
+
+    const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+    HttpClient client = make_http_client(inv.cli.timeout);
+    if (trace_.on()) client.trace = [this](std::string_view text) { trace_.line(text); };
+
+    const auto plan_start = Clock::now();
+    DispatchResult plan = plan_request(inv);
+    if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+      return error_line(failure->message, failure->exit_status);
+    }
+    trace_.line("request planned in " + ms_since(plan_start));
+
+    // Only a refused connection is tried again: not a byte of the request has left then.
+    RequestOutcome outcome = send_request(client, *port, std::get<RequestPlan>(plan), api_key);
+    while (outcome.refused && patience.pause()) {
+      trace_.line("connection refused, trying again (--wait)");
+      outcome = send_request(client, *port, std::get<RequestPlan>(plan), api_key);
+    }
+    const int status = report_outcome(outcome, world_.out_fd, world_.err_fd);
+    if (status != 0 || !inv.cli.fail || outcome.status < kFirstErrorStatus) return status;
+    std::string line = "HTTP status " + std::to_string(outcome.status);
+    if (!outcome.reason.empty()) line += " " + outcome.reason;
+    return error_line(line, kExitHttpError);
+  }
+
+  // --dry-run: everything up to sending, then the request's bytes on stdout instead. The IPC
+  // socket is not asked: the Host port is --port or QV_PORT when given, else the word PORT.
+  int dry_run(const Invocation& inv) const {
+    std::string port = "PORT";
+    if (inv.cli.port) {
+      port = std::to_string(*inv.cli.port);
+    } else if (const auto env = world_.env("QV_PORT")) {
+      if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
+    }
+    DispatchResult plan = plan_request(inv);
+    if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+      return error_line(failure->message, failure->exit_status);
+    }
+    const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+    const RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
+    if (shown.failed) return report_outcome(shown, world_.out_fd, world_.err_fd);
+    return write_output(world_.out_fd, world_.err_fd, shown.text, 0);
   }
 
   const World& world_;

@@ -38,7 +38,7 @@ inline constexpr std::array kProxyPayloadFlags = {
         "proxyProvider"),
     proxy_args_detail::proxy_flag("proxy-name", "PROXY_NAME", FlagKind::Text, "Proxy display name", "proxyName"),
     proxy_args_detail::proxy_flag("username", "USERNAME", FlagKind::Text, "Proxy auth username", "username"),
-    proxy_args_detail::proxy_flag("password", "PASSWORD", FlagKind::Text, "Proxy auth password", "password"),
+    secret(proxy_args_detail::proxy_flag("password", "PASSWORD", FlagKind::Text, "Proxy auth password", "password")),
     proxy_args_detail::proxy_flag("refresh-url", "REFRESH_URL", FlagKind::Text, "Dynamic proxy refresh URL",
                                   "refreshUrl"),
     proxy_args_detail::proxy_flag("country", "COUNTRY", FlagKind::Text, "Country / region code", "country"),

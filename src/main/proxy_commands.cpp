@@ -52,7 +52,7 @@ constexpr std::array kProxyFlags = {
     always_written(with_help(u8("proxy-type", "PROXY_TYPE", "proxyType"),
                      "Proxy protocol type. 0=http, 1=https, 2=socks5, 3=ssh")),
     always_written(text("username", "USERNAME", "username")),
-    always_written(text("password", "PASSWORD", "password")),
+    always_written(secret(text("password", "PASSWORD", "password"))),
     always_written(text("city", "CITY", "city")),
     always_written(text("country", "COUNTRY", "country")),
     always_written(text("state", "STATE", "state")),

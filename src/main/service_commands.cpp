@@ -12,7 +12,8 @@ namespace {
 // the body's apiKey and the bearer key.
 constexpr std::array kLoginFlags = {
     FlagSpec{.name = "api-id", .placeholder = "API_ID", .help = "API ID", .json_key = "apiId"},
-    FlagSpec{.name = "api-key", .placeholder = "API_KEY", .help = "API Key", .json_key = "apiKey"},
+    FlagSpec{.name = "api-key", .placeholder = "API_KEY", .help = "API Key", .json_key = "apiKey",
+             .secret = true},
 };
 
 // No builder: status sends no body and never reads --json-data.
