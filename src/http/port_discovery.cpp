@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/unique_fd.hpp"
+
 #include "http/escape.hpp"
 
 namespace qv {
@@ -21,21 +23,6 @@ namespace {
 
 constexpr std::size_t kMaxAnswerBytes = 256;
 constexpr std::size_t kShownAnswerBytes = 64;  // enough to recognise an answer in the trace
-
-// Closes the descriptor on every way out of the exchange.
-class SocketFd {
- public:
-  explicit SocketFd(int fd) : fd_(fd) {}
-  SocketFd(const SocketFd&) = delete;
-  SocketFd& operator=(const SocketFd&) = delete;
-  ~SocketFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::optional<std::uint16_t> port_from_json(const nlohmann::json& port) {
   // Only a non-negative integer as written: 6001.0, -1 and numbers beyond 64 bits are not.
@@ -170,7 +157,7 @@ IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseco
   }
   std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
 
-  SocketFd sock(::socket(AF_UNIX, SOCK_STREAM, 0));
+  UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM, 0));
   if (sock.get() < 0) return failure(IpcFault::ConnectFailed, std::string("socket: ") + std::strerror(errno));
   const int flags = ::fcntl(sock.get(), F_GETFL);
   if (flags < 0 || ::fcntl(sock.get(), F_SETFL, flags | O_NONBLOCK) != 0) {

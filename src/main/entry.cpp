@@ -15,6 +15,7 @@
 #include "main/json_file.hpp"
 #include "main/parser.hpp"
 #include "main/patience.hpp"
+#include "main/payload.hpp"
 
 namespace qv {
 
@@ -40,6 +41,26 @@ std::string_view ipc_socket_path(const World& world) {
 }
 
 std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
+
+// A shown request keeps secret flag values out of its body too: each `"<key>":<value>` member
+// that a secret flag wrote (login's apiKey, a proxy password) shows <redacted> as its value.
+// Content-Length stays that of the real body.
+void redact_secret_members(std::string& wire, const Invocation& inv) {
+  const std::size_t body_start = wire.find("\r\n\r\n");
+  if (body_start == std::string::npos) return;
+  const std::string redacted = write_json(Json(std::string(kRedactedKey)));
+  for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
+    const FlagSpec& flag = inv.command->flags[i];
+    const Json* value = inv.flags.get(i);
+    if (!flag.secret || flag.json_key.empty() || value == nullptr) continue;
+    const std::string key = write_json(Json(std::string(flag.json_key))) + ":";
+    const std::string member = key + write_json(*value);
+    for (std::size_t at = wire.find(member, body_start); at != std::string::npos;
+         at = wire.find(member, at + key.size() + redacted.size())) {
+      wire.replace(at, member.size(), key + redacted);
+    }
+  }
+}
 
 // One run, the world and the trace at hand.
 class Run {
@@ -135,8 +156,9 @@ class Run {
       return error_line(failure->message, failure->exit_status);
     }
     const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
-    const RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
+    RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
     if (shown.failed) return report_outcome(shown, world_.out_fd, world_.err_fd);
+    redact_secret_members(shown.text, inv);
     return write_output(world_.out_fd, world_.err_fd, shown.text, 0);
   }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 
 namespace qv {
@@ -24,20 +25,6 @@ bool read_all(int fd, std::string& out) {
   }
 }
 
-class FileFd {
- public:
-  explicit FileFd(int fd) : fd_(fd) {}
-  FileFd(const FileFd&) = delete;
-  FileFd& operator=(const FileFd&) = delete;
-  ~FileFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<std::string> read_json_file(std::string_view path, int stdin_fd) {
@@ -49,7 +36,7 @@ Result<std::string> read_json_file(std::string_view path, int stdin_fd) {
   if (path == "-") {
     if (!read_all(stdin_fd, text)) return failed(errno);
   } else {
-    FileFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return failed(errno);
     struct stat info {};
     if (::fstat(file.get(), &info) == 0) {

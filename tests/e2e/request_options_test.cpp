@@ -54,8 +54,20 @@ std::optional<Shown> parse_shown(const std::string& text) {
 
 using DryRun = SharedStandin;
 
+// The body as --dry-run shows it: the members secret flags wrote read <redacted>.
+std::string redacted_body(std::string body) {
+  for (const std::string member : {R"("password":"pw")", R"("apiKey":"k-123")"}) {
+    const std::size_t colon = member.find(':');
+    for (std::size_t at = body.find(member); at != std::string::npos; at = body.find(member)) {
+      body.replace(at, member.size(), member.substr(0, colon) + R"(:"<redacted>")");
+    }
+  }
+  return body;
+}
+
 // Byte for byte what the stand-in receives from the same command sent for real, except that
-// the key reads <redacted> and the Host port is PORT when neither --port nor QV_PORT gives it.
+// the key and the values of secret flags read <redacted>, and the Host port is PORT when
+// neither --port nor QV_PORT gives it.
 TEST_F(DryRun, PrintsExactlyWhatWouldBeSent) {
   const std::string p = standin_->port_text();
   struct Case {
@@ -66,6 +78,9 @@ TEST_F(DryRun, PrintsExactlyWhatWouldBeSent) {
   const std::vector<Case> cases = {
       {{"--port", p, "env", "start", "--env-id", "5", "--api-key", kStandinKey}, {}, p},
       {{"--port", p, "status"}, {}, p},
+      {{"--port", p, "login", "--api-id", "id-1", "--api-key", kStandinKey}, {}, p},
+      {{"proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "80", "--proxy-provider", "0",
+        "--password", "pw"}, {}, "PORT"},
       {{"status"}, {{"QV_PORT", p}, {"QV_API_KEY", kStandinKey}}, p},
       {{"tag", "list"}, {{"QV_PORT", p}}, p},
       {{"env", "platform-list"}, {{"QV_PORT", "junk"}}, "PORT"},
@@ -91,7 +106,7 @@ TEST_F(DryRun, PrintsExactlyWhatWouldBeSent) {
 
     EXPECT_EQ(shown->method, echo->method);
     EXPECT_EQ(shown->path, echo->path);
-    EXPECT_EQ(shown->body, echo->body);
+    EXPECT_EQ(shown->body, redacted_body(echo->body));
     std::vector<std::pair<std::string, std::string>> expected = echo->headers;
     for (auto& [name, value] : expected) {
       if (name == "host") value = "127.0.0.1:" + c.host_port;
@@ -112,6 +127,7 @@ TEST_F(DryRun, PrintsExactlyWhatWouldBeSent) {
       EXPECT_EQ(authorization, "Bearer <redacted>");
     }
     EXPECT_EQ(shown_run.out.find(kStandinKey), std::string::npos);
+    EXPECT_EQ(shown_run.out.find("\"pw\""), std::string::npos);
   }
 }
 

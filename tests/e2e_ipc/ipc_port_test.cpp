@@ -3,6 +3,8 @@
 // everything else and never meet a running desktop application.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "e2e_ipc/ipc_fixture.hpp"
@@ -100,6 +102,25 @@ TEST_F(IpcPort, PeerWithoutAnAnswerFailsAfterTheReadLimit) {
     settle();
     EXPECT_EQ(app.http_requests(), 0) << app.log();
   }
+}
+
+// A listener that never accepts: once its queue is full a blocking connect would hang for ever.
+// Every run still ends within the two limits.
+TEST_F(IpcPort, ListenerThatNeverAcceptsCannotHangARun) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  socket_.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    auto r = run_cli({"status"});
+    EXPECT_TRUE(is_port_failure(r));
+    EXPECT_LT(r.elapsed, 4500ms);
+  }
+  ::close(fd);
+  ::unlink(socket_.c_str());
 }
 
 // Only the first 256 bytes are read; the rest of a longer answer leaves the JSON incomplete.
