@@ -4,12 +4,12 @@
 set -euo pipefail
 
 debian_packages=(
-  g++ cmake ninja-build make pkg-config
+  g++ cmake ninja-build make pkg-config ccache
   nlohmann-json3-dev libboost-dev libgtest-dev
   curl hyperfine time
 )
 # Homebrew names for the same set (macOS x86-64).
-brew_packages=(cmake ninja nlohmann-json boost googletest hyperfine)
+brew_packages=(cmake ninja ccache nlohmann-json boost googletest hyperfine)
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
   command -v brew >/dev/null || { echo "install-deps: Homebrew is required on macOS" >&2; exit 1; }

@@ -52,8 +52,9 @@ void redact_secret_members(std::string& wire, const Invocation& inv) {
   for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
     const FlagSpec& flag = inv.command->flags[i];
     const Json* value = inv.flags.get(i);
-    if (!flag.secret || flag.json_key.empty() || value == nullptr) continue;
-    const std::string key = write_json(Json(std::string(flag.json_key))) + ":";
+    const std::string json_key = flag_json_key(flag);
+    if (!flag.secret || json_key.empty() || value == nullptr) continue;
+    const std::string key = write_json(Json(json_key)) + ":";
     const std::string member = key + write_json(*value);
     for (std::size_t at = wire.find(member, body_start); at != std::string::npos;
          at = wire.find(member, at + key.size() + redacted.size())) {
@@ -77,7 +78,7 @@ class Run {
         return display->exit_status;
       }
       // Help or version that cannot be written fails like any other lost output.
-      return write_output(world_.out_fd, world_.err_fd, display->text, display->exit_status);
+      return write_output(display->text, display->exit_status, sink());
     }
     Invocation& inv = std::get<Invocation>(parsed);
     // The run holds its own copies now: take keys and passwords out of the process list.
@@ -93,6 +94,8 @@ class Run {
   }
 
  private:
+  OutputSink sink() const { return OutputSink{world_.out_fd, world_.err_fd}; }
+
   int error_line(std::string_view message, int exit_status) const {
     (void)write_all(world_.err_fd, "Error: " + std::string(message) + "\n");
     return exit_status;
@@ -135,7 +138,7 @@ class Run {
       trace_.line("connection refused, trying again (--wait)");
       outcome = send_request(client, *port, std::get<RequestPlan>(plan), api_key);
     }
-    const int status = report_outcome(outcome, world_.out_fd, world_.err_fd);
+    const int status = report_outcome(outcome, sink());
     if (status != 0 || !inv.cli.fail || outcome.status < kFirstErrorStatus) return status;
     std::string line = "HTTP status " + std::to_string(outcome.status);
     if (!outcome.reason.empty()) line += " " + outcome.reason;
@@ -157,9 +160,9 @@ class Run {
     }
     const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
     RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
-    if (shown.failed) return report_outcome(shown, world_.out_fd, world_.err_fd);
+    if (shown.failed) return report_outcome(shown, sink());
     redact_secret_members(shown.text, inv);
-    return write_output(world_.out_fd, world_.err_fd, shown.text, 0);
+    return write_output(shown.text, 0, sink());
   }
 
   const World& world_;

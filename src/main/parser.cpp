@@ -84,7 +84,7 @@ std::optional<std::string_view> closest(std::string_view typed, const std::vecto
 
 std::string flag_display(const FlagSpec& flag) {
   if (flag.kind == FlagKind::Switch) return "--" + std::string(flag.name);
-  return "--" + std::string(flag.name) + " <" + std::string(flag.placeholder) + ">";
+  return "--" + std::string(flag.name) + " <" + flag_placeholder(flag) + ">";
 }
 
 // The names a "did you mean" tip may offer: hidden options never.
