@@ -2,6 +2,7 @@
 // Prints "port=<N>" once it listens; answers HTTP with an echo of each request.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -37,7 +38,9 @@ void accept_http(tcp::acceptor& acceptor, const standin::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto parsed = standin::parse_options(argc, argv);
+  const char* ipc_env = std::getenv("QV_IPC_SOCKET");
+  auto parsed = standin::parse_options(argc, argv,
+                                       ipc_env != nullptr && *ipc_env != '\0' ? ipc_env : standin::kDefaultIpcPath);
   if (std::holds_alternative<standin::HelpRequested>(parsed)) {
     std::cout << standin::usage_text();
     return 0;

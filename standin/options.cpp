@@ -40,7 +40,7 @@ std::optional<std::string> decode_hex(std::string_view hex) {
 std::string usage_text() {
   return "usage: qv-standin [--port N] [--ipc PATH | --no-ipc] [HTTP fault] [IPC fault]\n"
          "  --port N            listen on 127.0.0.1:N (0 or absent: a free port); prints port=N\n"
-         "  --ipc PATH          IPC socket path (default /tmp/Quorvanta-cli)\n"
+         "  --ipc PATH          IPC socket path (default: $QV_IPC_SOCKET, else /tmp/Quorvanta-cli)\n"
          "  --no-ipc            serve no IPC socket\n"
          "HTTP (default: 200 with a JSON echo of the request):\n"
          "  --delay-head-ms N   sleep N ms before sending the response head\n"
@@ -57,7 +57,8 @@ std::string usage_text() {
          "  --ipc-long          answer with a valid JSON object longer than 256 bytes\n"
          "  --ipc-until-eof     answer only after the client closes its sending side\n"
          "  --ipc-answer TEXT   answer with these exact bytes\n"
-         "Environment: QV_STANDIN_EXPECT_KEY, the API key that counts as \"match\".\n";
+         "Environment: QV_STANDIN_EXPECT_KEY, the API key that counts as \"match\";\n"
+         "  QV_IPC_SOCKET, the IPC socket path when --ipc is not given (as for qv-cli).\n";
 }
 
 std::string sized_body(std::size_t size) {
@@ -74,8 +75,9 @@ std::string sized_body(std::size_t size) {
   return body;
 }
 
-ParseResult parse_options(int argc, char** argv) {
+ParseResult parse_options(int argc, char** argv, std::string ipc_path) {
   Options opt;
+  opt.ipc_path = std::move(ipc_path);
   bool ipc_path_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view flag = argv[i];

@@ -39,7 +39,8 @@ struct UsageError {
 
 using ParseResult = std::variant<Options, HelpRequested, UsageError>;
 
-ParseResult parse_options(int argc, char** argv);
+// `ipc_path` is the socket path used unless --ipc names another (QV_IPC_SOCKET or the default).
+ParseResult parse_options(int argc, char** argv, std::string ipc_path = kDefaultIpcPath);
 
 std::string usage_text();
 

@@ -115,13 +115,10 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_l
   return write_all(fd, {bytes}, stall_limit);
 }
 
-int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
-  const int status = outcome.failed ? 2 : 0;
-  const std::string object = outcome.failed ? failure_object(outcome.text) : std::string();
-  // The answer is written from where it lies: no copy of a large body just to add the line feed.
-  const std::string_view line = outcome.failed ? std::string_view(object) : std::string_view(outcome.text);
-  if (write_all(sink.out, {line, "\n"}, sink.stall_limit)) return status;
-  // Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
+namespace {
+
+// Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
+int output_lost(const OutputSink& sink) {
   const int error = errno;
   if (error != EPIPE) {
     const std::string note =
@@ -129,6 +126,22 @@ int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
     (void)write_all(sink.err, note, sink.stall_limit);
   }
   return 2;
+}
+
+}  // namespace
+
+int write_output(std::string_view text, int status, const OutputSink& sink) {
+  if (write_all(sink.out, text, sink.stall_limit)) return status;
+  return output_lost(sink);
+}
+
+int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
+  const int status = outcome.failed ? 2 : 0;
+  const std::string object = outcome.failed ? failure_object(outcome.text) : std::string();
+  // The answer is written from where it lies: no copy of a large body just to add the line feed.
+  const std::string_view line = outcome.failed ? std::string_view(object) : std::string_view(outcome.text);
+  if (write_all(sink.out, {line, "\n"}, sink.stall_limit)) return status;
+  return output_lost(sink);
 }
 
 }  // namespace qv

@@ -1,8 +1,12 @@
 #pragma once
 // Finding the desktop application's HTTP port: --port, then QV_PORT, then the IPC socket.
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -13,6 +17,8 @@ inline constexpr std::string_view kPortNotFoundMessage =
     "Could not detect Quorvanta port. Is Quorvanta running?";
 // The exact request written to the IPC socket: no line break, no terminator.
 inline constexpr std::string_view kIpcPortRequest = R"({"action":"getPort"})";
+// One limit for connecting and writing the request, a fresh one for reading the answer.
+inline constexpr std::chrono::milliseconds kIpcLimit{2000};
 
 // Port text rule (QV_PORT, string answers): optional single '+', one or more ASCII digits,
 // value at most 65535, leading zeros allowed. Anything else yields nothing.
@@ -21,11 +27,51 @@ std::optional<std::uint16_t> parse_port_text(std::string_view text);
 // Reads the `port` member of one IPC answer (the bytes of the single read).
 std::optional<std::uint16_t> port_from_ipc_answer(std::string_view answer);
 
-// Asks the desktop application over its Unix socket. Any failure yields nothing.
-// Only a peer running as our effective user (or root) is believed.
+// Why the IPC socket gave no port.
+enum class IpcFault : std::uint8_t {
+  BadPath,        // empty, too long for a socket address, or holding a NUL
+  NoSocket,       // no such file
+  Refused,        // a socket file nobody listens on
+  Busy,           // a listener whose queue of pending connections is full
+  ConnectFailed,  // any other connect failure
+  Untrusted,      // the peer runs as another user
+  Silent,         // a limit passed: no connection, the request not taken, or no answer
+  SendFailed,
+  ReadFailed,
+  InvalidAnswer,
+};
+
+struct IpcFailure {
+  IpcFault fault;
+  std::string detail;  // one line for the debug trace; escaped, never raw peer bytes
+
+  // True for what an application still starting up shows: no socket yet, or not answering yet.
+  bool may_pass_later() const;
+};
+
+using IpcAnswer = std::variant<std::uint16_t, IpcFailure>;
+
+// Asks the desktop application over its Unix socket: connect and write within `limit`, then
+// one read within a fresh `limit`. Only a peer running as our effective user (or root) is believed.
+IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseconds limit = kIpcLimit);
+
+// The same, with any failure yielding nothing.
 std::optional<std::uint16_t> query_port_over_ipc(std::string_view socket_path = kIpcSocketPath);
 
+// The port and how it was found: one note per source asked, in order, saying why it was
+// passed over or that it gave the port.
+struct PortDiscovery {
+  std::optional<std::uint16_t> port;
+  std::vector<std::string> notes;
+  bool may_pass_later = false;  // no port, but the socket's failure may pass once the application is up
+};
+
 // flag_port: the --port value; qv_port_env: QV_PORT's value when set.
+PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
+                            std::optional<std::string_view> qv_port_env,
+                            std::string_view socket_path = kIpcSocketPath);
+
+// discover_port with the fixed message as the failure.
 Result<std::uint16_t> resolve_port(std::optional<std::uint16_t> flag_port,
                                    std::optional<std::string_view> qv_port_env,
                                    std::string_view socket_path = kIpcSocketPath);

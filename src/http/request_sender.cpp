@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include <boost/optional/optional.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "http/escape.hpp"
 #include "http/stream_io.hpp"
 #include "common/utf8.hpp"
 
@@ -288,13 +291,15 @@ std::string serialize(http::request<http::string_body>& request) {
 }
 
 // Checks the plan and builds the request bytes; a failure outcome when nothing may be sent.
-std::variant<PreparedRequest, RequestOutcome> prepare(std::uint16_t port, const RequestPlan& plan,
+// `key_shown`, when given, stands in the Authorization header in place of the key.
+std::variant<PreparedRequest, RequestOutcome> prepare(std::string_view port_text, const RequestPlan& plan,
                                                       const std::optional<std::string>& api_key,
+                                                      std::optional<std::string_view> key_shown,
                                                       std::string& url) {
   const auto verb = method_verb(plan.method);
   if (!verb) return RequestOutcome::failure("Unsupported HTTP method: " + plan.method);
 
-  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const std::string host = "127.0.0.1:" + std::string(port_text);
   const std::string target = request_target(plan.path);
   url = "http://" + host + target;
   const bool with_key = api_key && !api_key->empty();
@@ -306,7 +311,7 @@ std::variant<PreparedRequest, RequestOutcome> prepare(std::uint16_t port, const 
   http::request<http::string_body> request{*verb, target, 11};
   request.set(http::field::host, host);
   request.set(http::field::content_type, "application/json");
-  if (with_key) request.set(http::field::authorization, std::string(kBearer) + *api_key);
+  if (with_key) request.set(http::field::authorization, std::string(kBearer) + std::string(key_shown.value_or(*api_key)));
   if (plan.body) {
     request.body() = *plan.body;
     request.content_length(plan.body->size());
@@ -328,12 +333,16 @@ constexpr std::string_view kBody = "read of the body";
 // of the same length. Every byte passes through one read buffer into the answer body.
 class Exchange {
  public:
-  Exchange(int fd, Limit limit, std::string url) : fd_(fd), limit_(limit), url_(std::move(url)) {}
+  using Trace = std::function<void(std::string_view)>;
+
+  Exchange(int fd, Limit limit, std::string url, const Trace* trace = nullptr)
+      : fd_(fd), limit_(limit), url_(std::move(url)), trace_(trace) {}
 
   RequestOutcome run(const std::string& wire, const Deadline& head_deadline) {
     if (const StreamStatus sent = send_all(fd_, wire, head_deadline); !sent.ok()) {
       return failure(kWrite, sent);
     }
+    trace("request written after " + since_start());
     // Interim heads carry no body; the final head follows them on the same stream.
     for (;;) {
       new_parser();
@@ -347,13 +356,35 @@ class Exchange {
             R"(ProtocolError(category="qvhttp", code=101, text="switching protocols without an upgrade request"))"));
       }
     }
+    const auto& head = parser_->get();
+    trace("answer: HTTP/" + std::to_string(head.version() / 10) + "." + std::to_string(head.version() % 10) + " " +
+          std::to_string(head.result_int()) + " " + escape_bytes(head.reason(), 200) + ", " +
+          std::to_string(std::distance(head.begin(), head.end())) + " headers, after " + since_start());
+    const unsigned final_status = head.result_int();
+    std::string reason = decode_utf8_lossy(head.reason());
+    for (char& c : reason) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
     const Deadline body_deadline = Deadline::after(limit_);
     if (auto failed = read_until(&Parser::is_done, body_deadline, kBody)) return std::move(*failed);
     AnswerBody::value_type& body = parser_->get().body();
     // Only a body with invalid sequences is rebuilt; a valid one is handed on as it is.
     if (!body.is_valid()) body.text = decode_utf8_lossy(body.text);
     std::string text = std::move(body.text);
-    return RequestOutcome::response(std::move(text));
+    trace("answer: body " + std::to_string(text.size()) + " bytes, complete after " + since_start());
+    RequestOutcome outcome = RequestOutcome::response(std::move(text));
+    outcome.status = final_status;
+    outcome.reason = std::move(reason);
+    return outcome;
+  }
+
+  void trace(const std::string& text) const {
+    if (trace_ != nullptr && *trace_) (*trace_)(text);
+  }
+
+  std::string since_start() const {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start_).count()) + " ms";
   }
 
   RequestOutcome failure(std::string_view phase, const StreamStatus& status) {
@@ -433,6 +464,8 @@ class Exchange {
   int fd_;
   Limit limit_;
   std::string url_;
+  const Trace* trace_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::optional<Parser> parser_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
@@ -446,7 +479,7 @@ RequestOutcome guarded(std::uint16_t port, const RequestPlan& plan, const std::o
                        Connected&& connected) {
   std::string url;  // named in the failure once known
   try {
-    auto prepared = prepare(port, plan, api_key, url);
+    auto prepared = prepare(std::to_string(port), plan, api_key, std::nullopt, url);
     if (auto* refused = std::get_if<RequestOutcome>(&prepared)) return std::move(*refused);
     return connected(std::get<PreparedRequest>(prepared));
   } catch (const std::exception& e) {
@@ -454,6 +487,27 @@ RequestOutcome guarded(std::uint16_t port, const RequestPlan& plan, const std::o
   } catch (...) {
     return RequestOutcome::failure(failure_text("internal", url, R"(Exception(text="unknown"))"));
   }
+}
+
+// The request head as the trace shows it, line by line with the key redacted, and the body size.
+void trace_request_head(const std::function<void(std::string_view)>& trace, std::uint16_t port,
+                        const RequestPlan& plan, const std::optional<std::string>& api_key) {
+  std::string url;
+  auto shown = prepare(std::to_string(port), plan, api_key, kRedactedKey, url);
+  const auto* request = std::get_if<PreparedRequest>(&shown);
+  if (request == nullptr) return;
+  std::string_view wire = request->wire;
+  const std::size_t head_end = wire.find("\r\n\r\n");
+  std::string_view head = wire.substr(0, head_end);
+  while (!head.empty()) {
+    const std::size_t end = head.find("\r\n");
+    const std::string_view line = head.substr(0, end);
+    trace("request: " + escape_bytes(line, line.size()));
+    if (end == std::string_view::npos) break;
+    head.remove_prefix(end + 2);
+  }
+  const std::size_t body = head_end == std::string_view::npos ? 0 : wire.size() - head_end - 4;
+  trace("request: body " + std::to_string(body) + " bytes");
 }
 
 Limit limit_of(const HttpClient& client) {
@@ -476,21 +530,36 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     if (limit && limit->count() == 0) {
       return RequestOutcome::failure(failure_text("timeout", request.url, deadline(*limit, kConnect)));
     }
+    if (client.trace) trace_request_head(client.trace, port, plan, api_key);
     const Deadline head_deadline = Deadline::after(limit);
     int fd = -1;
     const StreamStatus connected = connect_loopback(port, head_deadline, &fd);
-    Exchange exchange(fd, limit, request.url);
+    Exchange exchange(fd, limit, request.url, &client.trace);
     RequestOutcome outcome = [&] {
       if (connected.ok()) return exchange.run(request.wire, head_deadline);
       // A reset here means the connection was made and then dropped: the exchange was already
       // past connecting, so the failure is the write's, as when the reset comes a moment later.
       const bool was_connected = connected.kind == StreamStatus::Kind::os_error &&
                                  (connected.error == ECONNRESET || connected.error == EPIPE);
-      return exchange.failure(was_connected ? kWrite : kConnect, connected);
+      RequestOutcome failed = exchange.failure(was_connected ? kWrite : kConnect, connected);
+      failed.refused = connected.kind == StreamStatus::Kind::os_error && connected.error == ECONNREFUSED;
+      return failed;
     }();
     if (fd >= 0) ::close(fd);
     return outcome;
   });
+}
+
+RequestOutcome render_request(std::string_view port_text, const RequestPlan& plan,
+                              const std::optional<std::string>& api_key) {
+  std::string url;
+  try {
+    auto prepared = prepare(port_text, plan, api_key, kRedactedKey, url);
+    if (auto* stopped = std::get_if<RequestOutcome>(&prepared)) return std::move(*stopped);
+    return RequestOutcome::response(std::move(std::get<PreparedRequest>(prepared).wire));
+  } catch (const std::exception& e) {
+    return RequestOutcome::failure(failure_text("internal", url, "Exception(text=" + quote(e.what()) + ")"));
+  }
 }
 
 RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::milliseconds> limit,

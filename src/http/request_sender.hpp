@@ -2,8 +2,10 @@
 // The one HTTP request of a run, to http://127.0.0.1:<port><path>.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -18,6 +20,9 @@ struct RequestPlan {
 struct RequestOutcome {
   bool failed = false;
   std::string text;
+  unsigned status = 0;  // the answer's HTTP status, when one arrived
+  std::string reason;   // its reason phrase, decoded and free of control characters
+  bool refused = false; // the connection was refused: not a byte was sent, trying again is safe
 
   static RequestOutcome response(std::string text) { return {false, std::move(text)}; }
   static RequestOutcome failure(std::string message) { return {true, std::move(message)}; }
@@ -26,10 +31,22 @@ struct RequestOutcome {
 // The prepared client. `limit` empty means no time limit (a --timeout too large for the clock).
 struct HttpClient {
   std::optional<std::chrono::seconds> limit;
+  // Gets one line per step of the exchange when set (the request head with the key redacted,
+  // phase times, the answer's status line and sizes); never the key.
+  std::function<void(std::string_view)> trace = {};
 };
 
 // Maps --timeout seconds to a client; never overflows.
 HttpClient make_http_client(std::uint64_t timeout_seconds);
+
+// What stands in for the key wherever a request is shown.
+inline constexpr std::string_view kRedactedKey = "<redacted>";
+
+// The exact bytes send_request would write for this plan (request line, headers, blank line,
+// body), with the key shown as kRedactedKey, and `port_text` after "127.0.0.1:" in Host.
+// A request that would fail before connecting gives the same failure as send_request.
+RequestOutcome render_request(std::string_view port_text, const RequestPlan& plan,
+                              const std::optional<std::string>& api_key);
 
 // Sends the plan. Never prints. `api_key` empty or absent: no Authorization header.
 RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,

@@ -69,7 +69,7 @@ std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json&
 
 Result<Json> build_body(const BuildContext& ctx) {
   if (ctx.command.assemble != nullptr) return ctx.command.assemble(ctx);
-  Result<Json> body = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data);
+  Result<Json> body = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data, ctx.json_option);
   if (!body || ctx.command.rules.empty()) return body;
   if (auto failed = require_payload_object(ctx.label, body.value())) return *failed;
   for (const Rule& rule : ctx.command.rules) {
@@ -81,7 +81,8 @@ Result<Json> build_body(const BuildContext& ctx) {
 BuildContext make_build_context(const Invocation& inv) {
   std::optional<std::string_view> json_data;
   if (inv.cli.json_data) json_data = *inv.cli.json_data;
-  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label()};
+  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label(),
+                      inv.cli.json_file ? "--json-file" : "--json-data"};
 }
 
 }  // namespace qv

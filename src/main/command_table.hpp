@@ -32,6 +32,7 @@ enum class FlagKind : std::uint8_t {
   U8List,    // repeatable -> JSON array of numbers
   U64List,
   Checked,   // text run through FlagSpec::check, which yields the stored JSON value or a reason
+  Switch,    // takes no value: given means true; "--flag=value" is a usage error
 };
 
 // When the generic flag object writes a flag's key.
@@ -58,7 +59,8 @@ struct FlagSpec {
   std::string_view hidden_alias = {};  // accepted, never shown in help
   std::string_view default_value = {}; // used when no level gives the option; shown in help
   ValueCheck check = nullptr;          // for FlagKind::Checked
-  bool hidden = false;                 // accepted, never shown in help or offered by completions
+  bool secret = false;                 // the value is wiped from argv once parsed
+  bool hidden = false;                 // accepted, never shown in help, offered in a tip or by completions
 };
 
 // What help shows inside <...>: the row's own placeholder, else the name in UPPER_SNAKE
@@ -84,6 +86,12 @@ constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
   return flag;
 }
 
+// A value that must not stay visible in the process list (keys, passwords).
+constexpr FlagSpec secret(FlagSpec flag) {
+  flag.secret = true;
+  return flag;
+}
+
 template <std::size_t N, std::size_t M>
 constexpr std::array<FlagSpec, N + M> joined(const std::array<FlagSpec, N>& first,
                                              const std::array<FlagSpec, M>& second) {
@@ -102,6 +110,7 @@ struct BuildContext {
   const FlagValues& flags;
   std::optional<std::string_view> json_data;
   std::string label;           // "env set-group"
+  std::string_view json_option = "--json-data";  // where json_data came from, named in its errors
 
   const Json* flag(std::string_view name) const;
 };

@@ -59,6 +59,8 @@ Result<Json> parse_flag_value(const FlagSpec& flag, std::string_view text) {
       if (auto n = parse_unsigned(text, max)) return Json(*n);
       return Error{"expected a whole number from 0 to " + std::to_string(max)};
     }
+    case FlagKind::Switch:
+      return Json(true);
     case FlagKind::Checked:
       if (flag.check == nullptr) return Json(std::string(text));
       return flag.check(text);

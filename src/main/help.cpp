@@ -85,10 +85,12 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
   }
 
   std::vector<Row> rows;
-  for (const FlagSpec& flag : command.flags) rows.emplace_back(option_left(flag), option_help(flag));
+  for (const FlagSpec& flag : command.flags) {
+    if (!flag.hidden) rows.emplace_back(option_left(flag), option_help(flag));
+  }
   // A command that declares a global option's name shows its own line in place of the global one.
   for (const FlagSpec& flag : global_options()) {
-    if (!declares(command, flag.name)) rows.emplace_back(option_left(flag), option_help(flag));
+    if (!flag.hidden && !declares(command, flag.name)) rows.emplace_back(option_left(flag), option_help(flag));
   }
   rows.emplace_back("  -h, --help", "Print help");
   if (is_root) rows.emplace_back("  -V, --version", "Print version");

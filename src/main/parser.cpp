@@ -83,7 +83,15 @@ std::optional<std::string_view> closest(std::string_view typed, const std::vecto
 }
 
 std::string flag_display(const FlagSpec& flag) {
+  if (flag.kind == FlagKind::Switch) return "--" + std::string(flag.name);
   return "--" + std::string(flag.name) + " <" + flag_placeholder(flag) + ">";
+}
+
+// The names a "did you mean" tip may offer: hidden options never.
+void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpec> flags) {
+  for (const FlagSpec& f : flags) {
+    if (!f.hidden) names.push_back(f.name);
+  }
 }
 
 class Parser {
@@ -149,8 +157,8 @@ class Parser {
       return take(global_options()[*g], *g, true, inline_value);
     }
     std::vector<std::string_view> known;
-    for (const FlagSpec& f : own) known.push_back(f.name);
-    for (const FlagSpec& f : global_options()) known.push_back(f.name);
+    add_tip_names(known, own);
+    add_tip_names(known, global_options());
     std::string tip;
     if (auto near = closest(name, known)) tip = "  tip: a similar argument exists: '--" + std::string(*near) + "'\n";
     return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found", tip)};
@@ -204,7 +212,13 @@ class Parser {
   // One flag occurrence: its value (inline, attached or the next word), checked and stored.
   std::optional<ParseResult> take(const FlagSpec& flag, std::size_t index, bool is_global,
                                   std::optional<std::string_view> value) {
-    if (!value) {
+    if (flag.kind == FlagKind::Switch) {
+      if (value) {
+        return ParseResult{usage_error("unexpected value '" + std::string(*value) + "' for '" +
+                                       flag_display(flag) + "' found; no more were expected")};
+      }
+      value = "";  // a switch never takes the next word
+    } else if (!value) {
       // A following word that starts with '-' is never a value; a lone "-" is.
       if (pos_ < args_.size() && (args_[pos_] == "-" || !args_[pos_].starts_with("-"))) {
         value = args_[pos_++];
@@ -226,6 +240,8 @@ class Parser {
         index = *g;
       }
     }
+    // The view points into argv: the entry point overwrites it there once the run has its copy.
+    if (flag.secret || (is_global && global_options()[index].secret)) secret_values_.push_back(*value);
     std::optional<Json>& slot = is_global ? level.globals[index] : level.own.values[index];
     if (is_list_kind(flag.kind)) {
       if (!slot) slot = Json::array();
@@ -269,6 +285,16 @@ class Parser {
     if (timeout == nullptr) return usage_error("the following required argument was not provided: timeout");
     inv.cli.timeout = timeout->get<std::uint64_t>();
     if (const Json* data = given("json-data")) inv.cli.json_data = data->get<std::string>();
+    if (const Json* file = given("json-file")) {
+      if (inv.cli.json_data) {
+        return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
+      }
+      inv.cli.json_file = file->get<std::string>();
+    }
+    inv.cli.dry_run = given("dry-run") != nullptr;
+    inv.cli.fail = given("fail") != nullptr;
+    if (const Json* wait = given("wait")) inv.cli.wait = wait->get<std::uint64_t>();
+    inv.secret_values = std::move(secret_values_);
 
     inv.group = levels_[1].command;
     inv.command = levels_.back().command;
@@ -287,6 +313,7 @@ class Parser {
   std::size_t pos_ = 0;
   std::vector<Level> levels_;
   std::vector<const CommandSpec*> path_;
+  std::vector<std::string_view> secret_values_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>  // an Invocation holds the parsed values
 
@@ -20,6 +21,11 @@ struct Cli {
   std::optional<std::string> api_key;
   std::uint64_t timeout = 0;  // always set by the parser; the default is in the --timeout row
   std::optional<std::string> json_data;
+  // The hidden options.
+  std::optional<std::string> json_file;  // --json-file PATH ("-": standard input)
+  bool dry_run = false;                  // --dry-run
+  bool fail = false;                     // --fail
+  std::uint64_t wait = 0;                // --wait SECONDS
 };
 
 // A parsed run: the options and one command with its flag record.
@@ -28,6 +34,8 @@ struct Invocation {
   const CommandSpec* group = nullptr;    // top-level command
   const CommandSpec* command = nullptr;  // its subcommand, or the top-level command itself
   FlagValues flags;
+  // The values of secret flags as given, viewing the parsed arguments (for wiping them there).
+  std::vector<std::string_view> secret_values;
 
   bool has_subcommand() const { return group != command; }
   std::string key() const;    // "env.start", "status"

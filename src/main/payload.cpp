@@ -114,15 +114,16 @@ std::string write_json(const Json& value) {
   return out;
 }
 
-Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text) {
+Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text, std::string_view option) {
   if (!text) return std::optional<Json>{};
   auto parsed = parse_value(*text);
-  if (!parsed) return Error{"invalid JSON for --json-data: " + parsed.error()};
+  if (!parsed) return Error{"invalid JSON for " + std::string(option) + ": " + parsed.error()};
   return std::optional<Json>{std::move(parsed.value())};
 }
 
-Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data) {
-  auto data = parse_json_data(json_data);
+Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data,
+                              std::string_view option) {
+  auto data = parse_json_data(json_data, option);
   if (!data) return Error{data.error()};
   std::optional<Json>& given = data.value();
   if (!given) return flag_object;

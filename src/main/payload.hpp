@@ -23,12 +23,15 @@ std::string write_json(const Json& value);
 
 // No option: nothing. Otherwise one JSON value of any kind, or
 // "invalid JSON for --json-data: <e>". A repeated key: the last one wins.
-Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text);
+// `option` names where the text came from in the error message.
+Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text,
+                                            std::string_view option = "--json-data");
 
 // Flags win over --json-data: an object from --json-data gets every flag key written over it;
 // any other JSON value is sent as it was given and the flags are dropped; no --json-data: the
 // flag object. Returns the body, or the parse_json_data error.
-Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data);
+Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data,
+                              std::string_view option = "--json-data");
 
 // The post-assembly rules need an object: "<cmd> payload must be a JSON object" otherwise.
 std::optional<Error> require_payload_object(std::string_view label, const Json& body);

@@ -25,7 +25,7 @@ inline constexpr std::array kProxyPayloadFlags = {
              .written = Written::ByRule},
     FlagSpec{.name = "proxy-name", .help = "Proxy display name", .written = Written::ByRule},
     FlagSpec{.name = "username", .help = "Proxy auth username", .written = Written::ByRule},
-    FlagSpec{.name = "password", .help = "Proxy auth password", .written = Written::ByRule},
+    FlagSpec{.name = "password", .help = "Proxy auth password", .written = Written::ByRule, .secret = true},
     FlagSpec{.name = "refresh-url", .help = "Dynamic proxy refresh URL", .written = Written::ByRule},
     FlagSpec{.name = "country", .help = "Country / region code", .written = Written::ByRule},
     FlagSpec{.name = "state", .help = "State / province", .written = Written::ByRule},

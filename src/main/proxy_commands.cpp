@@ -53,7 +53,7 @@ constexpr std::array kProxyFlags = {
     FlagSpec{.name = "proxy-type", .kind = U8, .help = "Proxy protocol type. 0=http, 1=https, 2=socks5, 3=ssh",
              .written = Always},
     FlagSpec{.name = "username", .written = Always},
-    FlagSpec{.name = "password", .written = Always},
+    FlagSpec{.name = "password", .written = Always, .secret = true},
     FlagSpec{.name = "city", .written = Always},
     FlagSpec{.name = "country", .written = Always},
     FlagSpec{.name = "state", .written = Always},

@@ -11,7 +11,7 @@ namespace {
 // the body's apiKey and the bearer key.
 constexpr std::array kLoginFlags = {
     FlagSpec{.name = "api-id", .help = "API ID"},
-    FlagSpec{.name = "api-key", .help = "API Key"},
+    FlagSpec{.name = "api-key", .help = "API Key", .secret = true},
 };
 
 }  // namespace

@@ -151,6 +151,7 @@ TEST(ManPage, RendersWithTheExitStatusTableIntact) {
       {"2", "Invalid --json-data"},
       {"2", "The request failed before an answer"},
       {"2", "Standard output could not be written"},
+      {"3", "With --fail"},
       {"70", "Internal inconsistency"},
   };
   const std::regex row(R"(^ +([0-9]+) +(\S.*)$)");

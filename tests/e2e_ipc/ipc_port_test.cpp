@@ -1,11 +1,13 @@
-// Port discovery through the fixed IPC socket path. These tests own that machine-wide path, so
-// they run one at a time and skip when something else (a running desktop application) answers.
+// Port discovery through the IPC socket. Each test has a socket path of its own, handed to
+// qv-cli and the stand-in through QV_IPC_SOCKET and --ipc, so these run in parallel with
+// everything else and never meet a running desktop application.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "e2e_ipc/ipc_fixture.hpp"
 #include "support/checks.hpp"
 #include "support/echo.hpp"
 #include "support/process.hpp"
@@ -14,43 +16,7 @@
 namespace qvtest {
 namespace {
 
-class IpcPort : public ::testing::Test {
- protected:
-  void SetUp() override {
-    switch (socket_state(kIpcSocketPath)) {
-      case SocketState::Live:
-        GTEST_SKIP() << "something already answers at " << kIpcSocketPath;
-      case SocketState::NotASocket:
-        GTEST_SKIP() << kIpcSocketPath << " is not a socket; leaving it alone";
-      case SocketState::Stale:
-        ::unlink(kIpcSocketPath);
-        break;
-      case SocketState::Absent:
-        break;
-    }
-    owned_ = true;
-  }
-
-  void TearDown() override {
-    if (!owned_) return;
-    // Every stand-in of the test has stopped by now and must have removed its socket.
-    SocketState left = socket_state(kIpcSocketPath);
-    if (left == SocketState::Stale) ::unlink(kIpcSocketPath);
-    EXPECT_EQ(left, SocketState::Absent) << "a socket file was left at " << kIpcSocketPath;
-  }
-
-  // A socket file that nobody accepts on.
-  void make_stale_socket() {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::string(kIpcSocketPath).copy(addr.sun_path, sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
-  }
-
-  bool owned_ = false;
-};
+using IpcPort = IpcSocketTest;
 
 std::optional<std::string> host_of(const ProcessResult& r) {
   auto echo = parse_echo(r.out);
@@ -59,7 +25,7 @@ std::optional<std::string> host_of(const ProcessResult& r) {
 }
 
 TEST_F(IpcPort, PortComesFromTheSocket) {
-  Standin app({}, {}, kIpcSocketPath);
+  Standin app({}, {}, socket_);
   auto r = run_cli({"status"});
   ASSERT_EQ(r.exit_code, 0) << r.describe();
   EXPECT_EQ(host_of(r), "127.0.0.1:" + app.port_text());
@@ -69,7 +35,7 @@ TEST_F(IpcPort, PortComesFromTheSocket) {
 // QV_PORT texts that break the rule are skipped silently. Each is built from a second live
 // port, so a lenient reading would send the request there instead of to the socket's port.
 TEST_F(IpcPort, InvalidQvPortFallsThroughToTheSocket) {
-  Standin app({}, {}, kIpcSocketPath);
+  Standin app({}, {}, socket_);
   Standin decoy;
   const std::string d = decoy.port_text();
   for (const std::string& value :
@@ -85,7 +51,7 @@ TEST_F(IpcPort, InvalidQvPortFallsThroughToTheSocket) {
 }
 
 TEST_F(IpcPort, FlagOrValidQvPortLeavesTheSocketAlone) {
-  Standin app({}, {}, kIpcSocketPath);
+  Standin app({}, {}, socket_);
   Standin chosen;
   for (const auto& [args, env] : std::vector<std::pair<std::vector<std::string>, Env>>{
            {{"--port", chosen.port_text(), "status"}, {}},
@@ -120,7 +86,7 @@ TEST_F(IpcPort, StaleSocketFailsAtOnce) {
   auto r = run_cli({"status"});
   EXPECT_TRUE(is_port_failure(r));
   EXPECT_LT(r.elapsed, 1000ms);
-  ::unlink(kIpcSocketPath);
+  ::unlink(socket_.c_str());
 }
 
 // A peer that never answers, and one that answers only once the client stops sending (which
@@ -128,7 +94,7 @@ TEST_F(IpcPort, StaleSocketFailsAtOnce) {
 TEST_F(IpcPort, PeerWithoutAnAnswerFailsAfterTheReadLimit) {
   for (const char* mode : {"--ipc-silent", "--ipc-until-eof"}) {
     SCOPED_TRACE(mode);
-    Standin app({mode}, {}, kIpcSocketPath);
+    Standin app({mode}, {}, socket_);
     auto r = run_cli({"status"});
     EXPECT_TRUE(is_port_failure(r));
     EXPECT_GE(r.elapsed, 1800ms);
@@ -138,9 +104,28 @@ TEST_F(IpcPort, PeerWithoutAnAnswerFailsAfterTheReadLimit) {
   }
 }
 
+// A listener that never accepts: once its queue is full a blocking connect would hang for ever.
+// Every run still ends within the two limits.
+TEST_F(IpcPort, ListenerThatNeverAcceptsCannotHangARun) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  socket_.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    auto r = run_cli({"status"});
+    EXPECT_TRUE(is_port_failure(r));
+    EXPECT_LT(r.elapsed, 4500ms);
+  }
+  ::close(fd);
+  ::unlink(socket_.c_str());
+}
+
 // Only the first 256 bytes are read; the rest of a longer answer leaves the JSON incomplete.
 TEST_F(IpcPort, AnswerLongerThanOneReadFails) {
-  Standin app({"--ipc-long"}, {}, kIpcSocketPath);
+  Standin app({"--ipc-long"}, {}, socket_);
   auto r = run_cli({"status"});
   EXPECT_TRUE(is_port_failure(r));
   settle();
@@ -178,7 +163,7 @@ TEST_F(IpcPort, AnswerForms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("answer '" + c.answer + "'");
-    Standin app({"--ipc-answer", c.answer}, {}, kIpcSocketPath);
+    Standin app({"--ipc-answer", c.answer}, {}, socket_);
     auto r = run_cli({"status"});
     if (c.accepted) {
       EXPECT_EQ(r.exit_code, 0) << r.describe();

@@ -12,9 +12,6 @@
 
 namespace qvtest {
 
-// The path qv-cli always asks; only the serial IPC suite may use it.
-inline constexpr const char* kIpcSocketPath = "/tmp/Quorvanta-cli";
-
 class Standin {
  public:
   // `flags` are the stand-in's fault-mode flags; without `ipc_path` it serves no IPC socket.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "http_test_server.hpp"
@@ -226,6 +227,70 @@ TEST_F(HttpIpcQuery, IgnoresAPeerOfAnotherUser) {
   }
 }
 
+// A listener that never accepts: once its queue is full, a blocking connect would wait for ever.
+// Every ask must still end within the two limits.
+TEST_F(HttpIpcQuery, ListenerThatNeverAcceptsCannotHoldUs) {
+  const int listener = ScriptedPeer::bind_unix(path_, /*listen_now=*/false);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::vector<IpcFault> faults;
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const auto start = std::chrono::steady_clock::now();
+    const IpcAnswer answer = ask_port_over_ipc(path_, 300ms);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, 1500ms);
+    ASSERT_TRUE(std::holds_alternative<IpcFailure>(answer));
+    const IpcFailure& failed = std::get<IpcFailure>(answer);
+    EXPECT_TRUE(failed.may_pass_later()) << failed.detail;
+    faults.push_back(failed.fault);
+  }
+  ::close(listener);
+  // The later runs meet the full queue (busy where connect says so, silent where it waits).
+  EXPECT_TRUE(faults.back() == IpcFault::Busy || faults.back() == IpcFault::Silent);
+}
+
+// Each failure comes back with its own reason, for the trace and for --wait.
+TEST_F(HttpIpcQuery, FailuresSayWhy) {
+  const auto ask = [&](ScriptedPeer::Script script) {
+    ::unlink(path_.c_str());
+    ScriptedPeer peer(ScriptedPeer::bind_unix(path_), std::move(script));
+    IpcAnswer answer = ask_port_over_ipc(path_, 300ms);
+    peer.stop();
+    return answer;
+  };
+  const auto check = [](const IpcAnswer& answer, IpcFault fault, std::string_view detail, bool later) {
+    ASSERT_TRUE(std::holds_alternative<IpcFailure>(answer));
+    const IpcFailure& failed = std::get<IpcFailure>(answer);
+    EXPECT_EQ(failed.fault, fault) << failed.detail;
+    EXPECT_NE(failed.detail.find(detail), std::string::npos) << failed.detail;
+    EXPECT_EQ(failed.may_pass_later(), later);
+  };
+  {
+    SCOPED_TRACE("no file");
+    check(ask_port_over_ipc(path_, 300ms), IpcFault::NoSocket, "no such file", true);
+  }
+  {
+    SCOPED_TRACE("stale");
+    const int bound_only = ScriptedPeer::bind_unix(path_, /*listen_now=*/false);
+    check(ask_port_over_ipc(path_, 300ms), IpcFault::Refused, "connection refused", true);
+    ::close(bound_only);
+  }
+  {
+    SCOPED_TRACE("silent");
+    check(ask([](PeerConnection& peer) { read_request(peer); peer.pause(2s); }), IpcFault::Silent,
+          "no answer within 300 ms", true);
+  }
+  {
+    SCOPED_TRACE("wrong answer, escaped");
+    check(ask(answering("{\"port\":\"x\"}\n\xC3")), IpcFault::InvalidAnswer,
+          R"(answer not valid (14 bytes): "{\x22port\x22:\x22x\x22}\x0a\xc3")", false);
+  }
+  {
+    SCOPED_TRACE("bad path");
+    check(ask_port_over_ipc(std::string(200, 'p'), 300ms), IpcFault::BadPath, "not a usable", false);
+  }
+}
+
 class HttpResolvePort : public HttpIpcQuery {};
 
 TEST_F(HttpResolvePort, FlagThenEnvironmentThenSocket) {
@@ -259,6 +324,40 @@ TEST_F(HttpResolvePort, FlagThenEnvironmentThenSocket) {
     EXPECT_EQ(result.value(), c.port);
     EXPECT_EQ(peer.accepted(), c.asks_socket);
   }
+}
+
+// Every source asked leaves a note: why it was passed over, or that it gave the port.
+TEST_F(HttpResolvePort, NotesSayWhereThePortCameFrom) {
+  const std::string socket = "IPC socket \"" + path_ + "\"";
+  const struct {
+    const char* name;
+    std::optional<std::uint16_t> flag;
+    std::optional<std::string> env;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"flag", 6000, "7000", {"port 6000 from --port"}},
+      {"environment", std::nullopt, "7000", {"--port not given", "port 7000 from QV_PORT"}},
+      {"socket", std::nullopt, std::nullopt,
+       {"--port not given", "QV_PORT not set", "port 8000 from the " + socket}},
+      {"rejected environment", std::nullopt, "7\n0\"",
+       {"--port not given", R"(QV_PORT rejected: "7\x0a0\x22")", "port 8000 from the " + socket}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(path_.c_str());
+    ScriptedPeer peer(ScriptedPeer::bind_unix(path_), answering(R"({"port":8000})"));
+    std::optional<std::string_view> env;
+    if (c.env) env = *c.env;
+    const PortDiscovery found = discover_port(c.flag, env, path_);
+    peer.stop();
+    EXPECT_TRUE(found.port.has_value());
+    EXPECT_EQ(found.notes, c.notes);
+  }
+  ::unlink(path_.c_str());
+  const PortDiscovery missing = discover_port(std::nullopt, std::nullopt, path_);
+  EXPECT_FALSE(missing.port.has_value());
+  EXPECT_TRUE(missing.may_pass_later);
+  EXPECT_EQ(missing.notes.back(), socket + ": no such file");
 }
 
 TEST_F(HttpResolvePort, NoSourceGivesTheFixedMessage) {

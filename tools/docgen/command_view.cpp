@@ -91,6 +91,7 @@ std::vector<LevelView> command_levels(const CommandSpec& root) {
 }
 
 ValueClass value_class(const FlagSpec& flag) {
+  if (flag.kind == FlagKind::Switch) return ValueClass::None;
   if (flag.kind == FlagKind::Bool) return ValueClass::Bool;
   if (takes_path(flag)) return ValueClass::Path;
   return ValueClass::Text;

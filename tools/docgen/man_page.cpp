@@ -39,6 +39,8 @@ std::string value_kind(const FlagSpec& flag) {
       return integer(std::numeric_limits<std::uint64_t>::max());
     case FlagKind::Checked:
       return "text, checked before sending";
+    case FlagKind::Switch:
+      return "none (a switch: given means on)";
   }
   return "text";
 }
@@ -64,7 +66,7 @@ std::string option_item(const OptionView& option, std::string_view alias) {
   std::string out = ".TP\n";
   if (option.short_name != 0) out += bold(std::string("-") + option.short_name) + ", ";
   out += bold("--" + option.name);
-  if (option.flag != nullptr) {
+  if (option.flag != nullptr && option.flag->kind != FlagKind::Switch) {
     out += ' ';
     out += italic(flag_placeholder(*option.flag));
   }

@@ -15,6 +15,7 @@ constexpr std::array kExitStatuses = {
     ExitStatus{"2", R"man(Invalid \fB\-\-json\-data\fR, or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent.)man"},
     ExitStatus{"2", R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
     ExitStatus{"2", R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
+    ExitStatus{"3", R"man(With \fB\-\-fail\fR, the answer's HTTP status was 400 or higher: the answer on standard output as usual, and \fBError: HTTP status\fR \fIcode reason\fR on standard error. Used for nothing else.)man"},
     ExitStatus{"70", R"man(Internal inconsistency, such as a command without a route: \fBError: internal error:\fR .\|.\|. on standard error.)man"},
 };
 
@@ -54,12 +55,16 @@ The port is settled before anything else, from the first of these that gives one
 The environment variable \fBQV_PORT\fR: an optional \fB+\fR and decimal digits, at most 65535.
 Any other value is ignored without a message.
 .IP 3. 4
-The desktop application's IPC socket \fI/tmp/Quorvanta\-cli\fR:
+The desktop application's IPC socket \fI/tmp/Quorvanta\-cli\fR (or the path in \fBQV_IPC_SOCKET\fR):
 \fB{"action":"getPort"}\fR is written and a JSON object with a \fBport\fR member is read back,
 each within 2 seconds.
 The answer is believed only when the process at the other end runs as the same user, or as root.
 .PP
 When none gives a port the run ends with exit status 2, before any command is looked at.
+With \fB\-\-wait\fR \fIseconds\fR, a socket that is missing, refuses or stays silent, and an HTTP
+connection that is refused, are tried again with a growing pause (50 ms up to 1 s) until the
+time has passed; nothing is tried again once any byte of the request has been written.
+\fBQV_DEBUG\fR shows which source gave the port and why each earlier one was passed over.
 )man";
 
 const std::string_view kEnvironment = R"man(.TP
@@ -69,17 +74,30 @@ The desktop application's HTTP port, used when \fB\-\-port\fR is not given.
 .B QV_API_KEY
 The bearer key, used when \fB\-\-api\-key\fR is not given.
 An empty value means no \fBAuthorization\fR header.
+.TP
+.B QV_IPC_SOCKET
+The path of the IPC socket, when set and not empty (default \fI/tmp/Quorvanta\-cli\fR).
+The same peer check applies.
+.TP
+.B QV_DEBUG
+When set, not empty and not \fB0\fR: a trace on standard error, one line per event, each
+starting with \fBqv\-cli: debug:\fR (the version, each port source and why it was passed over,
+the request line and headers with the key shown as \fB<redacted>\fR, the body size, the answer's
+status line, header count and body size, the time of each phase).
+Standard output is unchanged; the key and passwords never appear.
 )man";
 
 const std::string_view kFiles = R"man(.TP
 .I /tmp/Quorvanta\-cli
-The desktop application's IPC socket, asked for the port (see \fBPORT DISCOVERY\fR).
+The desktop application's IPC socket, asked for the port (see \fBPORT DISCOVERY\fR);
+\fBQV_IPC_SOCKET\fR names another path.
 .PP
 There are no configuration files; nothing is written to disk.
 )man";
 
 const std::string_view kExitStatusIntro = R"man(.PP
-An answer from the desktop application, whatever its HTTP status, is a success.
+An answer from the desktop application, whatever its HTTP status, is a success,
+unless \fB\-\-fail\fR is given.
 )man";
 
 const std::string_view kSecurity = R"man(.PP
@@ -88,7 +106,15 @@ echoed, in no message of any kind.
 Prefer \fBQV_API_KEY\fR to \fB\-\-api\-key\fR: command lines are visible to other users in
 process listings.
 A key holding a line break or another control character is refused before anything is sent,
-so it cannot add headers to the request.
+so it cannot add headers to the request; so is a key that ends in blanks, is blanks only, or is
+longer than a header can carry, since it could not be sent unchanged.
+.PP
+Once the command line is parsed, the values of secret options (\fB\-\-api\-key\fR and the proxy
+\fB\-\-password\fR flags) are overwritten in place, so process listings show no secret for the
+rest of the run; the short time before parsing remains, and so does \fB\-\-json\-data\fR text,
+for which \fB\-\-json\-file\fR is the answer.
+\fB\-\-dry\-run\fR shows the key, and body members written by secret options, as
+\fB<redacted>\fR.
 .PP
 The IPC socket lives in the world\-writable \fI/tmp\fR, and the port it names receives the key.
 An answer from the socket is believed only when the process that owns it runs as the same user
@@ -124,6 +150,22 @@ Delete several environments; a repeatable flag takes one value each time:
 .RS
 .nf
 qv\-cli env delete \-i 1001 \-i 1002
+.fi
+.RE
+.PP
+Wait up to 20 seconds for a desktop application that is still starting; treat an HTTP error as a failure:
+.PP
+.RS
+.nf
+qv\-cli \-\-wait 20 \-\-fail status || exit
+.fi
+.RE
+.PP
+See the request a command would send, without sending it:
+.PP
+.RS
+.nf
+qv\-cli \-\-dry\-run env start \-\-env\-id 123
 .fi
 .RE
 .PP

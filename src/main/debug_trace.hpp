@@ -1,0 +1,30 @@
+#pragma once
+// The QV_DEBUG trace: one line per event on standard error, each with a fixed opening.
+// Callers never hand it the API key or a password.
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace qv {
+
+inline constexpr std::string_view kDebugPrefix = "qv-cli: debug: ";
+
+class DebugTrace {
+ public:
+  DebugTrace() = default;  // off
+  explicit DebugTrace(int fd) : fd_(fd) {}
+
+  // On when QV_DEBUG is set, not empty and not "0".
+  static DebugTrace from_setting(std::optional<std::string_view> value, int fd);
+
+  bool on() const { return fd_ >= 0; }
+  void line(std::string_view text) const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Whole milliseconds since `start`, for the phase times in the trace.
+long long elapsed_ms(std::chrono::steady_clock::time_point start);
+
+}  // namespace qv

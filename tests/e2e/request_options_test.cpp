@@ -1,0 +1,318 @@
+// The hidden request options: --dry-run shows the request instead of sending it, --json-file
+// supplies the body text, --fail turns HTTP errors into exit status 3, and secret values leave
+// the process list once parsed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/checks.hpp"
+#include "support/echo.hpp"
+#include "support/process.hpp"
+#include "support/shared_standin.hpp"
+#include "support/standin.hpp"
+
+namespace qvtest {
+namespace {
+
+// A request as --dry-run prints it, split into the parts the stand-in's echo has.
+struct Shown {
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> headers;  // lower-case names, in order
+  std::string body;
+};
+
+std::optional<Shown> parse_shown(const std::string& text) {
+  const std::size_t head_end = text.find("\r\n\r\n");
+  if (head_end == std::string::npos) return std::nullopt;
+  Shown shown;
+  shown.body = text.substr(head_end + 4);
+  std::istringstream head(text.substr(0, head_end + 2));
+  std::string line;
+  std::getline(head, line, '\n');
+  std::istringstream request_line(line);
+  std::string version;
+  request_line >> shown.method >> shown.path >> version;
+  if (version != "HTTP/1.1") return std::nullopt;
+  while (std::getline(head, line, '\n')) {
+    if (line.empty() || line.back() != '\r') return std::nullopt;
+    line.pop_back();
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) return std::nullopt;
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    shown.headers.emplace_back(name, line.substr(colon + 2));
+  }
+  return shown;
+}
+
+using DryRun = SharedStandin;
+
+// The body as --dry-run shows it: the members secret flags wrote read <redacted>.
+std::string redacted_body(std::string body) {
+  for (const std::string member : {R"("password":"pw")", R"("apiKey":"k-123")"}) {
+    const std::size_t colon = member.find(':');
+    for (std::size_t at = body.find(member); at != std::string::npos; at = body.find(member)) {
+      body.replace(at, member.size(), member.substr(0, colon) + R"(:"<redacted>")");
+    }
+  }
+  return body;
+}
+
+// Byte for byte what the stand-in receives from the same command sent for real, except that
+// the key and the values of secret flags read <redacted>, and the Host port is PORT when
+// neither --port nor QV_PORT gives it.
+TEST_F(DryRun, PrintsExactlyWhatWouldBeSent) {
+  const std::string p = standin_->port_text();
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    std::string host_port;  // what --dry-run shows after 127.0.0.1:
+  };
+  const std::vector<Case> cases = {
+      {{"--port", p, "env", "start", "--env-id", "5", "--api-key", kStandinKey}, {}, p},
+      {{"--port", p, "status"}, {}, p},
+      {{"--port", p, "login", "--api-id", "id-1", "--api-key", kStandinKey}, {}, p},
+      {{"proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "80", "--proxy-provider", "0",
+        "--password", "pw"}, {}, "PORT"},
+      {{"status"}, {{"QV_PORT", p}, {"QV_API_KEY", kStandinKey}}, p},
+      {{"tag", "list"}, {{"QV_PORT", p}}, p},
+      {{"env", "platform-list"}, {{"QV_PORT", "junk"}}, "PORT"},
+      {{"schedule", "subtask-detail", "--id", "42"}, {}, "PORT"},
+      {{"env", "set-proxy", "--env-ids", "1", "--proxy-ip", "127.0.0.1", "--proxy-port", "8888",
+        "--proxy-type", "0", "--password", "pw"}, {}, "PORT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> dry = c.args;
+    dry.push_back("--dry-run");
+    const ProcessResult shown_run = run_cli(dry, c.env);
+    ASSERT_EQ(shown_run.exit_code, 0) << shown_run.describe();
+    EXPECT_EQ(shown_run.err, "");
+    const std::optional<Shown> shown = parse_shown(shown_run.out);
+    ASSERT_TRUE(shown) << shown_run.out;
+
+    Env env = c.env;
+    env["QV_PORT"] = p;
+    const ProcessResult sent = run_cli(c.args, env);
+    const std::optional<Echo> echo = parse_echo(sent.out);
+    ASSERT_TRUE(echo) << sent.describe();
+
+    EXPECT_EQ(shown->method, echo->method);
+    EXPECT_EQ(shown->path, echo->path);
+    EXPECT_EQ(shown->body, redacted_body(echo->body));
+    std::vector<std::pair<std::string, std::string>> expected = echo->headers;
+    for (auto& [name, value] : expected) {
+      if (name == "host") value = "127.0.0.1:" + c.host_port;
+    }
+    std::vector<std::pair<std::string, std::string>> without_key;
+    std::optional<std::string> authorization;
+    for (const auto& header : shown->headers) {
+      if (header.first == "authorization") {
+        authorization = header.second;
+      } else {
+        without_key.push_back(header);
+      }
+    }
+    EXPECT_EQ(without_key, expected);
+    if (echo->authorization == "none") {
+      EXPECT_EQ(authorization, std::nullopt);
+    } else {
+      EXPECT_EQ(authorization, "Bearer <redacted>");
+    }
+    EXPECT_EQ(shown_run.out.find(kStandinKey), std::string::npos);
+    EXPECT_EQ(shown_run.out.find("\"pw\""), std::string::npos);
+  }
+}
+
+// Local failures report exactly as without --dry-run; nothing is shown.
+TEST(DryRunFailures, ReportAsWithoutIt) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"env", "info"}, {"env", "start", "--json-data", "[1"},
+        {"cloudphone", "upload"}, {"--api-key", "a\nb", "status"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::vector<std::string> dry = args;
+    dry.push_back("--dry-run");
+    const Env env = {{"QV_PORT", std::to_string(unused_port())}};
+    const ProcessResult without = run_cli(args, env);
+    const ProcessResult with = run_cli(dry, env);
+    EXPECT_NE(with.exit_code, 0);
+    EXPECT_EQ(with.exit_code, without.exit_code);
+    EXPECT_EQ(with.err, without.err);
+    EXPECT_EQ(with.out, without.out);
+  }
+}
+
+// No stand-in on the port and a live IPC socket that must not be asked.
+TEST(DryRunFailures, NeverTouchesTheNetwork) {
+  char dir[] = "/tmp/qv-dry-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string socket = std::string(dir) + "/ipc.sock";
+  {
+    Standin app({}, {}, socket);
+    const ProcessResult r = run_cli({"--dry-run", "status"}, {{"QV_IPC_SOCKET", socket}});
+    EXPECT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_TRUE(r.out.starts_with("POST /status HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n")) << r.out;
+    const ProcessResult closed = run_cli({"--dry-run", "--port", std::to_string(unused_port()), "status"});
+    EXPECT_EQ(closed.exit_code, 0) << closed.describe();
+    settle();
+    EXPECT_EQ(app.ipc_requests(), 0) << app.log();
+    EXPECT_EQ(app.http_requests(), 0) << app.log();
+  }
+  ::rmdir(dir);
+}
+
+// A private file for one test, removed at its end.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    char name[] = "/tmp/qv-json-file-XXXXXX";
+    const int fd = ::mkstemp(name);
+    path_ = name;
+    std::string_view rest = content;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+  ~TempFile() { ::unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+using JsonFile = SharedStandin;
+
+// The file's text plays --json-data's part: flags are written over it.
+TEST_F(JsonFile, FromAFileOrPipedStandardInput) {
+  const TempFile file(R"({"envId":"1","isHeadless":false})");
+  expect_sent({"env", "start", "--json-file", file.path(), "--is-headless", "true"}, "POST", "/api/env/start",
+              R"({"envId":"1","isHeadless":true})");
+  expect_sent({"--json-file", file.path(), "env", "start"}, "POST", "/api/env/start",
+              R"({"envId":"1","isHeadless":false})");
+
+  const std::string command = "cat '" + file.path() + "' | exec '" QV_CLI_PATH "' --port " +
+                              standin_->port_text() + " env start --json-file - --env-id 9";
+  const ProcessResult piped = run_process("/bin/sh", {"sh", "-c", command});
+  ASSERT_EQ(piped.exit_code, 0) << piped.describe();
+  const std::optional<Echo> echo = parse_echo(piped.out);
+  ASSERT_TRUE(echo) << piped.out;
+  EXPECT_EQ(echo->body, R"({"envId":"9","isHeadless":false})");
+}
+
+// Larger than one command-line argument may be.
+TEST_F(JsonFile, CarriesABodyOfSeveralMebibytes) {
+  const std::string big(5 * 1024 * 1024, 'x');
+  const TempFile file(R"({"envId":"1","remark":")" + big + R"("})");
+  const ProcessResult r = run({"env", "start", "--json-file", file.path()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::optional<Echo> echo = parse_echo(r.out);
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->body, R"({"envId":"1","remark":")" + big + R"("})");
+}
+
+// Each error exits 2 with nothing sent.
+TEST_F(JsonFile, ErrorsSendNothing) {
+  const TempFile broken("{\"envId\":");
+  const TempFile not_utf8("{\"envId\":\"\xC3\"}");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"env", "start", "--json-file", "/nonexistent/qv.json"},
+       "Error: cannot read --json-file /nonexistent/qv.json: No such file or directory\n"},
+      {{"env", "start", "--json-file", "/tmp"}, "Error: cannot read --json-file /tmp: Is a directory\n"},
+      {{"env", "start", "--json-file", not_utf8.path()},
+       "Error: invalid JSON for --json-file: the text is not valid UTF-8\n"},
+      {{"env", "start", "--json-file", broken.path()},
+       "Error: invalid JSON for --json-file: parse error at line 1, column 10: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal\n"},
+      {{"--json", "{}", "env", "start", "--json-file", broken.path()},
+       "error: the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'\n"
+       "For more information, try 'qv-cli env start --help'.\n"},
+      {{"--json-file", broken.path(), "env", "start", "--json-data", "{}"},
+       "error: the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'\n"
+       "For more information, try 'qv-cli env start --help'.\n"},
+  };
+  const int before = standin_->http_requests();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProcessResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  settle();
+  EXPECT_EQ(standin_->http_requests(), before);
+}
+
+// The body is printed unchanged; from 400 on, one line on stderr and exit status 3.
+TEST(FailOption, HttpErrorsExitThree) {
+  struct Case {
+    unsigned status;
+    std::string err;
+    int exit_code;
+  };
+  for (const Case& c : {Case{200, "", 0}, Case{404, "Error: HTTP status 404 Not Found\n", 3},
+                        Case{500, "Error: HTTP status 500 Internal Server Error\n", 3}}) {
+    SCOPED_TRACE(c.status);
+    Standin app({"--status", std::to_string(c.status)});
+    const ProcessResult plain = run_cli({"--port", app.port_text(), "status"});
+    const ProcessResult failing = run_cli({"--port", app.port_text(), "status", "--fail"});
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(failing.out, plain.out);
+    EXPECT_EQ(failing.err, c.err);
+    EXPECT_EQ(failing.exit_code, c.exit_code);
+  }
+}
+
+#if defined(__linux__)
+std::string read_cmdline(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While the request waits for its answer, the process list shows no key and no password.
+TEST(SecretArguments, LeaveTheProcessList) {
+  Standin app({"--delay-head-ms", "3000"});
+  const std::string key = "Kq7secretKEY";
+  const std::string password = "Pw9secretPASS";
+  char pid_file[] = "/tmp/qv-pid-XXXXXX";
+  ::close(::mkstemp(pid_file));
+  const std::string command = "'" QV_CLI_PATH "' --port " + app.port_text() + " --api-key=" + key +
+                              " proxy create --proxy-ip 1.2.3.4 --proxy-port 8080 --proxy-provider 0 --password " +
+                              password + " & echo $! > " + pid_file + "; wait $!";
+  ProcessResult result;
+  std::thread runner([&] { result = run_process("/bin/sh", {"sh", "-c", command}); });
+  // The stand-in holds the answer back 3 s; one second in, the run is surely waiting for it.
+  pid_t pid = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pid == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream pid_in(pid_file);
+    pid_in >> pid;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string cmdline = pid > 0 ? read_cmdline(pid) : std::string();
+  runner.join();
+  ::unlink(pid_file);
+  ASSERT_EQ(result.exit_code, 0) << result.describe();
+  ASSERT_NE(cmdline.find("proxy"), std::string::npos) << "not the qv-cli process: " << cmdline;
+  EXPECT_EQ(cmdline.find(key), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find(password), std::string::npos) << cmdline;
+  EXPECT_NE(cmdline.find("--api-key=" + std::string(key.size(), '*')), std::string::npos) << cmdline;
+}
+#endif
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,56 @@
+#pragma once
+// A socket path of the test's own, handed to qv-cli through QV_IPC_SOCKET and to the stand-in
+// through --ipc, so IPC tests run in parallel with everything else.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/standin.hpp"
+
+namespace qvtest {
+
+class IpcSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/qv-ipc-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    socket_ = dir_ + "/ipc.sock";
+  }
+
+  void TearDown() override {
+    // Every stand-in of the test has stopped by now and must have removed its socket.
+    const SocketState left = socket_state(socket_);
+    ::unlink(socket_.c_str());
+    ::rmdir(dir_.c_str());
+    EXPECT_EQ(left, SocketState::Absent) << "a socket file was left at " << socket_;
+  }
+
+  // qv-cli asking this test's socket.
+  ProcessResult run_cli(const std::vector<std::string>& args, Env env = {}) const {
+    env["QV_IPC_SOCKET"] = socket_;
+    return qvtest::run_cli(args, env);
+  }
+
+  // A socket file that nobody accepts on.
+  void make_stale_socket() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    socket_.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+
+  std::string dir_;
+  std::string socket_;
+};
+
+}  // namespace qvtest
