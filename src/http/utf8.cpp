@@ -62,6 +62,32 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string_view first_character(std::string_view text) {
+  if (text.empty()) return text;
+  const auto length = static_cast<std::size_t>(lead_info(static_cast<unsigned char>(text[0])).needed) + 1;
+  if (length > 1 && length <= text.size() && is_valid_utf8(text.substr(0, length))) return text.substr(0, length);
+  return text.substr(0, 1);
+}
+
+CutCharacter cut_character_at_end(std::string_view text) {
+  // A character is at most four bytes, so its lead byte is among the last four.
+  for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+    const std::string_view tail = text.substr(text.size() - back);
+    const auto b = static_cast<unsigned char>(tail[0]);
+    if (b >= 0x80 && b <= 0xBF) continue;  // a continuation byte: the lead is further back
+    const LeadInfo info = lead_info(b);
+    const auto needed = static_cast<std::size_t>(info.needed);
+    if (needed < back) return {};  // ASCII, an invalid lead, or a character already complete
+    // The byte after the lead must fit it, or no continuation can make the character whole.
+    if (back > 1 && (static_cast<unsigned char>(tail[1]) < info.low ||
+                     static_cast<unsigned char>(tail[1]) > info.high)) {
+      return {};
+    }
+    return {back, needed + 1 - back};
+  }
+  return {};
+}
+
 bool is_valid_utf8(std::string_view text) {
   // Well-formed exactly when the lossy decoding has nothing to replace.
   return decode_utf8_lossy(text) == text;

@@ -1,5 +1,6 @@
 #pragma once
 // UTF-8 checks shared by the parser (arguments, QV_API_KEY) and the output (answer bodies).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,17 @@ std::string decode_utf8_lossy(std::string_view bytes);
 
 // Well-formed UTF-8: no overlongs, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
+
+// The first character of the text, whole: its lead byte says how long it is. One byte when the
+// text does not open with a well-formed character; empty for empty text.
+std::string_view first_character(std::string_view text);
+
+// A character cut off at the end of a text: how many of its bytes are there, how many are missing.
+// Both 0 when the text ends with a complete character or with bytes that cannot open one.
+struct CutCharacter {
+  std::size_t present = 0;
+  std::size_t missing = 0;
+};
+CutCharacter cut_character_at_end(std::string_view text);
 
 }  // namespace qv
