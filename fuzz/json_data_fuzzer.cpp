@@ -1,0 +1,98 @@
+// --json-data text through the merge with a command's flags, its post-assembly rules and the
+// writer. Input: one byte choosing the command and whether its flags are given, then the text.
+// Invariants: what is written reads back as the value it was written from; every error message
+// is printable (UTF-8) and names --json-data when the text is at fault.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.hpp"
+#include "http/utf8.hpp"
+#include "main/command_payload.hpp"
+#include "main/flag_value.hpp"
+
+namespace {
+
+using qv::Json;
+using qvfuzz::require;
+
+// Beyond this the library's comparison (which recurses) is not used; the product never recurses.
+constexpr std::size_t kCompareDepth = 256;
+
+// A value each flag accepts, so that flags and --json-data meet in the merge.
+qv::FlagValues sample_flags(const qv::CommandSpec& command) {
+  qv::FlagValues values{std::vector<std::optional<Json>>(command.flags.size())};
+  for (std::size_t i = 0; i < command.flags.size(); ++i) {
+    for (const char* text : {"1", "true", R"({"a":[1,"x"]})", "x"}) {
+      qv::Result<Json> value = qv::parse_flag_value(command.flags[i], text);
+      if (!value) continue;
+      if (qv::is_list_kind(command.flags[i].kind)) {
+        values.values[i] = Json::array({value.value(), value.value()});
+      } else {
+        values.values[i] = std::move(value.value());
+      }
+      break;
+    }
+  }
+  return values;
+}
+
+// Written text must read back, and writing what was read must give the same text.
+Json read_back(const std::string& written) {
+  Json value = Json::parse(written, nullptr, false);
+  require(!value.is_discarded(), "written text is not JSON", written);
+  require(qv::write_json(value) == written, "written text changes when read and written again", written);
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<qvfuzz::Leaf> leaves = qvfuzz::leaf_commands(qv::command_tree());
+  if (size == 0) return 0;
+  const qvfuzz::Leaf& leaf = leaves[(data[0] >> 1) % leaves.size()];
+  const bool with_flags = (data[0] & 1) != 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  // The shared steps: the option's value, then flags written over it.
+  const qv::FlagValues flags = with_flags ? sample_flags(*leaf.command)
+                                          : qv::FlagValues{std::vector<std::optional<Json>>(leaf.command->flags.size())};
+  const Json flag_object = qv::build_flag_object(*leaf.command, flags);
+  const qv::Result<std::optional<Json>> given = qv::parse_json_data(text);
+  const qv::Result<std::string> assembled = qv::assemble_payload(flag_object, text);
+  if (!given) {
+    require(qv::is_valid_utf8(given.error()), "error message is not UTF-8", given.error());
+    require(given.error().starts_with("invalid JSON for --json-data: "), "error does not name the option",
+            given.error());
+    require(!assembled && assembled.error() == given.error(), "assembly reports another error");
+  } else {
+    require(assembled.ok(), "assembly fails on valid --json-data");
+    const Json written = read_back(assembled.value());
+    if (qvfuzz::json_depth(assembled.value()) <= kCompareDepth) {
+      // Flags win over an object, key by key; any other value is sent as given.
+      Json expected = *given.value();
+      if (expected.is_object()) {
+        for (const auto& [key, value] : flag_object.items()) expected[key] = value;
+      }
+      require(written == expected, "written body is not the merged value", assembled.value());
+    }
+  }
+
+  // The command's own builder: rules, assemblers and all.
+  if (leaf.group->build != nullptr) {
+    std::optional<std::string_view> json_data = text;
+    const qv::BuildContext ctx{*leaf.group, *leaf.command, flags, json_data, leaf.label};
+    const qv::Result<std::string> body = leaf.group->build(ctx);
+    if (body) {
+      read_back(body.value());
+    } else {
+      require(qv::is_valid_utf8(body.error()), "error message is not UTF-8", body.error());
+      require(!given || !body.error().starts_with("invalid JSON for --json-data"),
+              "valid --json-data reported as invalid", body.error());
+    }
+  }
+  return 0;
+}
