@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "http/request_sender.hpp"
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 

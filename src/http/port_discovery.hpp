@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "http/result.hpp"
+#include "common/result.hpp"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "main/api_key.hpp"
 
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 

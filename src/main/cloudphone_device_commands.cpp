@@ -4,6 +4,7 @@
 #include <array>
 
 #include "main/cloudphone_commands.hpp"
+#include "main/payload.hpp"
 
 namespace qv {
 

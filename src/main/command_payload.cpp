@@ -2,6 +2,10 @@
 
 namespace qv {
 
+const Json* FlagValues::get(std::size_t index) const {
+  return index < values.size() && values[index] ? &*values[index] : nullptr;
+}
+
 const Json* BuildContext::flag(std::string_view name) const {
   for (std::size_t i = 0; i < command.flags.size(); ++i) {
     if (command.flags[i].name == name) return flags.get(i);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "main/command_table.hpp"
+#include "main/payload.hpp"
 #include "main/parser.hpp"
 
 namespace qv {

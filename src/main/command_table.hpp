@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "http/result.hpp"
-#include "main/payload.hpp"
+#include <nlohmann/json_fwd.hpp>
+
+#include "common/result.hpp"
 
 namespace qv {
+
+using Json = nlohmann::json;
 
 enum class FlagKind : std::uint8_t {
   Text,      // any UTF-8 text, the empty text included -> JSON string
@@ -53,9 +56,7 @@ struct FlagSpec {
 struct FlagValues {
   std::vector<std::optional<Json>> values;
 
-  const Json* get(std::size_t index) const {
-    return index < values.size() && values[index] ? &*values[index] : nullptr;
-  }
+  const Json* get(std::size_t index) const;
 };
 
 // Shorthands for flag tables.

@@ -4,6 +4,7 @@
 
 #include "main/env_command_parts.hpp"
 #include "main/proxy_args.hpp"
+#include "main/payload.hpp"
 
 namespace qv::env_parts {
 

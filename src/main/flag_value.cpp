@@ -1,4 +1,5 @@
 #include "main/flag_value.hpp"
+#include "main/payload.hpp"
 
 #include <limits>
 #include <string>

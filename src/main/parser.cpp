@@ -1,12 +1,12 @@
 #include "main/parser.hpp"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 #include "main/flag_value.hpp"
 #include "main/help.hpp"
+#include "main/payload.hpp"
 
 namespace qv {
 
@@ -22,13 +22,10 @@ std::string Invocation::label() const {
 
 namespace {
 
-constexpr std::size_t kGlobalCount = 4;
-enum GlobalIndex : std::size_t { kPort = 0, kApiKey = 1, kTimeout = 2, kJsonData = 3 };
-
-// What one command level collected.
+// What one command level collected; globals by index into global_options().
 struct Level {
   const CommandSpec* command;
-  std::array<std::optional<Json>, kGlobalCount> globals{};
+  std::vector<std::optional<Json>> globals;
   FlagValues own;
 };
 
@@ -125,7 +122,8 @@ class Parser {
   const CommandSpec& current() const { return *levels_.back().command; }
 
   void push(const CommandSpec& command) {
-    levels_.push_back(Level{&command, {}, FlagValues{std::vector<std::optional<Json>>(command.flags.size())}});
+    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(global_options().size()),
+                            FlagValues{std::vector<std::optional<Json>>(command.flags.size())}});
     path_.push_back(&command);
   }
 
@@ -245,29 +243,34 @@ class Parser {
   }
 
   ParseResult finish() {
-    std::array<const Json*, kGlobalCount> winner{};
+    const std::span<const FlagSpec> globals = global_options();
+    std::vector<const Json*> winner(globals.size());
     for (const Level& level : levels_) {  // deeper levels overwrite shallower ones
-      for (std::size_t g = 0; g < kGlobalCount; ++g) {
+      for (std::size_t g = 0; g < globals.size(); ++g) {
         if (level.globals[g]) winner[g] = &*level.globals[g];
       }
     }
-    // Options nobody gave take the table's default.
-    std::array<std::optional<Json>, kGlobalCount> defaults{};
-    for (std::size_t g = 0; g < kGlobalCount; ++g) {
-      const FlagSpec& option = global_options()[g];
-      if (winner[g] || option.default_value.empty()) continue;
-      Result<Json> value = parse_flag_value(option, option.default_value);
-      if (!value) return usage_error("internal error: bad default for '" + flag_display(option) + "'");
+    // Options nobody gave take the table's default. Sized once: `winner` points into it.
+    std::vector<std::optional<Json>> defaults(globals.size());
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      if (winner[g] || globals[g].default_value.empty()) continue;
+      Result<Json> value = parse_flag_value(globals[g], globals[g].default_value);
+      if (!value) return usage_error("internal error: bad default for '" + flag_display(globals[g]) + "'");
       defaults[g] = std::move(value.value());
       winner[g] = &*defaults[g];
     }
+    const auto given = [&](std::string_view name) -> const Json* {
+      const std::optional<std::size_t> g = find_flag(globals, name);
+      return g ? winner[*g] : nullptr;
+    };
     Invocation inv;
-    if (winner[kPort]) inv.cli.port = static_cast<std::uint16_t>(winner[kPort]->get<std::uint64_t>());
-    if (winner[kApiKey]) inv.cli.api_key = winner[kApiKey]->get<std::string>();
+    if (const Json* port = given("port")) inv.cli.port = static_cast<std::uint16_t>(port->get<std::uint64_t>());
+    if (const Json* key = given("api-key")) inv.cli.api_key = key->get<std::string>();
     // The table gives --timeout a default, so it is always known here.
-    if (!winner[kTimeout]) return usage_error("the following required argument was not provided: timeout");
-    inv.cli.timeout = winner[kTimeout]->get<std::uint64_t>();
-    if (winner[kJsonData]) inv.cli.json_data = winner[kJsonData]->get<std::string>();
+    const Json* timeout = given("timeout");
+    if (timeout == nullptr) return usage_error("the following required argument was not provided: timeout");
+    inv.cli.timeout = timeout->get<std::uint64_t>();
+    if (const Json* data = given("json-data")) inv.cli.json_data = data->get<std::string>();
 
     inv.group = levels_[1].command;
     inv.command = levels_.back().command;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include <nlohmann/json.hpp>  // an Invocation holds the parsed values
+
 #include "main/command_table.hpp"
 
 namespace qv {
@@ -16,7 +18,7 @@ namespace qv {
 struct Cli {
   std::optional<std::uint16_t> port;
   std::optional<std::string> api_key;
-  std::uint64_t timeout = 15;
+  std::uint64_t timeout = 0;  // always set by the parser; the default is in the --timeout row
   std::optional<std::string> json_data;
 };
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http/result.hpp"
+#include "common/result.hpp"
 
 namespace qv {
 

@@ -1,4 +1,5 @@
 #include "main/proxy_args.hpp"
+#include "main/payload.hpp"
 
 #include <string>
 

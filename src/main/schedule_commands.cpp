@@ -9,6 +9,7 @@
 
 #include "main/command_groups.hpp"
 #include "main/organisation_flags.hpp"
+#include "main/payload.hpp"
 
 namespace qv {
 

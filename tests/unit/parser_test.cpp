@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "main/command_payload.hpp"
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 #include "main/flag_value.hpp"
 #include "main/parser.hpp"
 

@@ -1,4 +1,4 @@
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 namespace {
