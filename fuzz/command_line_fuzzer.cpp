@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/fuzz_support.hpp"
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 #include "main/dispatcher.hpp"
 #include "main/parser.hpp"
 

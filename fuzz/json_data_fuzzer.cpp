@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 #include "main/command_payload.hpp"
 #include "main/flag_value.hpp"
 

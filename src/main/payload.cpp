@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 

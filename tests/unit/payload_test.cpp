@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "http/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 namespace {
