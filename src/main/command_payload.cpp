@@ -17,15 +17,27 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags) {
   Json object = Json::object();
   for (std::size_t i = 0; i < command.flags.size(); ++i) {
     const FlagSpec& flag = command.flags[i];
-    if (flag.json_key.empty() || flag.written == Written::ByRule) continue;
+    const std::string key = flag_json_key(flag);
+    if (key.empty() || flag.written == Written::ByRule) continue;
     if (const Json* value = flags.get(i)) {
-      object[std::string(flag.json_key)] = *value;
+      object[key] = *value;
     } else if (flag.written == Written::Always) {
-      object[std::string(flag.json_key)] = nullptr;
+      object[key] = nullptr;
     }
   }
-  if (command.fixed_action) object["action"] = std::string(command.variant);
+  if (command.fixed_action) object["action"] = command_action(command);
   return object;
+}
+
+std::string required_message(const BuildContext& ctx, std::string_view key) {
+  std::string message = ctx.label + " requires `" + std::string(key) + "`; pass ";
+  for (const FlagSpec& flag : ctx.command.flags) {
+    if (flag_json_key(flag) != key) continue;
+    message += "--" + std::string(flag.name);
+    if (flag.short_name != 0) message += std::string("/-") + flag.short_name;
+    return message + " or include it in --json-data";
+  }
+  return message + "it in --json-data";  // no flag writes the key (the table test forbids this)
 }
 
 namespace {
@@ -39,12 +51,12 @@ std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json&
       default_true(body, rule.key);
       return std::nullopt;
     case RuleKind::MergeFlag:
-      if (const Json* value = ctx.flag(rule.text)) merge_object_field(body, rule.key, *value);
+      if (const Json* value = ctx.flag(rule.flag)) merge_object_field(body, rule.key, *value);
       return std::nullopt;
     case RuleKind::RequirePresent:
-      return require_present(body, rule.key, rule.text);
+      return require_present(body, rule.key, required_message(ctx, rule.key));
     case RuleKind::RequireNonEmptyArray:
-      return require_non_empty_array(body, rule.key, rule.text);
+      return require_non_empty_array(body, rule.key, required_message(ctx, rule.key));
     case RuleKind::RequireTargetIds:
       return require_target_ids(body, ctx.label);
     case RuleKind::Custom:
@@ -55,17 +67,15 @@ std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json&
 
 }  // namespace
 
-Result<std::string> build_command_payload(const BuildContext& ctx) {
-  if (ctx.command.assembler != nullptr) return ctx.command.assembler(ctx);
-  Result<std::string> text = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data);
-  if (!text || ctx.command.rules.empty()) return text;
-
-  Result<Json> body = ensure_payload_object(ctx.label, text.value());
-  if (!body) return Error{body.error()};
+Result<Json> build_body(const BuildContext& ctx) {
+  if (ctx.command.assemble != nullptr) return ctx.command.assemble(ctx);
+  Result<Json> body = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data);
+  if (!body || ctx.command.rules.empty()) return body;
+  if (auto failed = require_payload_object(ctx.label, body.value())) return *failed;
   for (const Rule& rule : ctx.command.rules) {
     if (auto failed = apply_rule(rule, ctx, body.value())) return *failed;
   }
-  return write_json(body.value());
+  return body;
 }
 
 BuildContext make_build_context(const Invocation& inv) {
@@ -73,24 +83,5 @@ BuildContext make_build_context(const Invocation& inv) {
   if (inv.cli.json_data) json_data = *inv.cli.json_data;
   return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label()};
 }
-
-namespace {
-
-Result<std::string> build_for_group(const BuildContext& ctx, std::string_view group) {
-  if (ctx.group.name != group) {
-    return Error{"internal error: '" + ctx.label + "' is not a " + std::string(group) + " command"};
-  }
-  return build_command_payload(ctx);
-}
-
-}  // namespace
-
-Result<std::string> build_login_payload(const BuildContext& ctx) { return build_for_group(ctx, "login"); }
-Result<std::string> build_env_payload(const BuildContext& ctx) { return build_for_group(ctx, "env"); }
-Result<std::string> build_cloudphone_payload(const BuildContext& ctx) { return build_for_group(ctx, "cloudphone"); }
-Result<std::string> build_group_payload(const BuildContext& ctx) { return build_for_group(ctx, "group"); }
-Result<std::string> build_tag_payload(const BuildContext& ctx) { return build_for_group(ctx, "tag"); }
-Result<std::string> build_proxy_payload(const BuildContext& ctx) { return build_for_group(ctx, "proxy"); }
-Result<std::string> build_schedule_payload(const BuildContext& ctx) { return build_for_group(ctx, "schedule"); }
 
 }  // namespace qv

@@ -1,12 +1,11 @@
 #pragma once
-// Building one command's request body from its table entry, its flags and --json-data.
-#include <optional>
+// Building one command's request body from its table entry, its flags and --json-data. The
+// body stays a JSON value until the dispatcher writes it, once.
 #include <string>
-#include <string_view>
 
 #include "main/command_table.hpp"
-#include "main/payload.hpp"
 #include "main/parser.hpp"
+#include "main/payload.hpp"
 
 namespace qv {
 
@@ -14,18 +13,13 @@ namespace qv {
 // fixed `action` member where the entry asks for them.
 Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
 
-// Assembly, then the entry's post-assembly rules in order; the first failure ends it.
-// An entry with its own assembler uses that instead.
-Result<std::string> build_command_payload(const BuildContext& ctx);
+// The entry's own assembler, or the generic assembly followed by the entry's post-assembly
+// rules in order; the first failure ends it.
+Result<Json> build_body(const BuildContext& ctx);
 
-// The per-group builders the dispatcher calls; each checks the group and runs the entry.
-Result<std::string> build_login_payload(const BuildContext& ctx);
-Result<std::string> build_env_payload(const BuildContext& ctx);
-Result<std::string> build_cloudphone_payload(const BuildContext& ctx);
-Result<std::string> build_group_payload(const BuildContext& ctx);
-Result<std::string> build_tag_payload(const BuildContext& ctx);
-Result<std::string> build_proxy_payload(const BuildContext& ctx);
-Result<std::string> build_schedule_payload(const BuildContext& ctx);
+// "<label> requires `<key>`; pass --<flag>[/-<c>] or include it in --json-data", naming the
+// flag of the running command that writes the key.
+std::string required_message(const BuildContext& ctx, std::string_view key);
 
 BuildContext make_build_context(const Invocation& inv);
 

@@ -1,6 +1,11 @@
 #pragma once
-// The command tree as data. One CommandSpec per command; the parser, the help, the flag
-// object and the payload rules all read these entries, so adding a command is adding an entry.
+// The command tree as data. One CommandSpec per command, its route included; the parser, the
+// help, the flag object, the payload rules and the endpoint list all read these entries, so
+// adding a command is adding an entry. What a row leaves out follows from its name (see
+// flag_placeholder, flag_json_key, command_action).
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,22 +39,34 @@ enum class Written : std::uint8_t {
   WhenGiven,  // the plain rule: an absent flag writes nothing
   Always,     // written as null when the flag is absent
   ByRule,     // never by the flag object; a post-assembly rule or an assembler uses the value
+  Never,      // the flag has no key at all (a global option, a refused command's flags)
 };
 
 using ValueCheck = Result<Json> (*)(std::string_view text);
 
+// The placeholder of the boolean flags that show the two accepted words instead of a name.
+inline constexpr std::string_view kBoolWords = "true|false";
+
 struct FlagSpec {
-  std::string_view name;         // long name without "--"
-  char short_name = 0;           // 0: none
-  std::string_view placeholder;  // shown as <PLACEHOLDER>
+  std::string_view name;               // long name without "--"
+  char short_name = 0;                 // 0: none
+  std::string_view placeholder = {};   // empty: the name in UPPER_SNAKE (see flag_placeholder)
   FlagKind kind = FlagKind::Text;
-  std::string_view help;         // empty: help shows the flag without text
-  std::string_view json_key;     // key in the flag object (empty: none)
+  std::string_view help = {};          // empty: help shows the flag without text
+  std::string_view json_key = {};      // empty: the name in camelCase (see flag_json_key)
   Written written = Written::WhenGiven;
   std::string_view hidden_alias = {};  // accepted, never shown in help
   std::string_view default_value = {}; // used when no level gives the option; shown in help
   ValueCheck check = nullptr;          // for FlagKind::Checked
 };
+
+// What help shows inside <...>: the row's own placeholder, else the name in UPPER_SNAKE
+// ("env-id" -> "ENV_ID"). Booleans that show "true|false" say so in their row.
+std::string flag_placeholder(const FlagSpec& flag);
+
+// The key the flag writes in the body: the row's own key, else the name in camelCase
+// ("env-id" -> "envId"). Empty when the flag writes no key (Written::Never).
+std::string flag_json_key(const FlagSpec& flag);
 
 // The values the user gave for one command's flags, by index into CommandSpec::flags.
 // Lists hold a JSON array; absent flags hold nothing.
@@ -59,21 +76,25 @@ struct FlagValues {
   const Json* get(std::size_t index) const;
 };
 
-// Shorthands for flag tables.
+// The two shorthands of the flag tables: a shared flag under a help text of its own, and one
+// table made of two (a command's own flags followed by a shared set).
 constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
   flag.help = help;
   return flag;
 }
 
-// The key is written as null when the flag is absent, so it also replaces a --json-data value.
-constexpr FlagSpec always_written(FlagSpec flag) {
-  flag.written = Written::Always;
-  return flag;
+template <std::size_t N, std::size_t M>
+constexpr std::array<FlagSpec, N + M> joined(const std::array<FlagSpec, N>& first,
+                                             const std::array<FlagSpec, M>& second) {
+  std::array<FlagSpec, N + M> all{};
+  std::copy(first.begin(), first.end(), all.begin());
+  std::copy(second.begin(), second.end(), all.begin() + N);
+  return all;
 }
 
 struct CommandSpec;
 
-// What a post-assembly rule or an assembler sees of the running command.
+// What a post-assembly rule, an assembler or a path completion sees of the running command.
 struct BuildContext {
   const CommandSpec& group;    // the top-level command ("env")
   const CommandSpec& command;  // the subcommand ("start"), or the top-level command itself
@@ -84,18 +105,18 @@ struct BuildContext {
   const Json* flag(std::string_view name) const;
 };
 
-using PayloadBuilder = Result<std::string> (*)(const BuildContext& ctx);
+// The one builder signature: a body from the running command, or the reason there is none.
+using Assembler = Result<Json> (*)(const BuildContext& ctx);
 using CustomRule = std::optional<Error> (*)(const BuildContext& ctx, Json& body);
-using Assembler = Result<std::string> (*)(const BuildContext& ctx);
 using PathCompletion = Result<std::string> (*)(const BuildContext& ctx, std::string_view route_path,
-                                               std::string_view body);
+                                               const Json& body);
 
 enum class RuleKind : std::uint8_t {
   DefaultNumber,          // key, number
   DefaultTrue,            // key
   MergeFlag,              // key, flag: merge_object_field with the flag's value when given
-  RequirePresent,         // key, message
-  RequireNonEmptyArray,   // key, message
+  RequirePresent,         // key; the message names the flag that writes the key
+  RequireNonEmptyArray,   // key; likewise
   RequireTargetIds,       // -
   Custom,                 // fn
 };
@@ -105,7 +126,7 @@ struct Rule {
   RuleKind kind;
   std::string_view key = {};
   std::uint64_t number = 0;
-  std::string_view text = {};  // message, or the flag name for MergeFlag
+  std::string_view flag = {};  // MergeFlag: the flag whose value is merged
   CustomRule fn = nullptr;
 };
 
@@ -116,36 +137,49 @@ constexpr Rule default_true_rule(std::string_view key) { return {RuleKind::Defau
 constexpr Rule merge_flag_rule(std::string_view key, std::string_view flag) {
   return {RuleKind::MergeFlag, key, 0, flag};
 }
-constexpr Rule require_present_rule(std::string_view key, std::string_view message) {
-  return {RuleKind::RequirePresent, key, 0, message};
-}
-constexpr Rule require_non_empty_array_rule(std::string_view key, std::string_view message) {
-  return {RuleKind::RequireNonEmptyArray, key, 0, message};
-}
+constexpr Rule require_present_rule(std::string_view key) { return {RuleKind::RequirePresent, key}; }
+constexpr Rule require_non_empty_array_rule(std::string_view key) { return {RuleKind::RequireNonEmptyArray, key}; }
 constexpr Rule require_target_ids_rule() { return {RuleKind::RequireTargetIds}; }
 constexpr Rule custom_rule(CustomRule fn) { return {RuleKind::Custom, {}, 0, {}, fn}; }
 
 struct CommandSpec {
   std::string_view name;
-  std::string_view variant;      // name of the command value ("CreateQuick")
-  std::string_view about;
+  std::string_view about = {};
   std::string_view after_help = {};
+  std::string_view method = "POST";  // the route: the API operation the command calls
+  std::string_view path = {};        // empty: no route (a group). Ending in "/": complete_path appends
   std::span<const FlagSpec> flags = {};
   std::span<const CommandSpec> subcommands = {};  // non-empty: a group
   std::span<const Rule> rules = {};               // non-empty: the body must be a JSON object
-  bool fixed_action = false;     // the flag object carries "action": <variant>
-  bool get_drops_body = false;   // group: a GET route sends no body
-  PayloadBuilder build = nullptr;         // top-level: the group's builder; none: no body at all
-  Assembler assembler = nullptr;          // replaces the generic assembly
-  PathCompletion complete_path = nullptr; // appends to the route's path once the body is final
-  std::string_view refusal = {};          // non-empty: refused with this message, exit 1
+  bool fixed_action = false;         // the flag object carries "action": command_action(command)
+  bool get_drops_body = false;       // group: a GET route sends no body
+  bool no_body = false;              // sends no body and never reads --json-data
+  Assembler assemble = nullptr;      // replaces the generic assembly
+  PathCompletion complete_path = nullptr;  // appends to the route's path once the body is final
+  std::string_view refusal = {};     // non-empty: refused with this message, exit 1
 
   bool is_group() const { return !subcommands.empty(); }
 };
 
+// The action name a fixed_action command writes: its name in UpperCamel ("create-once-task"
+// -> "CreateOnceTask").
+std::string command_action(const CommandSpec& command);
+
 // The root of the tree and the options every level accepts.
 const CommandSpec& command_tree();
 std::span<const FlagSpec> global_options();
+
+// The top-level entries, one file each; command_tree() lists them in help order.
+namespace service {
+extern const CommandSpec kStatus;
+extern const CommandSpec kLogin;
+}  // namespace service
+namespace env { extern const CommandSpec kGroup; }
+namespace cloudphone { extern const CommandSpec kGroup; }
+namespace group { extern const CommandSpec kGroup; }
+namespace tag { extern const CommandSpec kGroup; }
+namespace proxy { extern const CommandSpec kGroup; }
+namespace schedule { extern const CommandSpec kGroup; }
 
 inline constexpr std::string_view kProgramName = "qv-cli";
 inline constexpr std::string_view kVersion = "0.1.0";

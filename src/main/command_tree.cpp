@@ -1,24 +1,24 @@
-// The root of the command tree: name, about text, the four global options and the
-// top-level commands in help order.
+// The root of the command tree: name, about text, the global options and the top-level
+// commands in help order.
 #include <array>
 
-#include "main/command_groups.hpp"
-#include "main/command_payload.hpp"
+#include "main/command_table.hpp"
 
 namespace qv {
 
 namespace {
 
+// Found by name wherever they are read; a new option is one more row.
 constexpr std::array kGlobalOptions = {
-    FlagSpec{.name = "port", .placeholder = "PORT", .kind = FlagKind::U16,
-             .help = "httpServer port (auto-detected via IPC pipe by default)"},
-    FlagSpec{.name = "api-key", .placeholder = "API_KEY", .kind = FlagKind::Text,
-             .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var"},
-    FlagSpec{.name = "timeout", .placeholder = "TIMEOUT", .kind = FlagKind::U64,
-             .help = "Request timeout in seconds", .default_value = "15"},
-    FlagSpec{.name = "json-data", .placeholder = "JSON_DATA", .kind = FlagKind::Text,
+    FlagSpec{.name = "port", .kind = FlagKind::U16, .help = "httpServer port (auto-detected via IPC pipe by default)",
+             .written = Written::Never},
+    FlagSpec{.name = "api-key", .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var",
+             .written = Written::Never},
+    FlagSpec{.name = "timeout", .kind = FlagKind::U64, .help = "Request timeout in seconds",
+             .written = Written::Never, .default_value = "15"},
+    FlagSpec{.name = "json-data",
              .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
-             .hidden_alias = "json"},
+             .written = Written::Never, .hidden_alias = "json"},
 };
 
 }  // namespace
@@ -26,26 +26,11 @@ constexpr std::array kGlobalOptions = {
 std::span<const FlagSpec> global_options() { return kGlobalOptions; }
 
 const CommandSpec& command_tree() {
-  static const std::array top = {
-      status_command(),
-      login_command(),
-      CommandSpec{.name = "env", .variant = "Env", .about = "Browser environment management",
-                  .subcommands = env_subcommands(), .build = build_env_payload},
-      CommandSpec{.name = "cloudphone", .variant = "Cloudphone", .about = "Cloud phone management",
-                  .subcommands = cloudphone_subcommands(), .build = build_cloudphone_payload},
-      // The GET routes of these four groups send no body.
-      CommandSpec{.name = "group", .variant = "Group", .about = "Group management",
-                  .subcommands = group_subcommands(), .get_drops_body = true, .build = build_group_payload},
-      CommandSpec{.name = "tag", .variant = "Tag", .about = "Tag management",
-                  .subcommands = tag_subcommands(), .get_drops_body = true, .build = build_tag_payload},
-      CommandSpec{.name = "proxy", .variant = "Proxy", .about = "Proxy management",
-                  .subcommands = proxy_subcommands(), .get_drops_body = true, .build = build_proxy_payload},
-      CommandSpec{.name = "schedule", .variant = "Schedule", .about = "Cloud Phone Schedules management",
-                  .subcommands = schedule_subcommands(), .get_drops_body = true, .build = build_schedule_payload},
-  };
+  // Made on first use: the entries of the group files are copied in.
+  static const std::array top = {service::kStatus, service::kLogin, env::kGroup,   cloudphone::kGroup,
+                                 group::kGroup,    tag::kGroup,      proxy::kGroup, schedule::kGroup};
   static const CommandSpec root{
       .name = kProgramName,
-      .variant = "Cli",
       .about = "Quorvanta CLI - Lightweight Local API command-line tool",
       .subcommands = top,
   };

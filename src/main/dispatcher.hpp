@@ -18,7 +18,9 @@ inline constexpr int kExitInternalError = 70;
 
 using DispatchResult = std::variant<RequestPlan, DispatchFailure>;
 
-// Route first, then the refusal check, then the group's payload builder, then path completion.
+// From the command's own row: its route, then the refusal check, then the body (assembled,
+// checked by the rules, path completed), written once. The invocation names the rows, so a
+// test reaches the internal-error path (a command without a route) through a tree of its own.
 DispatchResult plan_request(const Invocation& inv);
 
 }  // namespace qv

@@ -1,56 +1,45 @@
 // `group`: environment groups. The subcommands in help order, each one table entry.
 #include <array>
-#include <span>
 
-#include "main/command_groups.hpp"
-#include "main/organisation_flags.hpp"
+#include "main/command_table.hpp"
 
-namespace qv {
+namespace qv::group {
 
 namespace {
 
-using namespace org;
+using enum FlagKind;
 
-constexpr FlagSpec kGroupNameFlag = text("group-name", "GROUP_NAME", "groupName");
+constexpr FlagSpec kGroupName{.name = "group-name"};
 
-constexpr std::array kListFlags = {
-    kGroupNameFlag,
-    u32("page-no", "PAGE_NO", "pageNo"),
-    u32("page-size", "PAGE_SIZE", "pageSize"),
-};
+constexpr std::array kListFlags = {kGroupName, FlagSpec{.name = "page-no", .kind = U32},
+                                   FlagSpec{.name = "page-size", .kind = U32}};
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
-constexpr std::array kEditFlags = {u64("id", "ID", "id"), kGroupNameFlag};
-constexpr std::array kEditRules = {
-    require_present_rule("id", "group edit requires `id`; pass --id or include it in --json-data"),
-    require_present_rule("groupName",
-                         "group edit requires `groupName`; pass --group-name or include it in --json-data"),
-};
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64}, kGroupName};
+constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("groupName")};
 
-constexpr std::array kCreateFlags = {kGroupNameFlag};
-constexpr std::array kCreateRules = {
-    require_present_rule("groupName",
-                         "group create requires `groupName`; pass --group-name or include it in --json-data"),
-};
+constexpr std::array kCreateFlags = {kGroupName};
+constexpr std::array kCreateRules = {require_present_rule("groupName")};
 
-constexpr std::array kDeleteFlags = {kIdsFlag};
-constexpr std::array kDeleteRules = {
-    require_non_empty_array_rule("ids", "group delete requires `ids`; pass --ids/-i or include it in --json-data"),
-};
+// `--ids/-i`: repeated, never split at commas.
+constexpr std::array kDeleteFlags = {FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List}};
+constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
-constexpr std::array kGroupCommands = {
-    CommandSpec{.name = "list", .variant = "List", .about = "List groups", .flags = kListFlags,
+constexpr std::array kCommands = {
+    CommandSpec{.name = "list", .about = "List groups", .path = "/api/envgroup/page", .flags = kListFlags,
                 .rules = kListRules},
-    CommandSpec{.name = "edit", .variant = "Edit", .about = "Modify group", .flags = kEditFlags,
+    CommandSpec{.name = "edit", .about = "Modify group", .path = "/api/envgroup/edit", .flags = kEditFlags,
                 .rules = kEditRules},
-    CommandSpec{.name = "create", .variant = "Create", .about = "Create group", .flags = kCreateFlags,
+    CommandSpec{.name = "create", .about = "Create group", .path = "/api/envgroup/create", .flags = kCreateFlags,
                 .rules = kCreateRules},
-    CommandSpec{.name = "delete", .variant = "Delete", .about = "Delete group", .flags = kDeleteFlags,
+    CommandSpec{.name = "delete", .about = "Delete group", .path = "/api/envgroup/delete", .flags = kDeleteFlags,
                 .rules = kDeleteRules},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> group_subcommands() { return kGroupCommands; }
+// The GET routes of this group send no body.
+constinit const CommandSpec kGroup{.name = "group", .about = "Group management", .subcommands = kCommands,
+                                   .get_drops_body = true};
 
-}  // namespace qv
+}  // namespace qv::group

@@ -37,7 +37,7 @@ std::string option_left(const FlagSpec& flag) {
   left += "--";
   left += flag.name;
   left += " <";
-  left += flag.placeholder;
+  left += flag_placeholder(flag);
   left += '>';
   return left;
 }

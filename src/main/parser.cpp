@@ -83,7 +83,7 @@ std::optional<std::string_view> closest(std::string_view typed, const std::vecto
 }
 
 std::string flag_display(const FlagSpec& flag) {
-  return "--" + std::string(flag.name) + " <" + std::string(flag.placeholder) + ">";
+  return "--" + std::string(flag.name) + " <" + flag_placeholder(flag) + ">";
 }
 
 class Parser {

@@ -141,25 +141,23 @@ Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text
   return std::optional<Json>{std::move(parsed.value())};
 }
 
-Result<std::string> assemble_payload(const Json& flag_object, std::optional<std::string_view> json_data) {
+Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data) {
   auto data = parse_json_data(json_data);
   if (!data) return Error{data.error()};
   std::optional<Json>& given = data.value();
-  if (!given) return write_json(flag_object);
+  if (!given) return flag_object;
   // A non-object --json-data is sent as given; the flags have nowhere to go.
-  if (!given->is_object()) return write_json(*given);
+  if (!given->is_object()) return std::move(*given);
   // Flags win over --json-data, whole value per key.
   if (flag_object.is_object()) {
-    for (const auto& [key, value] : flag_object.items()) (*given)[key] = value;
+    for (auto it = flag_object.begin(); it != flag_object.end(); ++it) (*given)[it.key()] = std::move(*it);
   }
-  return write_json(*given);
+  return std::move(*given);
 }
 
-Result<Json> ensure_payload_object(std::string_view label, std::string_view body) {
-  auto parsed = parse_value(body);
-  if (!parsed) return Error{"invalid JSON for " + std::string(label) + " payload: " + parsed.error()};
-  if (!parsed.value().is_object()) return Error{std::string(label) + " payload must be a JSON object"};
-  return std::move(parsed.value());
+std::optional<Error> require_payload_object(std::string_view label, const Json& body) {
+  if (body.is_object()) return std::nullopt;
+  return Error{std::string(label) + " payload must be a JSON object"};
 }
 
 void default_number(Json& object, std::string_view key, std::uint64_t n) { default_value(object, key, Json(n)); }
@@ -199,12 +197,10 @@ std::optional<Error> require_target_ids(const Json& object, std::string_view lab
                "of them in --json-data"};
 }
 
-Result<std::string> require_id_value(std::string_view label, std::string_view body) {
-  auto object = ensure_payload_object(label, body);
-  if (!object) return Error{object.error()};
-  const Json& root = object.value();
-  const auto it = root.find("id");
-  if (it == root.end()) {
+Result<std::string> require_id_value(std::string_view label, const Json& body) {
+  if (auto failed = require_payload_object(label, body)) return *failed;
+  const auto it = body.find("id");
+  if (it == body.end()) {
     return Error{std::string(label) + " requires `id`; pass the CLI flag or include it in --json-data"};
   }
   if (it->is_number_unsigned()) return std::to_string(it->get<std::uint64_t>());

@@ -27,12 +27,11 @@ Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text
 
 // Flags win over --json-data: an object from --json-data gets every flag key written over it;
 // any other JSON value is sent as it was given and the flags are dropped; no --json-data: the
-// flag object. Returns the compact body text, or the parse_json_data error.
-Result<std::string> assemble_payload(const Json& flag_object, std::optional<std::string_view> json_data);
+// flag object. Returns the body, or the parse_json_data error.
+Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data);
 
-// Reads a body back for the post-assembly rules: "invalid JSON for <cmd> payload: <e>" or
-// "<cmd> payload must be a JSON object".
-Result<Json> ensure_payload_object(std::string_view label, std::string_view body);
+// The post-assembly rules need an object: "<cmd> payload must be a JSON object" otherwise.
+std::optional<Error> require_payload_object(std::string_view label, const Json& body);
 
 // Fill a key that is absent or null; any other value stays.
 void default_number(Json& object, std::string_view key, std::uint64_t n);
@@ -49,7 +48,7 @@ std::optional<Error> require_target_ids(const Json& object, std::string_view lab
 
 // The `id` of a body as path text: numbers in decimal (JSON writer's form for floats),
 // non-empty strings unchanged.
-Result<std::string> require_id_value(std::string_view label, std::string_view body);
+Result<std::string> require_id_value(std::string_view label, const Json& body);
 
 // Value check of an object-valued flag: "invalid JSON object: <e>" or "expected a JSON object".
 Result<Json> parse_json_object_arg(std::string_view text);

@@ -10,7 +10,7 @@ std::optional<Json> build_proxy_object(const CommandSpec& command, const FlagVal
   for (const FlagSpec& proxy_flag : kProxyPayloadFlags) {
     for (std::size_t i = 0; i < command.flags.size(); ++i) {
       if (command.flags[i].name != proxy_flag.name) continue;
-      if (const Json* value = flags.get(i)) proxy[std::string(proxy_flag.json_key)] = *value;
+      if (const Json* value = flags.get(i)) proxy[flag_json_key(proxy_flag)] = *value;
       break;
     }
   }

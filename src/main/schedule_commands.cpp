@@ -1,83 +1,72 @@
 // `schedule`: automation schedules on cloud phones. The subcommands in help order, each one
-// table entry. Every body carries `action` (the variant name), and many keys are written as null
-// when their flag is absent, so they replace the same key from --json-data.
+// table entry. Every body carries `action` (the command name in UpperCamel), and many keys are
+// written as null when their flag is absent, so they replace the same key from --json-data.
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "main/command_groups.hpp"
-#include "main/organisation_flags.hpp"
+#include "main/command_table.hpp"
 #include "main/payload.hpp"
 
-namespace qv {
+namespace qv::schedule {
 
 namespace {
 
-using namespace org;
+using enum FlagKind;
+using enum Written;
 
-constexpr std::string_view kTaskStateHelp =
-    "Schedule status. 0=awaiting-execution, 1=executing, 2=completed, 3=cancelled";
-
-constexpr FlagSpec kPageNoFlag = u64("page-no", "PAGE_NO", "pageNo");
-constexpr FlagSpec kPageSizeFlag = u64("page-size", "PAGE_SIZE", "pageSize");
-constexpr FlagSpec kSearchKeyFlag = always_written(text("search-key", "SEARCH_KEY", "searchKey"));
-constexpr FlagSpec kTaskNameFlag = always_written(text("task-name", "TASK_NAME", "taskName"));
-constexpr FlagSpec kTaskStateFlag = always_written(with_help(u8("task-state", "TASK_STATE", "taskState"), kTaskStateHelp));
-constexpr FlagSpec kTemplateIdFlag = always_written(u64("template-id", "TEMPLATE_ID", "templateId"));
-constexpr FlagSpec kTemplateTitleFlag = always_written(text("template-title", "TEMPLATE_TITLE", "templateTitle"));
-constexpr FlagSpec kCloudPhoneIdFlag = always_written(u64("cloud-phone-id", "CLOUD_PHONE_ID", "cloudPhoneId"));
-constexpr FlagSpec kIdFlag = u64("id", "ID", "id");
+constexpr FlagSpec kPageNo{.name = "page-no", .kind = U64};
+constexpr FlagSpec kPageSize{.name = "page-size", .kind = U64};
+constexpr FlagSpec kSearchKey{.name = "search-key", .written = Always};
+constexpr FlagSpec kTaskName{.name = "task-name", .written = Always};
+constexpr FlagSpec kTaskState{.name = "task-state", .kind = U8,
+                              .help = "Schedule status. 0=awaiting-execution, 1=executing, 2=completed, 3=cancelled",
+                              .written = Always};
+constexpr FlagSpec kTemplateId{.name = "template-id", .kind = U64, .written = Always};
+constexpr FlagSpec kTemplateTitle{.name = "template-title", .written = Always};
+constexpr FlagSpec kCloudPhoneId{.name = "cloud-phone-id", .kind = U64, .written = Always};
 
 constexpr std::array kPageRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
-constexpr std::array kTemplateMarketFlags = {kSearchKeyFlag, kPageNoFlag, kPageSizeFlag};
+constexpr std::array kTemplateMarketFlags = {kSearchKey, kPageNo, kPageSize};
 
-constexpr std::array kTemplatePersonalFlags = {
-    kSearchKeyFlag, always_written(text("desc", "DESC", "desc")), kPageNoFlag, kPageSizeFlag};
+constexpr std::array kTemplatePersonalFlags = {kSearchKey, FlagSpec{.name = "desc", .written = Always}, kPageNo,
+                                               kPageSize};
 
 constexpr std::array kListFlags = {
-    always_written(boolean("enabled", "enabled")), kTaskNameFlag, kTemplateTitleFlag, kTaskStateFlag, kPageNoFlag,
-    kPageSizeFlag,
+    FlagSpec{.name = "enabled", .placeholder = kBoolWords, .kind = Bool, .written = Always},
+    kTaskName, kTemplateTitle, kTaskState, kPageNo, kPageSize,
 };
 
 // Every key is always written, so none of them can come from --json-data; nothing is required.
 constexpr std::array kCreateOnceTaskFlags = {
-    kCloudPhoneIdFlag,
-    always_written(text("schedule-name", "SCHEDULE_NAME", "scheduleName")),
-    kTemplateIdFlag,
-    always_written(text("template-parameter", "TEMPLATE_PARAMETER", "templateParameter")),  // sent as text, never parsed
-    always_written(text("description", "DESCRIPTION", "description")),
+    kCloudPhoneId,
+    FlagSpec{.name = "schedule-name", .written = Always},
+    kTemplateId,
+    FlagSpec{.name = "template-parameter", .written = Always},  // sent as text, never parsed
+    FlagSpec{.name = "description", .written = Always},
 };
 
-constexpr std::array kCancelFlags = {kIdFlag};
-constexpr std::array kCancelRules = {
-    require_present_rule("id", "schedule cancel requires `id`; pass --id or include it in --json-data"),
-};
+constexpr std::array kIdFlags = {FlagSpec{.name = "id", .kind = U64}};
+constexpr std::array kIdRequired = {require_present_rule("id")};
 
 constexpr std::array kSubtaskListFlags = {
-    always_written(u64("task-id", "TASK_ID", "taskId")),
-    kTaskNameFlag,
-    kTaskStateFlag,
-    kTemplateIdFlag,
-    kTemplateTitleFlag,
-    kCloudPhoneIdFlag,
-    always_written(text("cloud-phone-name", "CLOUD_PHONE_NAME", "cloudPhoneName")),
-    always_written(text("begin-time", "BEGIN_TIME", "beginTime")),
-    always_written(text("end-time", "END_TIME", "endTime")),
-    kPageNoFlag,
-    kPageSizeFlag,
+    FlagSpec{.name = "task-id", .kind = U64, .written = Always},
+    kTaskName,
+    kTaskState,
+    kTemplateId,
+    kTemplateTitle,
+    kCloudPhoneId,
+    FlagSpec{.name = "cloud-phone-name", .written = Always},
+    FlagSpec{.name = "begin-time", .written = Always},
+    FlagSpec{.name = "end-time", .written = Always},
+    kPageNo,
+    kPageSize,
 };
 
 // The identifier of subtask-detail only names the path; the body never carries it.
-constexpr std::array kSubtaskDetailFlags = {
-    FlagSpec{.name = "id", .placeholder = "ID", .kind = FlagKind::U64, .json_key = "id", .written = Written::ByRule},
-};
-
-constexpr std::array kSubtaskCancelRules = {
-    require_present_rule("id", "schedule subtask-cancel requires `id`; pass --id or include it in --json-data"),
-};
+constexpr std::array kSubtaskDetailFlags = {FlagSpec{.name = "id", .kind = U64, .written = ByRule}};
 
 bool is_unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -107,8 +96,7 @@ Result<std::string> path_segment(std::string_view label, std::string_view id) {
 
 // subtask-detail and subtask-cancel name the execution in the path: the --id flag in decimal
 // when given, otherwise the final body's `id`.
-Result<std::string> schedule_request_path(const BuildContext& ctx, std::string_view route_path,
-                                          std::string_view body) {
+Result<std::string> execution_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
   std::string id;
   if (const Json* given = ctx.flag("id")) {
     id = std::to_string(given->get<std::uint64_t>());
@@ -122,29 +110,33 @@ Result<std::string> schedule_request_path(const BuildContext& ctx, std::string_v
   return std::string(route_path) + segment.value();
 }
 
-constexpr std::array kScheduleCommands = {
-    CommandSpec{.name = "template-market", .variant = "TemplateMarket", .about = "Get market template pages",
-                .flags = kTemplateMarketFlags, .rules = kPageRules, .fixed_action = true},
-    CommandSpec{.name = "template-personal", .variant = "TemplatePersonal", .about = "Get personal template pages",
-                .flags = kTemplatePersonalFlags, .rules = kPageRules, .fixed_action = true},
-    CommandSpec{.name = "list", .variant = "List", .about = "Get a schedules list", .flags = kListFlags,
+constexpr std::array kCommands = {
+    CommandSpec{.name = "template-market", .about = "Get market template pages",
+                .path = "/api/cloudphone/rpa/template/market/page", .flags = kTemplateMarketFlags,
                 .rules = kPageRules, .fixed_action = true},
-    CommandSpec{.name = "create-once-task", .variant = "CreateOnceTask",
-                .about = "Save cloud phone once scheduled task", .flags = kCreateOnceTaskFlags,
+    CommandSpec{.name = "template-personal", .about = "Get personal template pages",
+                .path = "/api/cloudphone/rpa/template/personal/page", .flags = kTemplatePersonalFlags,
+                .rules = kPageRules, .fixed_action = true},
+    CommandSpec{.name = "list", .about = "Get a schedules list", .path = "/api/cloudphone/rpa/task/page",
+                .flags = kListFlags, .rules = kPageRules, .fixed_action = true},
+    CommandSpec{.name = "create-once-task", .about = "Save cloud phone once scheduled task",
+                .path = "/api/cloudphone/rpa/onceTask/save", .flags = kCreateOnceTaskFlags, .fixed_action = true},
+    CommandSpec{.name = "cancel", .about = "Cancel schedule", .path = "/api/cloudphone/rpa/task/cancel",
+                .flags = kIdFlags, .rules = kIdRequired, .fixed_action = true},
+    CommandSpec{.name = "subtask-list", .about = "Page query task executions record",
+                .path = "/api/cloudphone/rpa/subTask/page", .flags = kSubtaskListFlags, .rules = kPageRules,
                 .fixed_action = true},
-    CommandSpec{.name = "cancel", .variant = "Cancel", .about = "Cancel schedule", .flags = kCancelFlags,
-                .rules = kCancelRules, .fixed_action = true},
-    CommandSpec{.name = "subtask-list", .variant = "SubtaskList", .about = "Page query task executions record",
-                .flags = kSubtaskListFlags, .rules = kPageRules, .fixed_action = true},
-    CommandSpec{.name = "subtask-detail", .variant = "SubtaskDetail", .about = "Get a task execution",
-                .flags = kSubtaskDetailFlags, .fixed_action = true, .complete_path = schedule_request_path},
-    CommandSpec{.name = "subtask-cancel", .variant = "SubtaskCancel", .about = "Cancel execution",
-                .flags = kCancelFlags, .rules = kSubtaskCancelRules, .fixed_action = true,
-                .complete_path = schedule_request_path},
+    // The execution's identifier is appended to these two paths.
+    CommandSpec{.name = "subtask-detail", .about = "Get a task execution", .path = "/api/cloudphone/rpa/subTask/detail/",
+                .flags = kSubtaskDetailFlags, .fixed_action = true, .complete_path = execution_path},
+    CommandSpec{.name = "subtask-cancel", .about = "Cancel execution", .path = "/api/cloudphone/rpa/subTask/cancel/",
+                .flags = kIdFlags, .rules = kIdRequired, .fixed_action = true, .complete_path = execution_path},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> schedule_subcommands() { return kScheduleCommands; }
+// The GET routes of this group send no body.
+constinit const CommandSpec kGroup{.name = "schedule", .about = "Cloud Phone Schedules management",
+                                   .subcommands = kCommands, .get_drops_body = true};
 
-}  // namespace qv
+}  // namespace qv::schedule

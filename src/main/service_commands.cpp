@@ -1,31 +1,25 @@
 // `status` and `login`: commands by themselves, with fixed routes.
 #include <array>
 
-#include "main/command_groups.hpp"
-#include "main/command_payload.hpp"
+#include "main/command_table.hpp"
 
-namespace qv {
+namespace qv::service {
 
 namespace {
 
 // `--api-key` here is the global option under login's own help text: one value is at once
 // the body's apiKey and the bearer key.
 constexpr std::array kLoginFlags = {
-    FlagSpec{.name = "api-id", .placeholder = "API_ID", .help = "API ID", .json_key = "apiId"},
-    FlagSpec{.name = "api-key", .placeholder = "API_KEY", .help = "API Key", .json_key = "apiKey"},
+    FlagSpec{.name = "api-id", .help = "API ID"},
+    FlagSpec{.name = "api-key", .help = "API Key"},
 };
-
-// No builder: status sends no body and never reads --json-data.
-constexpr CommandSpec kStatus{.name = "status", .variant = "Status",
-                              .about = "Check Quorvanta service status"};
-
-constexpr CommandSpec kLogin{.name = "login", .variant = "Login",
-                             .about = "Authenticate with API credentials", .flags = kLoginFlags,
-                             .build = build_login_payload};
 
 }  // namespace
 
-const CommandSpec& status_command() { return kStatus; }
-const CommandSpec& login_command() { return kLogin; }
+// status sends no body and never reads --json-data.
+constinit const CommandSpec kStatus{.name = "status", .about = "Check Quorvanta service status", .path = "/status",
+                                    .no_body = true};
+constinit const CommandSpec kLogin{.name = "login", .about = "Authenticate with API credentials",
+                                   .path = "/api/user/login", .flags = kLoginFlags};
 
-}  // namespace qv
+}  // namespace qv::service

@@ -1,48 +1,42 @@
 // `tag`: environment tags. The subcommands in help order, each one table entry.
 #include <array>
-#include <span>
 
-#include "main/command_groups.hpp"
-#include "main/organisation_flags.hpp"
+#include "main/command_table.hpp"
 
-namespace qv {
+namespace qv::tag {
 
 namespace {
 
-using namespace org;
+using enum FlagKind;
 
-constexpr FlagSpec kTagNameFlag = text("tag-name", "TAG_NAME", "tagName");
+constexpr FlagSpec kTagName{.name = "tag-name"};
 
-constexpr std::array kEditFlags = {u64("id", "ID", "id"), kTagNameFlag};
-constexpr std::array kEditRules = {
-    require_present_rule("id", "tag edit requires `id`; pass --id or include it in --json-data"),
-    require_present_rule("tagName", "tag edit requires `tagName`; pass --tag-name or include it in --json-data"),
-};
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64}, kTagName};
+constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("tagName")};
 
-constexpr std::array kCreateFlags = {kTagNameFlag};
-constexpr std::array kCreateRules = {
-    require_present_rule("tagName", "tag create requires `tagName`; pass --tag-name or include it in --json-data"),
-};
+constexpr std::array kCreateFlags = {kTagName};
+constexpr std::array kCreateRules = {require_present_rule("tagName")};
 
-constexpr std::array kDeleteFlags = {kIdsFlag};
-constexpr std::array kDeleteRules = {
-    require_non_empty_array_rule("ids", "tag delete requires `ids`; pass --ids/-i or include it in --json-data"),
-};
+// `--ids/-i`: repeated, never split at commas.
+constexpr std::array kDeleteFlags = {FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List}};
+constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 // `list` has no flags and no rules: its route is GET, so whatever it assembles is dropped, but
 // an invalid --json-data still fails.
-constexpr std::array kTagCommands = {
-    CommandSpec{.name = "list", .variant = "List", .about = "List all tags"},
-    CommandSpec{.name = "edit", .variant = "Edit", .about = "Modify tag", .flags = kEditFlags,
+constexpr std::array kCommands = {
+    CommandSpec{.name = "list", .about = "List all tags", .method = "GET", .path = "/api/envtag/all"},
+    CommandSpec{.name = "edit", .about = "Modify tag", .path = "/api/envtag/edit", .flags = kEditFlags,
                 .rules = kEditRules},
-    CommandSpec{.name = "create", .variant = "Create", .about = "Create tag", .flags = kCreateFlags,
+    CommandSpec{.name = "create", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
                 .rules = kCreateRules},
-    CommandSpec{.name = "delete", .variant = "Delete", .about = "Delete tag", .flags = kDeleteFlags,
+    CommandSpec{.name = "delete", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
                 .rules = kDeleteRules},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> tag_subcommands() { return kTagCommands; }
+// The GET routes of this group send no body.
+constinit const CommandSpec kGroup{.name = "tag", .about = "Tag management", .subcommands = kCommands,
+                                   .get_drops_body = true};
 
-}  // namespace qv
+}  // namespace qv::tag

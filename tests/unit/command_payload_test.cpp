@@ -19,6 +19,9 @@ constexpr std::array kListFlags = {
     FlagSpec{.name = "page-no", .placeholder = "PAGE_NO", .kind = FlagKind::U32, .json_key = "pageNo"},
     FlagSpec{.name = "setting", .placeholder = "SETTING", .kind = FlagKind::Checked, .json_key = "setting",
              .written = Written::ByRule, .check = parse_json_object_arg},
+    // Keys only the rules read; the required-field messages name these flags.
+    FlagSpec{.name = "owner", .written = Written::ByRule},
+    FlagSpec{.name = "never", .short_name = 'n', .kind = FlagKind::TextList, .written = Written::ByRule},
 };
 
 std::optional<Error> no_negative_page(const BuildContext& ctx, Json& body) {
@@ -33,35 +36,35 @@ constexpr std::array kListRules = {
     default_number_rule("pageSize", 20),
     merge_flag_rule("setting", "setting"),
     custom_rule(no_negative_page),
-    require_present_rule("owner", "tag list requires `owner`; pass --owner or include it in --json-data"),
-    require_non_empty_array_rule("never", "not reached while owner is missing"),
+    require_present_rule("owner"),
+    require_non_empty_array_rule("never"),
 };
 
-Result<std::string> fixed_body(const BuildContext& ctx) { return std::string(R"({"from":"assembler","label":")") + ctx.label + "\"}"; }
+Result<Json> fixed_body(const BuildContext& ctx) { return Json{{"from", "assembler"}, {"label", ctx.label}}; }
 
-Result<std::string> completed_path(const BuildContext& ctx, std::string_view route_path, std::string_view body) {
+Result<std::string> completed_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
   Result<std::string> id = require_id_value(ctx.label, body);
   if (!id) return id;
   return std::string(route_path) + id.value();
 }
 
-Result<std::string> generic(const BuildContext& ctx) { return build_command_payload(ctx); }
-
-constexpr CommandSpec kTagList{.name = "list", .variant = "List", .about = "", .flags = kListFlags,
+constexpr CommandSpec kTagList{.name = "list", .about = "", .flags = kListFlags,
                                .rules = kListRules, .fixed_action = true};
-constexpr CommandSpec kTagPlain{.name = "list", .variant = "List", .about = "", .flags = kListFlags,
-                                .fixed_action = true};
-constexpr CommandSpec kTagGroup{.name = "tag", .variant = "Tag", .about = "", .get_drops_body = true, .build = generic};
-constexpr CommandSpec kEnvGroup{.name = "env", .variant = "Env", .about = "", .build = generic};
-constexpr CommandSpec kPlatformList{.name = "platform-list", .variant = "PlatformList", .about = ""};
-constexpr CommandSpec kEnvStartOwn{.name = "start", .variant = "Start", .about = "", .assembler = fixed_body};
-constexpr CommandSpec kCloudphoneGroup{.name = "cloudphone", .variant = "Cloudphone", .about = "", .build = generic};
-constexpr CommandSpec kUpload{.name = "upload", .variant = "Upload", .about = "",
+constexpr CommandSpec kTagPlain{.name = "list", .about = "", .method = "GET", .path = "/api/envtag/all",
+                                .flags = kListFlags, .fixed_action = true};
+constexpr CommandSpec kTagGroup{.name = "tag", .about = "", .get_drops_body = true};
+constexpr CommandSpec kEnvGroup{.name = "env", .about = ""};
+constexpr CommandSpec kPlatformList{.name = "platform-list", .about = "", .method = "GET",
+                                   .path = "/api/system/platform/list"};
+constexpr CommandSpec kUnrouted{.name = "platform-list", .about = ""};
+constexpr CommandSpec kEnvStartOwn{.name = "start", .about = "", .path = "/api/env/start", .assemble = fixed_body};
+constexpr CommandSpec kCloudphoneGroup{.name = "cloudphone", .about = ""};
+constexpr CommandSpec kUpload{.name = "upload", .about = "", .path = "/api/cloudphone/uploadFile",
                               .refusal = "file upload is not yet supported, please use the GUI client"};
-constexpr CommandSpec kScheduleGroup{.name = "schedule", .variant = "Schedule", .about = "",
-                                     .get_drops_body = true, .build = generic};
-constexpr CommandSpec kSubtaskDetail{.name = "subtask-detail", .variant = "SubtaskDetail", .about = "",
-                                     .complete_path = completed_path};
+constexpr CommandSpec kScheduleGroup{.name = "schedule", .about = "",
+                                     .get_drops_body = true};
+constexpr CommandSpec kSubtaskDetail{.name = "subtask-detail", .about = "",
+                                     .path = "/api/cloudphone/rpa/subTask/detail/", .complete_path = completed_path};
 
 struct Given {
   std::optional<std::string> name;
@@ -81,7 +84,9 @@ FlagValues values(const Given& g) {
 
 Result<std::string> build(const CommandSpec& command, const Given& given, std::optional<std::string_view> json_data) {
   const FlagValues flags = values(given);
-  return build_command_payload(BuildContext{kTagGroup, command, flags, json_data, "tag list"});
+  Result<Json> body = build_body(BuildContext{kTagGroup, command, flags, json_data, "tag list"});
+  if (!body) return Error{body.error()};
+  return write_json(body.value());
 }
 
 TEST(FlagObject, AlwaysWrittenKeysAndTheActionMemberReplaceJsonData) {
@@ -126,7 +131,7 @@ TEST(PostAssemblyRules, RunInOrderAndTheFirstFailureEndsTheCommand) {
        true},
       {{}, R"({"pageNo":-1})", "tag list wants a page number of at least 0", false},
       {{}, R"({"never":[]})", "tag list requires `owner`; pass --owner or include it in --json-data", false},
-      {{}, R"({"owner":"o"})", "not reached while owner is missing", false},
+      {{}, R"({"owner":"o"})", "tag list requires `never`; pass --never/-n or include it in --json-data", false},
       {{}, "[1]", "tag list payload must be a JSON object", false},
       {{}, "nul", "invalid JSON for --json-data: parse error at line 1, column 4: syntax error while parsing value - "
                   "invalid literal; last read: 'nul'", false},
@@ -168,7 +173,7 @@ TEST(Dispatcher, RefusalComesAfterTheRouteAndBeforeTheBody) {
   EXPECT_EQ(refused.message, "file upload is not yet supported, please use the GUI client");
   EXPECT_EQ(refused.exit_status, 1);
 
-  const DispatchFailure unknown = std::get<DispatchFailure>(plan_request(invocation(kTagGroup, kPlatformList)));
+  const DispatchFailure unknown = std::get<DispatchFailure>(plan_request(invocation(kTagGroup, kUnrouted)));
   EXPECT_EQ(unknown.message, "internal error: no route for command 'tag.platform-list'");
   EXPECT_EQ(unknown.exit_status, kExitInternalError);
 }

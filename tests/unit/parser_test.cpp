@@ -31,15 +31,15 @@ constexpr std::array kAuthFlags = {
     FlagSpec{.name = "api-key", .placeholder = "API_KEY", .help = "API Key", .json_key = "apiKey"},
 };
 constexpr std::array kGroupCommands = {
-    CommandSpec{.name = "all", .variant = "All", .about = "Every kind", .flags = kAllKinds},
-    CommandSpec{.name = "bare", .variant = "Bare", .about = "No flags"},
+    CommandSpec{.name = "all", .about = "Every kind", .flags = kAllKinds},
+    CommandSpec{.name = "bare", .about = "No flags"},
 };
 constexpr std::array kTopCommands = {
-    CommandSpec{.name = "leaf", .variant = "Leaf", .about = "A command by itself"},
-    CommandSpec{.name = "auth", .variant = "Auth", .about = "Shares --api-key", .flags = kAuthFlags},
-    CommandSpec{.name = "grp", .variant = "Grp", .about = "A group", .subcommands = kGroupCommands},
+    CommandSpec{.name = "leaf", .about = "A command by itself"},
+    CommandSpec{.name = "auth", .about = "Shares --api-key", .flags = kAuthFlags},
+    CommandSpec{.name = "grp", .about = "A group", .subcommands = kGroupCommands},
 };
-constexpr CommandSpec kRoot{.name = "tool", .variant = "Cli", .about = "Test tool", .subcommands = kTopCommands};
+constexpr CommandSpec kRoot{.name = "tool", .about = "Test tool", .subcommands = kTopCommands};
 
 ParseResult parse(const std::vector<std::string>& words) {
   std::vector<std::string_view> views(words.begin(), words.end());

@@ -16,6 +16,7 @@ constexpr const char* kParsePrefix = "parse error at line 1, column ";
 Json parse(std::string_view text) { return Json::parse(text); }
 
 std::string ok_text(const Result<std::string>& r) { return r.ok() ? r.value() : "ERROR: " + r.error(); }
+std::string ok_text(const Result<Json>& r) { return r.ok() ? write_json(r.value()) : "ERROR: " + r.error(); }
 
 // --- error text --------------------------------------------------------------------------
 
@@ -83,7 +84,7 @@ TEST(PayloadWrite, DeepNestingDoesNotOverflowTheStack) {
   const std::string text = std::string(depth, '[') + "{\"a\":1}" + std::string(depth, ']');
   const auto body = assemble_payload(Json::object(), text);
   ASSERT_TRUE(body.ok()) << body.error();
-  EXPECT_TRUE(body.value() == text);
+  EXPECT_TRUE(write_json(body.value()) == text);
 }
 
 TEST(PayloadMerge, DeepMemberDoesNotOverflowTheStack) {
@@ -235,27 +236,23 @@ TEST(PayloadAssemble, InvalidJsonDataIsTheOnlyError) {
 
 // --- post-assembly rules -------------------------------------------------------------------
 
-TEST(PayloadEnsureObject, ObjectOrMessage) {
+TEST(PayloadRequireObject, ObjectOrMessage) {
   struct Case {
     const char* body;
-    const char* expected;  // written object, or the exact message
+    const char* expected;  // empty, or the exact message
   };
   const Case cases[] = {
-      {R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
-      {"{}", "{}"},
+      {R"({"b":1,"a":2})", ""},
+      {"{}", ""},
       {"[1,2]", "env list payload must be a JSON object"},
       {"null", "env list payload must be a JSON object"},
       {R"("x")", "env list payload must be a JSON object"},
       {"7", "env list payload must be a JSON object"},
   };
   for (const auto& c : cases) {
-    const auto r = ensure_payload_object("env list", c.body);
-    EXPECT_EQ(r.ok() ? write_json(r.value()) : r.error(), c.expected) << c.body;
+    const auto failed = require_payload_object("env list", parse(c.body));
+    EXPECT_EQ(failed ? failed->message : "", c.expected) << c.body;
   }
-  const auto bad = ensure_payload_object("env list", "{x");
-  ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().rfind(std::string("invalid JSON for env list payload: ") + kParsePrefix + "2:", 0), 0u)
-      << bad.error();
 }
 
 TEST(PayloadDefaults, FillOnlyAbsentOrNull) {
@@ -403,19 +400,15 @@ TEST(PayloadIdValue, NumbersAndNonEmptyStringsOnly) {
       {"[1]", "schedule subtask-detail payload must be a JSON object"},
   };
   for (const auto& c : cases) {
-    const auto r = require_id_value("schedule subtask-detail", c.body);
+    const auto r = require_id_value("schedule subtask-detail", parse(c.body));
     EXPECT_EQ(r.ok() ? r.value() : r.error(), c.expected) << c.body;
   }
-  const auto bad = require_id_value("schedule subtask-detail", "");
-  ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().rfind(std::string("invalid JSON for schedule subtask-detail payload: ") + kParsePrefix, 0), 0u)
-      << bad.error();
 }
 
 TEST(PayloadIdValue, ProgrammaticSignedIntegers) {
   // Values built in code hold signed integers even when non-negative.
   for (const auto& [id, text] : std::vector<std::pair<Json, std::string>>{{Json(7), "7"}, {Json(-7), "-7"}}) {
-    EXPECT_EQ(ok_text(require_id_value("x y", write_json(Json{{"id", id}}))), text);
+    EXPECT_EQ(ok_text(require_id_value("x y", Json{{"id", id}})), text);
   }
 }
 

@@ -1,0 +1,113 @@
+// What holds for every row of the program's own table, and what a row leaves to its name.
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "main/command_table.hpp"
+
+namespace qv {
+namespace {
+
+struct Entry {
+  std::string label;  // "env start"
+  const CommandSpec* command;
+};
+
+std::vector<Entry> all_commands() {
+  std::vector<Entry> out;
+  for (const CommandSpec& top : command_tree().subcommands) {
+    out.push_back({std::string(top.name), &top});
+    for (const CommandSpec& sub : top.subcommands) out.push_back({std::string(top.name) + " " + std::string(sub.name), &sub});
+  }
+  return out;
+}
+
+bool is_global(std::string_view name) {
+  if (name.empty()) return false;
+  for (const FlagSpec& option : global_options()) {
+    if (option.name == name || option.hidden_alias == name) return true;
+  }
+  return false;
+}
+
+TEST(CommandTable, NamesAreUniquePerCommandAndAgainstTheGlobalOptions) {
+  std::set<std::string_view> globals;
+  for (const FlagSpec& option : global_options()) {
+    EXPECT_TRUE(globals.insert(option.name).second) << option.name;
+    if (!option.hidden_alias.empty()) EXPECT_TRUE(globals.insert(option.hidden_alias).second) << option.hidden_alias;
+    EXPECT_EQ(option.short_name, 0) << option.name;
+    EXPECT_EQ(flag_json_key(option), "") << option.name;
+  }
+  for (const Entry& e : all_commands()) {
+    std::set<std::string_view> names;
+    std::set<char> shorts{'h', 'V'};  // help and version
+    for (const FlagSpec& flag : e.command->flags) {
+      EXPECT_TRUE(names.insert(flag.name).second) << e.label << " --" << flag.name;
+      if (!flag.hidden_alias.empty()) EXPECT_TRUE(names.insert(flag.hidden_alias).second) << e.label << " --" << flag.hidden_alias;
+      if (flag.short_name != 0) EXPECT_TRUE(shorts.insert(flag.short_name).second) << e.label << " -" << flag.short_name;
+      // The one deliberate exception: login's --api-key is the global option under its own help.
+      const bool shared = e.label == "login" && flag.name == "api-key";
+      EXPECT_EQ(is_global(flag.name) || is_global(flag.hidden_alias), shared) << e.label << " --" << flag.name;
+    }
+  }
+}
+
+TEST(CommandTable, EveryCommandHasOneRouteOfItsOwn) {
+  std::set<std::pair<std::string_view, std::string_view>> routes;
+  for (const Entry& e : all_commands()) {
+    if (e.command->is_group()) {
+      EXPECT_TRUE(e.command->path.empty()) << e.label;
+      continue;
+    }
+    EXPECT_TRUE(e.command->path.starts_with("/")) << e.label;
+    EXPECT_TRUE(e.command->method == "GET" || e.command->method == "POST") << e.label;
+    EXPECT_TRUE(routes.insert({e.command->method, e.command->path}).second) << e.label << " shares a route";
+  }
+  EXPECT_EQ(routes.size(), 75u);
+}
+
+// A required-field message names the flag that writes the key, so there must be one.
+TEST(CommandTable, RulesNameKeysAndFlagsTheCommandHas) {
+  for (const Entry& e : all_commands()) {
+    for (const Rule& rule : e.command->rules) {
+      if (rule.kind == RuleKind::RequirePresent || rule.kind == RuleKind::RequireNonEmptyArray) {
+        bool written = false;
+        for (const FlagSpec& flag : e.command->flags) written = written || flag_json_key(flag) == rule.key;
+        EXPECT_TRUE(written) << e.label << ": no flag writes `" << rule.key << "`";
+      }
+      if (rule.kind == RuleKind::MergeFlag) {
+        bool found = false;
+        for (const FlagSpec& flag : e.command->flags) found = found || flag.name == rule.flag;
+        EXPECT_TRUE(found) << e.label << ": no flag --" << rule.flag;
+      }
+    }
+  }
+}
+
+TEST(CommandTable, PlaceholderKeyAndActionFollowFromTheName) {
+  struct Case {
+    FlagSpec flag;
+    const char* placeholder;
+    const char* key;
+  };
+  const Case cases[] = {
+      {{.name = "env-id"}, "ENV_ID", "envId"},
+      {{.name = "id"}, "ID", "id"},
+      {{.name = "is-cloud-phone-proxy", .placeholder = kBoolWords}, "true|false", "isCloudPhoneProxy"},
+      {{.name = "indexed-db", .json_key = "indexedDB"}, "INDEXED_DB", "indexedDB"},
+      {{.name = "ua", .written = Written::ByRule}, "UA", "ua"},  // a rule still finds the key
+      {{.name = "file", .written = Written::Never}, "FILE", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(flag_placeholder(c.flag), c.placeholder) << c.flag.name;
+    EXPECT_EQ(flag_json_key(c.flag), c.key) << c.flag.name;
+  }
+  EXPECT_EQ(command_action(CommandSpec{.name = "create-once-task"}), "CreateOnceTask");
+  EXPECT_EQ(command_action(CommandSpec{.name = "list"}), "List");
+}
+
+}  // namespace
+}  // namespace qv
