@@ -17,11 +17,11 @@ std::vector<Leaf> leaf_commands(const qv::CommandSpec& root) {
   std::vector<Leaf> leaves;
   for (const qv::CommandSpec& group : root.subcommands) {
     if (!group.is_group()) {
-      leaves.push_back({&group, &group, std::string(group.name)});
+      leaves.push_back({&group, &group});
       continue;
     }
     for (const qv::CommandSpec& sub : group.subcommands) {
-      leaves.push_back({&group, &sub, std::string(group.name) + " " + std::string(sub.name)});
+      leaves.push_back({&group, &sub});
     }
   }
   return leaves;

@@ -16,7 +16,6 @@ void require(bool holds, std::string_view what, std::string_view detail = {});
 struct Leaf {
   const qv::CommandSpec* group;
   const qv::CommandSpec* command;
-  std::string label;  // "env start"
 };
 
 std::vector<Leaf> leaf_commands(const qv::CommandSpec& root);

@@ -1,5 +1,5 @@
-// --json-data text through the merge with a command's flags, its post-assembly rules and the
-// writer. Input: one byte choosing the command and whether its flags are given, then the text.
+// --json-data text through the merge with a command's flags, its post-assembly rules, its path
+// and the writer, up to the request plan. Input: one byte choosing the command and whether its flags are given, then the text.
 // Invariants: what is written reads back as the value it was written from; every error message
 // is printable (UTF-8) and names --json-data when the text is at fault.
 #include <cstddef>
@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
 #include "main/command_payload.hpp"
+#include "main/dispatcher.hpp"
 #include "main/flag_value.hpp"
 
 namespace {
@@ -58,11 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   // The shared steps: the option's value, then flags written over it.
-  const qv::FlagValues flags = with_flags ? sample_flags(*leaf.command)
-                                          : qv::FlagValues{std::vector<std::optional<Json>>(leaf.command->flags.size())};
-  const Json flag_object = qv::build_flag_object(*leaf.command, flags);
+  qv::Invocation inv;
+  inv.group = leaf.group;
+  inv.command = leaf.command;
+  inv.flags = with_flags ? sample_flags(*leaf.command)
+                         : qv::FlagValues{std::vector<std::optional<Json>>(leaf.command->flags.size())};
+  inv.cli.json_data = std::string(text);
+  const Json flag_object = qv::build_flag_object(*leaf.command, inv.flags);
   const qv::Result<std::optional<Json>> given = qv::parse_json_data(text);
-  const qv::Result<std::string> assembled = qv::assemble_payload(flag_object, text);
+  const qv::Result<Json> assembled = qv::assemble_payload(flag_object, text);
   if (!given) {
     require(qv::is_valid_utf8(given.error()), "error message is not UTF-8", given.error());
     require(given.error().starts_with("invalid JSON for --json-data: "), "error does not name the option",
@@ -70,29 +76,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!assembled && assembled.error() == given.error(), "assembly reports another error");
   } else {
     require(assembled.ok(), "assembly fails on valid --json-data");
-    const Json written = read_back(assembled.value());
-    if (qvfuzz::json_depth(assembled.value()) <= kCompareDepth) {
+    const std::string written_text = qv::write_json(assembled.value());
+    const Json written = read_back(written_text);
+    if (qvfuzz::json_depth(written_text) <= kCompareDepth) {
       // Flags win over an object, key by key; any other value is sent as given.
       Json expected = *given.value();
       if (expected.is_object()) {
         for (const auto& [key, value] : flag_object.items()) expected[key] = value;
       }
-      require(written == expected, "written body is not the merged value", assembled.value());
+      require(written == expected, "written body is not the merged value", written_text);
     }
   }
 
-  // The command's own builder: rules, assemblers and all.
-  if (leaf.group->build != nullptr) {
-    std::optional<std::string_view> json_data = text;
-    const qv::BuildContext ctx{*leaf.group, *leaf.command, flags, json_data, leaf.label};
-    const qv::Result<std::string> body = leaf.group->build(ctx);
-    if (body) {
-      read_back(body.value());
-    } else {
-      require(qv::is_valid_utf8(body.error()), "error message is not UTF-8", body.error());
-      require(!given || !body.error().starts_with("invalid JSON for --json-data"),
-              "valid --json-data reported as invalid", body.error());
-    }
+  // The whole plan: the command's rules or assembler, its path, the body written once.
+  const qv::DispatchResult plan = qv::plan_request(inv);
+  if (const auto* request = std::get_if<qv::RequestPlan>(&plan)) {
+    if (request->body) read_back(*request->body);
+  } else {
+    const qv::DispatchFailure& failure = std::get<qv::DispatchFailure>(plan);
+    require(failure.exit_status == 1 || failure.exit_status == 2, "internal error", failure.message);
+    require(qv::is_valid_utf8(failure.message), "error message is not UTF-8", failure.message);
+    require(!given || !failure.message.starts_with("invalid JSON for --json-data"),
+            "valid --json-data reported as invalid", failure.message);
   }
   return 0;
 }
