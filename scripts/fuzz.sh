@@ -15,10 +15,8 @@ if [[ "$(uname -s)" == "Darwin" ]]; then
   clangxx="$(brew --prefix llvm)/bin/clang++"  # Apple's clang ships no libFuzzer
 fi
 
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF ${launcher[@]+"${launcher[@]}"} >/dev/null
+  -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz --target qv_fuzz
 
 targets=()

@@ -4,12 +4,12 @@
 set -euo pipefail
 
 debian_packages=(
-  g++ cmake ninja-build make pkg-config
+  g++ cmake ninja-build make pkg-config ccache
   nlohmann-json3-dev libboost-dev libgtest-dev
   curl hyperfine time
 )
 # Homebrew names for the same set (macOS x86-64).
-brew_packages=(cmake ninja nlohmann-json boost googletest hyperfine)
+brew_packages=(cmake ninja ccache nlohmann-json boost googletest hyperfine)
 # scripts/fuzz.sh sets QV_INSTALL_FUZZ=1: clang with its sanitizer and libFuzzer runtimes.
 if [[ "${QV_INSTALL_FUZZ:-}" == 1 ]]; then
   debian_packages+=(clang libclang-rt-dev)

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Complete on a fresh machine: installs dependencies, builds, and runs every test twice — in the
 # optimised build, then in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The sanitizer tree builds alongside the optimised build and its tests, so a core left idle by a
+# link step or by tests waiting on child processes goes to it. (Not at lower priority: on a machine
+# busy with other builds it would then hardly progress.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,12 +12,22 @@ jobs=$(nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 
 echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+mkdir -p build-asan
+(cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null &&
+  exec ninja -C build-asan -j "$jobs") >build-asan/build.log 2>&1 &
+asan_build=$!
+# ninja stops its compilers when it is stopped; nothing is left running when a step below fails.
+trap 'kill "$asan_build" 2>/dev/null || true' EXIT
+
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build (address, undefined)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs"
+asan_status=0
+wait "$asan_build" || asan_status=$?
+trap - EXIT
+cat build-asan/build.log
+if ((asan_status != 0)); then exit "$asan_status"; fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 

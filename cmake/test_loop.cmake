@@ -1,0 +1,42 @@
+# The build-and-test loop: ccache when present, test code compiled for speed of building, and one
+# ctest entry per test binary (or a few shards) instead of one process per case.
+
+# ccache makes a rebuild from an empty build directory a matter of seconds. Paths under the source
+# tree are hashed relative to it, and the working directory is left out of the hash of debug
+# builds, so a fresh clone elsewhere reuses the cache too (its debug info then names the directory
+# of the first build). Set before any target exists: targets take the launcher when created.
+option(QV_CCACHE "Compile through ccache when it is installed" ON)
+if(QV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(QV_CCACHE_PROGRAM ccache)
+  if(QV_CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${QV_CCACHE_PROGRAM}")
+  endif()
+endif()
+
+# Test code is checked, not timed: at -O1 its large case tables compile in a fraction of the -O3
+# time, while the product code it links keeps the build type's optimisation.
+function(qv_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+endfunction()
+
+# qv_add_gtest(<target> [SHARDS n] [PROPERTIES ...]): the binary as one ctest entry, or as n
+# entries that each run every n-th case (gtest's own sharding), so ctest -j keeps the cores busy.
+# gtest prints every case it runs and lists the failed ones at the end, and ctest shows that output
+# for a failed entry, so a failure is still named by its case.
+function(qv_add_gtest target)
+  cmake_parse_arguments(arg "" "SHARDS" "PROPERTIES" ${ARGN})
+  if(NOT arg_SHARDS)
+    set(arg_SHARDS 1)
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(name ${target})
+    if(arg_SHARDS GREATER 1)
+      set(name ${target}.${i})
+    endif()
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${i}"
+      ${arg_PROPERTIES})
+  endforeach()
+endfunction()
