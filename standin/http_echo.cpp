@@ -1,6 +1,7 @@
 #include "http_echo.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -24,7 +25,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t kBodyLimit = 64 * 1024 * 1024;
-constexpr std::size_t kChunkSize = 16;  // small, so even short bodies span several chunks
+constexpr std::size_t kWriteBatch = 256 * 1024;  // chunked answers go out in writes of about this
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -55,6 +56,30 @@ bool write_bytes(tcp::socket& socket, std::string_view bytes) {
   boost::system::error_code ec;
   asio::write(socket, asio::buffer(bytes.data(), bytes.size()), ec);
   return !ec;
+}
+
+// Head and body in one gathered write, or the body in chunks, without copying a large body.
+bool write_answer(tcp::socket& socket, std::string_view head, std::string_view body, const Options& options) {
+  if (!options.chunked) {
+    const std::array<asio::const_buffer, 2> pieces{asio::buffer(head.data(), head.size()),
+                                                   asio::buffer(body.data(), body.size())};
+    boost::system::error_code ec;
+    asio::write(socket, pieces, ec);
+    return !ec;
+  }
+  std::string batch(head);
+  for (std::size_t at = 0; at < body.size(); at += options.chunk_size) {
+    const std::size_t n = std::min(options.chunk_size, body.size() - at);
+    batch += to_hex(n) + "\r\n";
+    batch.append(body.substr(at, n));
+    batch += "\r\n";
+    if (batch.size() >= kWriteBatch) {
+      if (!write_bytes(socket, batch)) return false;
+      batch.clear();
+    }
+  }
+  batch += "0\r\n\r\n";
+  return write_bytes(socket, batch);
 }
 
 // Blocks until the peer closes or resets the connection.
@@ -133,8 +158,8 @@ void serve_http_connection(tcp::socket socket, const Options& options) {
       return;
     }
 
-    const std::string body =
-        options.body ? *options.body : echo_json(request, std::getenv("QV_STANDIN_EXPECT_KEY"));
+    const std::string echo = options.body ? std::string() : echo_json(request, std::getenv("QV_STANDIN_EXPECT_KEY"));
+    const std::string_view body = options.body ? std::string_view(*options.body) : std::string_view(echo);
     const bool closing = options.until_close || options.stall_body || !request.keep_alive();
 
     std::string head = "HTTP/1.1 " + std::to_string(options.status) + " " +
@@ -160,19 +185,9 @@ void serve_http_connection(tcp::socket socket, const Options& options) {
       return;
     }
 
-    std::string wire = head;
-    if (options.chunked) {
-      for (std::size_t at = 0; at < body.size(); at += kChunkSize) {
-        std::size_t n = std::min(kChunkSize, body.size() - at);
-        wire += to_hex(n) + "\r\n" + body.substr(at, n) + "\r\n";
-      }
-      wire += "0\r\n\r\n";
-    } else {
-      wire += body;
-    }
     // Logged before sending, so a client holding the answer can rely on the line being there.
     log_line(log + ", response body " + std::to_string(body.size()) + " bytes");
-    bool sent = write_bytes(socket, wire);
+    const bool sent = write_answer(socket, head, body, options);
     if (!sent) log_line(summary + ": sending the answer failed");
     if (!sent || closing) {
       close_socket(socket);

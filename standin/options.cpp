@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 namespace standin {
@@ -45,6 +46,8 @@ std::string usage_text() {
          "  --delay-head-ms N   sleep N ms before sending the response head\n"
          "  --status N          answer with status N (100-599)\n"
          "  --body-hex HEX      answer with these exact body bytes\n"
+         "  --body-size N       answer with N bytes of JSON-like text (up to 4 GiB)\n"
+         "  --chunk-size N      bytes per chunk with --chunked (default 16)\n"
          "  --stall-body        send Content-Length 100 and 10 bytes, then hang\n"
          "  --close-early       read the request, close without answering\n"
          "  --chunked           send the body chunked\n"
@@ -55,6 +58,20 @@ std::string usage_text() {
          "  --ipc-until-eof     answer only after the client closes its sending side\n"
          "  --ipc-answer TEXT   answer with these exact bytes\n"
          "Environment: QV_STANDIN_EXPECT_KEY, the API key that counts as \"match\".\n";
+}
+
+std::string sized_body(std::size_t size) {
+  std::string body;
+  body.reserve(size);
+  char record[64];
+  for (unsigned long n = 0;; ++n) {
+    const int length = std::snprintf(record, sizeof record,
+                                     "{\"id\":%08lu,\"name\":\"caf\xC3\xA9 %05lu\",\"ok\":true},\n", n, n % 100000);
+    if (body.size() + static_cast<std::size_t>(length) > size) break;
+    body.append(record, static_cast<std::size_t>(length));
+  }
+  body.append(size - body.size(), ' ');
+  return body;
 }
 
 ParseResult parse_options(int argc, char** argv) {
@@ -104,6 +121,18 @@ ParseResult parse_options(int argc, char** argv) {
       auto bytes = decode_hex(*v);
       if (!bytes) return invalid(*v);
       opt.body = std::move(*bytes);
+    } else if (flag == "--body-size") {
+      auto v = value();
+      if (!v) return missing();
+      auto n = parse_decimal(*v, 4ULL << 30);
+      if (!n) return invalid(*v);
+      opt.body = sized_body(static_cast<std::size_t>(*n));
+    } else if (flag == "--chunk-size") {
+      auto v = value();
+      if (!v) return missing();
+      auto n = parse_decimal(*v, 1ULL << 30);
+      if (!n || *n == 0) return invalid(*v);
+      opt.chunk_size = static_cast<std::size_t>(*n);
     } else if (flag == "--stall-body") {
       opt.stall_body = true;
     } else if (flag == "--close-early") {

@@ -22,7 +22,8 @@ struct Options {
   bool chunked = false;
   bool until_close = false;
   unsigned status = 200;
-  std::optional<std::string> body;  // exact bytes from --body-hex instead of the echo
+  std::optional<std::string> body;  // exact bytes from --body-hex or --body-size instead of the echo
+  std::size_t chunk_size = 16;      // small by default, so even short bodies span several chunks
 
   // IPC fault modes.
   bool ipc_silent = false;
@@ -41,5 +42,9 @@ using ParseResult = std::variant<Options, HelpRequested, UsageError>;
 ParseResult parse_options(int argc, char** argv);
 
 std::string usage_text();
+
+// `size` bytes of JSON-like records (valid UTF-8, some of it beyond ASCII), padded with blanks at
+// the end so no character is cut. The same size always gives the same bytes.
+std::string sized_body(std::size_t size);
 
 }  // namespace standin

@@ -1,5 +1,8 @@
 #include "common/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace qv {
 namespace {
 
@@ -24,49 +27,83 @@ LeadInfo lead_info(unsigned char b) {
   return {0, 0, 0};
 }
 
+// Length of the sequence starting at `i` when it is complete and well-formed, else 0. Where it is
+// not, the bytes up to the returned `end` form one maximal invalid subpart.
+std::size_t sequence_length(std::string_view bytes, std::size_t i, std::size_t* end) {
+  const LeadInfo info = lead_info(static_cast<unsigned char>(bytes[i]));
+  // The first continuation byte out of range ends the maximal subpart and is looked at again as
+  // a possible lead byte.
+  std::size_t j = i + 1;
+  bool complete = info.needed > 0;
+  for (int k = 0; k < info.needed; ++k, ++j) {
+    const unsigned char low = k == 0 ? info.low : 0x80;
+    const unsigned char high = k == 0 ? info.high : 0xBF;
+    if (j >= bytes.size() || static_cast<unsigned char>(bytes[j]) < low ||
+        static_cast<unsigned char>(bytes[j]) > high) {
+      complete = false;
+      break;
+    }
+  }
+  *end = j;
+  return complete ? j - i : 0;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Answers are mostly ASCII: sixteen bytes are checked per step before looking at any one byte.
+std::size_t skip_ascii(const char* data, std::size_t i, std::size_t n) {
+  while (i + 16 <= n) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, data + i, 8);
+    std::memcpy(&b, data + i + 8, 8);
+    if (((a | b) & kHighBits) != 0) break;
+    i += 16;
+  }
+  if (i + 8 <= n) {
+    std::uint64_t a;
+    std::memcpy(&a, data + i, 8);
+    if ((a & kHighBits) == 0) i += 8;
+  }
+  while (i < n && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
+
+std::size_t valid_utf8_prefix(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (;;) {
+    i = skip_ascii(text.data(), i, n);
+    if (i >= n) return n;
+    std::size_t end;
+    const std::size_t length = sequence_length(text, i, &end);
+    if (length == 0) return i;
+    i += length;
+  }
+}
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    const LeadInfo info = lead_info(lead);
-    // Walk the continuation bytes; the first one out of range ends the maximal subpart
-    // and is looked at again as a possible lead byte.
-    std::size_t j = i + 1;
-    bool complete = info.needed > 0;
-    for (int k = 0; k < info.needed; ++k, ++j) {
-      const unsigned char low = k == 0 ? info.low : 0x80;
-      const unsigned char high = k == 0 ? info.high : 0xBF;
-      if (j >= n || static_cast<unsigned char>(bytes[j]) < low ||
-          static_cast<unsigned char>(bytes[j]) > high) {
-        complete = false;
-        break;
-      }
-    }
-    if (complete) {
-      out.append(bytes.substr(i, j - i));
-    } else {
-      out += kReplacement;
-    }
-    i = j;
+  while (!bytes.empty()) {
+    const std::size_t valid = valid_utf8_prefix(bytes);
+    out.append(bytes.substr(0, valid));
+    if (valid == bytes.size()) break;
+    std::size_t end;
+    (void)sequence_length(bytes, valid, &end);
+    out += kReplacement;
+    bytes.remove_prefix(end);
   }
   return out;
 }
 
 std::string_view first_character(std::string_view text) {
   if (text.empty()) return text;
-  const auto length = static_cast<std::size_t>(lead_info(static_cast<unsigned char>(text[0])).needed) + 1;
-  if (length > 1 && length <= text.size() && is_valid_utf8(text.substr(0, length))) return text.substr(0, length);
-  return text.substr(0, 1);
+  std::size_t end = 0;
+  const std::size_t length = sequence_length(text, 0, &end);
+  return text.substr(0, length > 0 ? length : 1);
 }
 
 CutCharacter cut_character_at_end(std::string_view text) {
@@ -88,9 +125,10 @@ CutCharacter cut_character_at_end(std::string_view text) {
   return {};
 }
 
-bool is_valid_utf8(std::string_view text) {
-  // Well-formed exactly when the lossy decoding has nothing to replace.
-  return decode_utf8_lossy(text) == text;
+bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
+
+void make_valid_utf8(std::string& text) {
+  if (!is_valid_utf8(text)) text = decode_utf8_lossy(text);
 }
 
 }  // namespace qv

@@ -1,9 +1,14 @@
 #include "http/output.hpp"
 
-#include <unistd.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -34,6 +39,59 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Waits until `fd` takes bytes again; false (errno set) when it stays full past the limit.
+bool wait_writable(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      errno = EAGAIN;
+      return false;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    // Errors and hang-ups show up in the next write, with their own errno.
+    if (n > 0) return true;
+  }
+}
+
+#if defined(IOV_MAX)
+constexpr std::size_t kMaxPieces = IOV_MAX;
+#else
+constexpr std::size_t kMaxPieces = 16;
+#endif
+
+// One writev per round over whatever is left, so a body and its line feed go out together.
+bool write_pieces(int fd, std::vector<iovec> left, std::chrono::milliseconds stall_limit) {
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min(left.size() - first, kMaxPieces));
+    const ssize_t n = ::writev(fd, left.data() + first, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd, stall_limit)) return false;
+      continue;
+    }
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // no progress: give up rather than spin
+      return false;
+    }
+    auto written = static_cast<std::size_t>(n);
+    while (first < left.size() && written >= left[first].iov_len) {
+      written -= left[first].iov_len;
+      ++first;
+    }
+    if (written > 0) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + written;
+      left[first].iov_len -= written;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string failure_object(std::string_view message) {
@@ -43,30 +101,32 @@ std::string failure_object(std::string_view message) {
   return out;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;  // no progress: give up rather than spin
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+bool write_all(int fd, std::initializer_list<std::string_view> pieces, std::chrono::milliseconds stall_limit) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    // Empty pieces would make a writev of nothing look like a stalled descriptor.
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
   }
-  return true;
+  return write_pieces(fd, std::move(left), stall_limit);
 }
 
-int report_outcome(const RequestOutcome& outcome) {
-  const std::string line = (outcome.failed ? failure_object(outcome.text) : outcome.text) + "\n";
+bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_limit) {
+  return write_all(fd, {bytes}, stall_limit);
+}
+
+int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
   const int status = outcome.failed ? 2 : 0;
-  if (write_all(STDOUT_FILENO, line)) return status;
+  const std::string object = outcome.failed ? failure_object(outcome.text) : std::string();
+  // The answer is written from where it lies: no copy of a large body just to add the line feed.
+  const std::string_view line = outcome.failed ? std::string_view(object) : std::string_view(outcome.text);
+  if (write_all(sink.out, {line, "\n"}, sink.stall_limit)) return status;
   // Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
   const int error = errno;
   if (error != EPIPE) {
     const std::string note =
         std::string("Error: failed to write to standard output: ") + std::strerror(error) + "\n";
-    (void)write_all(STDERR_FILENO, note);
+    (void)write_all(sink.err, note, sink.stall_limit);
   }
   return 2;
 }

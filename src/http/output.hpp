@@ -1,5 +1,9 @@
 #pragma once
 // Printing a run's outcome and the byte-level helpers it needs.
+#include <unistd.h>
+
+#include <chrono>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -8,14 +12,31 @@
 
 namespace qv {
 
+// How long a non-blocking descriptor (inherited from an event-loop parent) may stay full before
+// the write gives up. The wait starts afresh whenever the reader takes bytes, so a slow reader is
+// served in full; only one that stops reading altogether ends the run.
+inline constexpr std::chrono::milliseconds kStalledWriteLimit{60'000};
+
+// Where a run's output goes. Tests and fuzz targets give their own descriptors.
+struct OutputSink {
+  int out = STDOUT_FILENO;
+  int err = STDERR_FILENO;
+  std::chrono::milliseconds stall_limit = kStalledWriteLimit;
+};
+
 // {"error":true,"message":"..."} as one compact line, without the line feed.
 std::string failure_object(std::string_view message);
 
-// Writes all bytes to a file descriptor; false when the write failed (closed pipe included).
-bool write_all(int fd, std::string_view bytes);
+// Writes all bytes to a file descriptor; false when the write failed (closed pipe included), with
+// errno saying why. A full non-blocking descriptor is waited on, see kStalledWriteLimit.
+bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_limit = kStalledWriteLimit);
+
+// The same for several pieces in order, gathered into as few writes as the system allows.
+bool write_all(int fd, std::initializer_list<std::string_view> pieces,
+               std::chrono::milliseconds stall_limit = kStalledWriteLimit);
 
 // Response text + line feed -> exit 0; failure object + line feed on stdout -> exit 2.
 // Returns the exit status for the entry point to end the process with.
-int report_outcome(const RequestOutcome& outcome);
+int report_outcome(const RequestOutcome& outcome, const OutputSink& sink = {});
 
 }  // namespace qv

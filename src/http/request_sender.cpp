@@ -1,24 +1,32 @@
 // The only unit that includes the networking library: it is slow to compile, keep it alone.
 #include "http/request_sender.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string_view>
+#include <variant>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/error.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
+#include <boost/optional/optional.hpp>
+#include <boost/system/error_code.hpp>
 
-#include "http/output.hpp"
+#include "http/stream_io.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 namespace {
@@ -31,6 +39,15 @@ namespace http = beast::http;
 constexpr std::uint64_t kMaxLimitSeconds = 100ULL * 366 * 24 * 60 * 60;
 // Room for any sane response head; the body itself has no size limit.
 constexpr std::uint32_t kHeaderLimitBytes = 1024 * 1024;
+// Each read asks for this much: a large answer arrives in few system calls.
+constexpr std::size_t kReadBytes = 256 * 1024;
+// What a Content-Length alone may make us reserve. Past it, the body's room grows to at most
+// kGrowthFactor times what has really arrived (never past the declared length), so a head that
+// claims gigabytes costs nothing until they come, and a large body is copied only a few times.
+constexpr std::size_t kReserveCapBytes = 1024 * 1024;
+constexpr std::size_t kGrowthFactor = 4;
+// The longest header value the request writer can carry ("field value too large" beyond).
+constexpr std::size_t kMaxHeaderValueBytes = std::numeric_limits<std::uint16_t>::max() - 2;
 
 // A failure is reported as one line meant for debugging:
 //   qvhttp error: RequestError(kind=<kind>, url="<url>", cause=<cause>)
@@ -44,6 +61,7 @@ constexpr std::uint32_t kHeaderLimitBytes = 1024 * 1024;
 //   Exception(text="<what>")                                anything unexpected
 // Quoted text escapes " and \ and writes control bytes as \xHH, so the dump stays on one line.
 constexpr std::string_view kClientName = "qvhttp";
+constexpr std::string_view kBearer = "Bearer ";
 
 std::string quote(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -89,8 +107,19 @@ std::string describe(const beast::error_code& ec) {
          ", text=" + quote(ec.message()) + ")";
 }
 
-std::string deadline(std::chrono::seconds limit, std::string_view phase) {
-  return "Deadline(seconds=" + std::to_string(limit.count()) + ", phase=" + quote(phase) + ")";
+// Whole seconds as the program gives them; a limit in milliseconds shows its fraction.
+std::string seconds_text(std::chrono::milliseconds limit) {
+  std::string text = std::to_string(limit.count() / 1000);
+  if (const auto millis = limit.count() % 1000; millis != 0) {
+    std::string fraction = std::to_string(1000 + millis).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text;
+}
+
+std::string deadline(std::chrono::milliseconds limit, std::string_view phase) {
+  return "Deadline(seconds=" + seconds_text(limit) + ", phase=" + quote(phase) + ")";
 }
 
 std::optional<http::verb> method_verb(std::string_view method) {
@@ -111,9 +140,13 @@ std::optional<http::verb> method_verb(std::string_view method) {
   return std::nullopt;
 }
 
-// Control bytes would let a key end the header line and smuggle in headers of its own.
-bool is_valid_header_value(std::string_view value) {
-  for (const char c : value) {
+// A key must reach the server unchanged. Control bytes would end the header line and smuggle in
+// headers of their own; trailing blanks would be trimmed from the value (a key of blanks only
+// would leave a bare "Bearer"); a value past the writer's limit cannot be carried at all.
+bool is_valid_authorization(std::string_view key) {
+  if (kBearer.size() + key.size() > kMaxHeaderValueBytes) return false;
+  if (key.back() == ' ' || key.back() == '\t') return false;
+  for (const char c : key) {
     const auto b = static_cast<unsigned char>(c);
     if ((b < 0x20 && b != '\t') || b == 0x7F) return false;
   }
@@ -142,87 +175,291 @@ std::string request_target(std::string_view path) {
   return out;
 }
 
-// One exchange on one io_context: connect, write and read the head under one deadline,
-// then the body under a fresh deadline of the same length.
-class Exchange {
- public:
-  Exchange(const HttpClient& client, std::uint16_t port, std::string url,
-           http::request<http::string_body> request)
-      : limit_(client.limit),
-        endpoint_(net::ip::address_v4::loopback(), port),
-        url_(std::move(url)),
-        request_(std::move(request)) {
-    parser_.header_limit(kHeaderLimitBytes);
-    // The largest limit, not boost::none: this library version compares none as "exceeded".
-    parser_.body_limit(std::numeric_limits<std::uint64_t>::max());
+
+using Limit = std::optional<std::chrono::milliseconds>;
+
+// Asks for large pages under a big body's untouched room: filling 64 MiB then takes a few dozen
+// page faults instead of sixteen thousand, which was most of the cost of holding a large answer.
+void advise_large_pages(std::string& body) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+  if (body.capacity() < 2 * kLargePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(body.data() + body.size());
+  const auto end = reinterpret_cast<std::uintptr_t>(body.data() + body.capacity());
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = end & ~(kLargePage - 1);
+  if (first < last) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)body;
+#endif
+}
+
+// The answer's bytes, held once. Room is reserved from the Content-Length only up to a cap and
+// otherwise grows with what arrives (never beyond the declared length).
+struct AnswerBody {
+  // The bytes, and how far they are known to be well-formed UTF-8: each piece is checked as it
+  // arrives, while it is still in the cache, instead of in a second pass over the whole body.
+  struct value_type {
+    std::string text;
+    std::size_t checked = 0;
+    bool invalid = false;
+
+    void check_new_bytes() {
+      if (invalid) return;
+      const std::string_view unchecked = std::string_view(text).substr(checked);
+      const std::size_t valid = valid_utf8_prefix(unchecked);
+      checked += valid;
+      // A character cut by the end of this piece is looked at again with the next one.
+      if (unchecked.size() - valid >= 4) invalid = true;
+    }
+    bool is_valid() const { return !invalid && valid_utf8_prefix(std::string_view(text).substr(checked)) == text.size() - checked; }
+  };
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body.text), value_(body) {}
+
+    void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
+      if (length) {
+        declared_ = *length;
+        body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kReserveCapBytes)));
+      }
+      ec = {};
+    }
+
+    template <class ConstBufferSequence>
+    std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+      const std::size_t n = net::buffer_size(buffers);
+      make_room(n);
+      for (const auto buffer : beast::buffers_range_ref(buffers)) {
+        body_.append(static_cast<const char*>(buffer.data()), buffer.size());
+      }
+      value_.check_new_bytes();
+      ec = {};
+      return n;
+    }
+
+    void finish(beast::error_code& ec) { ec = {}; }
+
+   private:
+    void make_room(std::size_t n) {
+      const std::size_t needed = body_.size() + n;
+      if (needed <= body_.capacity()) return;
+      std::size_t room = std::max(needed, body_.capacity() * kGrowthFactor);
+      if (declared_) room = std::max(needed, static_cast<std::size_t>(std::min<std::uint64_t>(room, *declared_)));
+      // The new room is advised before the old bytes are copied in, so the copy is cheap too.
+      std::string grown;
+      grown.reserve(room);
+      advise_large_pages(grown);
+      grown.append(body_);
+      body_.swap(grown);
+    }
+
+    std::string& body_;
+    value_type& value_;
+    std::optional<std::uint64_t> declared_;
+  };
+};
+
+using Parser = http::response_parser<AnswerBody>;
+
+// The request as it goes on the wire, and the URL failures name.
+struct PreparedRequest {
+  std::string url;
+  std::string wire;
+};
+
+std::string serialize(http::request<http::string_body>& request) {
+  std::string wire;
+  http::request_serializer<http::string_body> serializer(request);
+  beast::error_code ec;
+  do {
+    serializer.next(ec, [&](beast::error_code& visit_ec, const auto& buffers) {
+      visit_ec = {};
+      for (const auto buffer : beast::buffers_range_ref(buffers)) {
+        wire.append(static_cast<const char*>(buffer.data()), buffer.size());
+      }
+      serializer.consume(net::buffer_size(buffers));
+    });
+    if (ec) throw beast::system_error(ec);
+  } while (!serializer.is_done());
+  return wire;
+}
+
+// Checks the plan and builds the request bytes; a failure outcome when nothing may be sent.
+std::variant<PreparedRequest, RequestOutcome> prepare(std::uint16_t port, const RequestPlan& plan,
+                                                      const std::optional<std::string>& api_key,
+                                                      std::string& url) {
+  const auto verb = method_verb(plan.method);
+  if (!verb) return RequestOutcome::failure("Unsupported HTTP method: " + plan.method);
+
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const std::string target = request_target(plan.path);
+  url = "http://" + host + target;
+  const bool with_key = api_key && !api_key->empty();
+  if (with_key && !is_valid_authorization(*api_key)) {
+    return RequestOutcome::failure(
+        failure_text("invalid header value", url, R"(InvalidHeaderValue(header="Authorization"))"));
   }
 
-  RequestOutcome run() {
-    arm_deadline();
-    stream_.async_connect(endpoint_, [this](beast::error_code ec) { on_connect(ec); });
-    io_.run();
-    if (failure_) return RequestOutcome::failure(std::move(*failure_));
-    return RequestOutcome::response(decode_utf8_lossy(parser_.get().body()));
+  http::request<http::string_body> request{*verb, target, 11};
+  request.set(http::field::host, host);
+  request.set(http::field::content_type, "application/json");
+  if (with_key) request.set(http::field::authorization, std::string(kBearer) + *api_key);
+  if (plan.body) {
+    request.body() = *plan.body;
+    request.content_length(plan.body->size());
+  } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
+    // Methods that normally carry a body say "empty" outright, as common clients do.
+    request.content_length(0);
+  }
+  return PreparedRequest{url, serialize(request)};
+}
+
+// The phases of an exchange, as failures name them.
+constexpr std::string_view kConnect = "connect";
+constexpr std::string_view kWrite = "write";
+constexpr std::string_view kHead = "read of the head";
+constexpr std::string_view kBody = "read of the body";
+
+// One exchange on a connected stream: the request written and the head read under the deadline
+// the caller armed, interim (1xx) heads skipped within it, then the body under a fresh deadline
+// of the same length. Every byte passes through one read buffer into the answer body.
+class Exchange {
+ public:
+  Exchange(int fd, Limit limit, std::string url) : fd_(fd), limit_(limit), url_(std::move(url)) {}
+
+  RequestOutcome run(const std::string& wire, const Deadline& head_deadline) {
+    if (const StreamStatus sent = send_all(fd_, wire, head_deadline); !sent.ok()) {
+      return failure(kWrite, sent);
+    }
+    // Interim heads carry no body; the final head follows them on the same stream.
+    for (;;) {
+      new_parser();
+      if (auto failed = read_until(&Parser::is_header_done, head_deadline, kHead)) return std::move(*failed);
+      const unsigned status = parser_->get().result_int();
+      if (status / 100 != 1) break;
+      if (status == 101) {
+        // A switch of protocols answers an upgrade request; this client never sends one.
+        return RequestOutcome::failure(failure_text(
+            "protocol", url_,
+            R"(ProtocolError(category="qvhttp", code=101, text="switching protocols without an upgrade request"))"));
+      }
+    }
+    const Deadline body_deadline = Deadline::after(limit_);
+    if (auto failed = read_until(&Parser::is_done, body_deadline, kBody)) return std::move(*failed);
+    AnswerBody::value_type& body = parser_->get().body();
+    // Only a body with invalid sequences is rebuilt; a valid one is handed on as it is.
+    if (!body.is_valid()) body.text = decode_utf8_lossy(body.text);
+    std::string text = std::move(body.text);
+    return RequestOutcome::response(std::move(text));
+  }
+
+  RequestOutcome failure(std::string_view phase, const StreamStatus& status) {
+    if (status.kind == StreamStatus::Kind::timed_out && limit_) {
+      // A slow body stays a body failure; before the head, passing the limit is its own kind.
+      return RequestOutcome::failure(
+          failure_text(phase == kBody ? kBody : "timeout", url_, deadline(*limit_, phase)));
+    }
+    // Without a limit nothing times out, so this is an operating-system error.
+    return failure(phase, beast::error_code(status.error, boost::system::system_category()));
   }
 
  private:
-  void arm_deadline() {
-    if (limit_) {
-      stream_.expires_after(*limit_);
-    } else {
-      stream_.expires_never();
+  RequestOutcome failure(std::string_view phase, const beast::error_code& ec) {
+    // The parser's own errors before the head mean the peer did not speak HTTP (or hung up
+    // instead of answering).
+    const bool malformed = phase == kHead && ec.category() == http::make_error_code(http::error::bad_version).category();
+    return RequestOutcome::failure(failure_text(malformed ? "protocol" : phase, url_, describe(ec)));
+  }
+
+  void new_parser() {
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimitBytes);
+    // The largest limit, not boost::none: this library version compares none as "exceeded".
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    parser_->eager(true);
+  }
+
+  // Feeds the parser from the buffer and reads more until `done` holds; a failure otherwise.
+  std::optional<RequestOutcome> read_until(bool (Parser::*done)() const, const Deadline& deadline,
+                                           std::string_view phase) {
+    for (;;) {
+      while (begin_ < end_ && !((*parser_).*done)()) {
+        beast::error_code ec;
+        const std::size_t used = parser_->put(net::buffer(buffer_.get() + begin_, end_ - begin_), ec);
+        begin_ += used;
+        if (ec == http::error::need_more) break;
+        if (ec) return failure(phase, ec);
+        if (used == 0) break;
+      }
+      if (((*parser_).*done)()) return std::nullopt;
+      if (!make_room()) return failure(phase, beast::error_code(http::error::header_limit));
+
+      const StreamStatus got = receive_some(fd_, buffer_.get() + end_, capacity_ - end_, deadline);
+      if (got.kind == StreamStatus::Kind::end_of_input) {
+        beast::error_code ec = http::error::end_of_stream;
+        if (parser_->got_some()) parser_->put_eof(ec);
+        if (ec) return failure(phase, ec);
+        continue;  // the body ran to the close and is complete
+      }
+      if (!got.ok()) return failure(phase, got);
+      end_ += got.bytes;
     }
   }
 
-  void on_connect(beast::error_code ec) {
-    if (ec) return fail("connect", "connect", ec);
-    http::async_write(stream_, request_,
-                      [this](beast::error_code ec, std::size_t) { on_write(ec); });
-  }
-
-  void on_write(beast::error_code ec) {
-    if (ec) return fail("write", "write", ec);
-    http::async_read_header(stream_, buffer_, parser_,
-                            [this](beast::error_code ec, std::size_t) { on_head(ec); });
-  }
-
-  void on_head(beast::error_code ec) {
-    if (ec) {
-      // The parser's own errors mean the peer did not speak HTTP (or hung up instead of answering).
-      const bool malformed =
-          ec.category() == http::make_error_code(http::error::bad_version).category();
-      return fail(malformed ? "protocol" : "read of the head", "read of the head", ec);
+  // Moves unparsed bytes to the front and makes room for one more read; a head (or chunk line)
+  // larger than the parser allows is refused before the buffer grows past it.
+  bool make_room() {
+    if (!buffer_) {
+      buffer_ = std::unique_ptr<char[]>(new char[kReadBytes]);  // left uninitialised: reads fill it
+      capacity_ = kReadBytes;
     }
-    arm_deadline();
-    http::async_read(stream_, buffer_, parser_,
-                     [this](beast::error_code ec, std::size_t) { on_body(ec); });
-  }
-
-  void on_body(beast::error_code ec) {
-    // A head without its whole body is a failure, not an empty answer.
-    if (ec) fail("read of the body", "read of the body", ec);
-  }
-
-  void fail(std::string_view kind, std::string_view phase, const beast::error_code& ec) {
-    if (ec == beast::error::timeout && limit_) {
-      // A slow body stays a body failure; before the head, passing the limit is its own kind.
-      const std::string_view timeout_kind = phase == "read of the body" ? phase : "timeout";
-      failure_ = failure_text(timeout_kind, url_, deadline(*limit_, phase));
-    } else {
-      failure_ = failure_text(kind, url_, describe(ec));
+    if (begin_ > 0) {
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
     }
+    if (capacity_ - end_ >= kReadBytes / 2) return true;
+    if (capacity_ >= kHeaderLimitBytes + kReadBytes) return end_ < capacity_;
+    auto grown = std::unique_ptr<char[]>(new char[capacity_ * 2]);
+    std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ *= 2;
+    return true;
   }
 
-  std::optional<std::chrono::seconds> limit_;
-  net::ip::tcp::endpoint endpoint_;
+  int fd_;
+  Limit limit_;
   std::string url_;
-  http::request<http::string_body> request_;
-  net::io_context io_{1};
-  beast::tcp_stream stream_{io_};
-  beast::flat_buffer buffer_;
-  http::response_parser<http::string_body> parser_;
-  std::optional<std::string> failure_;
+  std::optional<Parser> parser_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
 };
+
+// Everything short of connecting, shared by both entry points; exceptions become the internal kind.
+template <class Connected>
+RequestOutcome guarded(std::uint16_t port, const RequestPlan& plan, const std::optional<std::string>& api_key,
+                       Connected&& connected) {
+  std::string url;  // named in the failure once known
+  try {
+    auto prepared = prepare(port, plan, api_key, url);
+    if (auto* refused = std::get_if<RequestOutcome>(&prepared)) return std::move(*refused);
+    return connected(std::get<PreparedRequest>(prepared));
+  } catch (const std::exception& e) {
+    return RequestOutcome::failure(failure_text("internal", url, "Exception(text=" + quote(e.what()) + ")"));
+  } catch (...) {
+    return RequestOutcome::failure(failure_text("internal", url, R"(Exception(text="unknown"))"));
+  }
+}
+
+Limit limit_of(const HttpClient& client) {
+  if (!client.limit) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(*client.limit);
+}
 
 }  // namespace
 
@@ -233,44 +470,36 @@ HttpClient make_http_client(std::uint64_t timeout_seconds) {
 
 RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
                             const std::optional<std::string>& api_key) {
-  std::string url;  // named in the failure once known
-  try {
-    const auto verb = method_verb(plan.method);
-    if (!verb) return RequestOutcome::failure("Unsupported HTTP method: " + plan.method);
-
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    const std::string target = request_target(plan.path);
-    url = "http://" + host + target;
-    const bool with_key = api_key && !api_key->empty();
-    if (with_key && !is_valid_header_value(*api_key)) {
-      return RequestOutcome::failure(
-          failure_text("invalid header value", url, R"(InvalidHeaderValue(header="Authorization"))"));
-    }
+  const Limit limit = limit_of(client);
+  return guarded(port, plan, api_key, [&](const PreparedRequest& request) {
     // No time at all: fail the same way every time, without touching the network.
-    if (client.limit && client.limit->count() == 0) {
-      return RequestOutcome::failure(failure_text("timeout", url, deadline(*client.limit, "connect")));
+    if (limit && limit->count() == 0) {
+      return RequestOutcome::failure(failure_text("timeout", request.url, deadline(*limit, kConnect)));
     }
+    const Deadline head_deadline = Deadline::after(limit);
+    int fd = -1;
+    const StreamStatus connected = connect_loopback(port, head_deadline, &fd);
+    Exchange exchange(fd, limit, request.url);
+    RequestOutcome outcome = [&] {
+      if (connected.ok()) return exchange.run(request.wire, head_deadline);
+      // A reset here means the connection was made and then dropped: the exchange was already
+      // past connecting, so the failure is the write's, as when the reset comes a moment later.
+      const bool was_connected = connected.kind == StreamStatus::Kind::os_error &&
+                                 (connected.error == ECONNRESET || connected.error == EPIPE);
+      return exchange.failure(was_connected ? kWrite : kConnect, connected);
+    }();
+    if (fd >= 0) ::close(fd);
+    return outcome;
+  });
+}
 
-    http::request<http::string_body> request{*verb, target, 11};
-    request.set(http::field::host, host);
-    request.set(http::field::content_type, "application/json");
-    if (with_key) request.set(http::field::authorization, "Bearer " + *api_key);
-    if (plan.body) {
-      request.body() = *plan.body;
-      request.content_length(plan.body->size());
-    } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
-      // Methods that normally carry a body say "empty" outright, as common clients do.
-      request.content_length(0);
-    }
-
-    Exchange exchange(client, port, url, std::move(request));
-    return exchange.run();
-  } catch (const std::exception& e) {
-    return RequestOutcome::failure(
-        failure_text("internal", url, "Exception(text=" + quote(e.what()) + ")"));
-  } catch (...) {
-    return RequestOutcome::failure(failure_text("internal", url, R"(Exception(text="unknown"))"));
-  }
+RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::milliseconds> limit,
+                                      std::uint16_t port, const RequestPlan& plan,
+                                      const std::optional<std::string>& api_key) {
+  return guarded(port, plan, api_key, [&](const PreparedRequest& request) {
+    prepare_stream(fd);
+    return Exchange(fd, limit, request.url).run(request.wire, Deadline::after(limit));
+  });
 }
 
 }  // namespace qv

@@ -35,4 +35,14 @@ HttpClient make_http_client(std::uint64_t timeout_seconds);
 RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
                             const std::optional<std::string>& api_key);
 
+// The same exchange on a stream the caller has already connected (one end of a socketpair, say),
+// for tests and fuzz targets that play the server without TCP. The request is checked, written
+// and its reply read and decoded by the code send_request runs, with the same outcomes and
+// failure texts; only the connect is left out. `port` only names the Host header and the URL.
+// `limit` is the time for sending + the reply head, then afresh for the body; empty: none.
+// The descriptor is made non-blocking and left open.
+RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::milliseconds> limit,
+                                      std::uint16_t port, const RequestPlan& plan,
+                                      const std::optional<std::string>& api_key);
+
 }  // namespace qv

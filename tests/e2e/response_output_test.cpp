@@ -1,6 +1,8 @@
 // How an answer is printed: the body unchanged plus one line feed, exit 0 whatever the status.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/checks.hpp"
 #include "support/echo.hpp"
 #include "support/process.hpp"
@@ -65,6 +67,26 @@ TEST(ResponseOutput, BodyBytesAndStatuses) {
     EXPECT_EQ(r.exit_code, 0) << r.describe();
     EXPECT_EQ(r.out, c.expected_stdout);
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// The stand-in's sized answer, whole and byte for byte the same whatever the framing.
+TEST(ResponseOutput, LargeAnswerArrivesWholeInEveryFraming) {
+  const std::size_t size = 3 * 1024 * 1024 + 5;
+  std::optional<std::string> first;
+  for (std::vector<std::string> framing : std::vector<std::vector<std::string>>{
+           {}, {"--chunked", "--chunk-size", "1000"}, {"--until-close"}}) {
+    SCOPED_TRACE(framing.empty() ? "Content-Length" : framing.front());
+    framing.insert(framing.end(), {"--body-size", std::to_string(size)});
+    Standin standin(framing);
+    auto r = run_cli({"--port", standin.port_text(), "env", "list"});
+    ASSERT_EQ(r.exit_code, 0) << r.describe().substr(0, 500);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.size(), size + 1);
+    EXPECT_EQ(r.out.substr(0, 14), "{\"id\":00000000");
+    EXPECT_EQ(r.out.back(), '\n');
+    if (!first) first = r.out;
+    EXPECT_TRUE(r.out == *first);
   }
 }
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -188,6 +190,48 @@ TEST(HttpReportOutcome, LostOutputIsNeverSuccess) {
   ::close(read_only);
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_EQ(unwritable.err, "Error: failed to write to standard output: Bad file descriptor\n");
+}
+
+// A standard output left non-blocking by an event-loop parent, read slowly: the whole answer
+// must still arrive, as it does on a blocking one.
+TEST(HttpReportOutcome, NonBlockingOutputGetsEveryByteFromASlowReader) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+  std::string answer(3 * 1024 * 1024, 'x');
+  for (std::size_t i = 0; i < answer.size(); i += 1021) answer[i] = static_cast<char>('a' + i % 26);
+  std::string drained;
+  std::thread reader([&] {
+    char buffer[65536];
+    ssize_t n;
+    int reads = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+      drained.append(buffer, static_cast<std::size_t>(n));
+      if (++reads % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const Reported reported = report_with(RequestOutcome::response(answer), fds[1]);
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_EQ(reported.status, 0);
+  EXPECT_EQ(reported.err, "");
+  EXPECT_EQ(drained.size(), answer.size() + 1);
+  EXPECT_TRUE(drained == answer + "\n");
+}
+
+// A reader that never reads again: the wait ends at the stall limit, and that is a write failure.
+TEST(HttpReportOutcome, GivenDescriptorsAndAStallLimit) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+  const int err_fd = temp_file();
+  const OutputSink sink{fds[1], err_fd, std::chrono::milliseconds(100)};
+  EXPECT_EQ(report_outcome(RequestOutcome::response(std::string(1024 * 1024, 'x')), sink), 2);
+  EXPECT_EQ(slurp(err_fd), std::string("Error: failed to write to standard output: ") + std::strerror(EAGAIN) + "\n");
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ::close(err_fd);
 }
 
 }  // namespace

@@ -8,7 +8,12 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <sys/socket.h>
+
+#include "allocation_probe.hpp"
 #include "http_test_server.hpp"
 
 namespace qv {
@@ -277,6 +282,242 @@ TEST(HttpRequestSender, RefusesBeforeConnecting) {
   EXPECT_EQ(zero.outcome.text, "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:" +
                                    std::to_string(zero.port) +
                                    "/status\", cause=Deadline(seconds=0, phase=\"connect\"))");
+}
+
+// Body bytes with two- and three-byte characters throughout, so reads split them often.
+std::string mixed_text(std::size_t size) {
+  static const std::string kPattern = "{\"name\":\"caf\xC3\xA9 \xE2\x82\xAC\"},\n";
+  std::string text;
+  text.reserve(size + kPattern.size());
+  while (text.size() < size) text += kPattern;
+  text.resize(size);
+  // Never end inside a character: the cut-off bytes would (rightly) be replaced.
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80) != 0) text.back() = '.';
+  return text;
+}
+
+std::string chunked(std::string_view body, std::size_t chunk) {
+  std::string wire = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  char size[32];
+  for (std::size_t at = 0; at < body.size(); at += chunk) {
+    const std::size_t n = std::min(chunk, body.size() - at);
+    std::snprintf(size, sizeof size, "%zx\r\n", n);
+    wire += size;
+    wire.append(body.substr(at, n));
+    wire += "\r\n";
+  }
+  return wire + "0\r\n\r\n";
+}
+
+std::string with_length(std::string_view body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+// Sizes around the client's read sizes (64 KiB, 256 KiB) and well past them.
+TEST(HttpLargeAnswers, EveryByteArrivesAtAndAcrossReadBoundaries) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{65537}, std::size_t{262143}, std::size_t{262145},
+                                 std::size_t{5 * 1024 * 1024 + 3}}) {
+    const std::string body = mixed_text(size);
+    for (const auto& [framing, response] : {std::pair{"content length", with_length(body)},
+                                            std::pair{"chunked", chunked(body, 65536)},
+                                            std::pair{"until close", "HTTP/1.1 200 OK\r\n\r\n" + body}}) {
+      SCOPED_TRACE(std::string(framing) + ", " + std::to_string(size) + " bytes");
+      const Exchange result = exchange(answering(response), post_status());
+      ASSERT_FALSE(result.outcome.failed) << result.outcome.text;
+      EXPECT_TRUE(result.outcome.text == body) << "got " << result.outcome.text.size() << " bytes";
+    }
+  }
+}
+
+TEST(HttpLargeAnswers, ManySmallChunks) {
+  const std::string body = mixed_text(300'000);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    SCOPED_TRACE(chunk);
+    const Exchange result = exchange(answering(chunked(body, chunk)), post_status());
+    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.substr(0, 300);
+    EXPECT_TRUE(result.outcome.text == body);
+  }
+}
+
+// The peer sends the head and then the body in pieces with pauses, so the client's reads end
+// exactly where the pieces do.
+ScriptedPeer::Script answering_in_pieces(std::string head, std::vector<std::string> pieces) {
+  return [head, pieces](PeerConnection& peer) {
+    peer.read_http_request();
+    peer.send(head);
+    for (const std::string& piece : pieces) {
+      if (!peer.pause(30ms)) return;
+      peer.send(piece);
+    }
+  };
+}
+
+TEST(HttpLargeAnswers, Utf8SplitAcrossReadsIsDecodedAsAWhole) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const std::string filler(65535, 'a');
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string text;
+  } cases[] = {
+      {"valid character split", {filler + "\xE2\x82", "\xAC" "z"}, filler + "\xE2\x82\xAC" "z"},
+      {"four bytes split twice", {"\xF0", "\x9F\x98", "\x80"}, "\xF0\x9F\x98\x80"},
+      {"truncated sequence split", {filler + "\xF0\x9F", "\x98" "x"}, filler + bad + "x"},
+      {"invalid lead at a boundary", {filler + "\xFF", "\xC3\xA9"}, filler + bad + "\xC3\xA9"},
+      {"surrogate split", {"\xED", "\xA0\x80"}, bad + bad + bad},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t total = 0;
+    for (const std::string& piece : c.pieces) total += piece.size();
+    const Exchange result = exchange(
+        answering_in_pieces("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n", c.pieces),
+        post_status());
+    ASSERT_FALSE(result.outcome.failed) << result.outcome.text;
+    EXPECT_TRUE(result.outcome.text == c.text);
+  }
+}
+
+// A head may claim anything; memory follows the bytes that really come.
+TEST(HttpLargeAnswers, HugeClaimedLengthThenCloseAllocatesLittle) {
+  for (const char* claim : {"2888888880", "100000000000", "18446744073709551615"}) {
+    SCOPED_TRACE(claim);
+    test::reset_largest_allocation();
+    const Exchange result = exchange(
+        answering(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + claim + "\r\n\r\nshort body"), post_status());
+    EXPECT_TRUE(result.outcome.failed);
+    const std::string start = "qvhttp error: RequestError(kind=read of the body, url=\"http://127.0.0.1:" +
+                              std::to_string(result.port) + "/status\", cause=ProtocolError(category=\"beast.http\"";
+    EXPECT_EQ(result.outcome.text.substr(0, start.size()), start) << result.outcome.text;
+    EXPECT_LE(test::largest_allocation(), std::size_t{4} << 20);
+  }
+}
+
+// Interim heads (1xx) come before the real one and are skipped within the head's deadline.
+TEST(HttpInterimHeads, AreSkippedUntilTheFinalHead) {
+  const struct {
+    const char* name;
+    ScriptedPeer::Script script;
+    bool failed;
+    std::string text;  // the answer, or the start of the failure's cause
+  } cases[] = {
+      {"100 then 200", answering("HTTP/1.1 100 Continue\r\n\r\n" + kOk), false, "ok"},
+      {"103 with fields, then 404",
+       answering("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"
+                 "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnone"),
+       false, "none"},
+      {"several, each in its own packet",
+       answering_in_pieces("HTTP/1.1 100 Continue\r\n\r\n",
+                           {"HTTP/1.1 102 Processing\r\n\r\n", "HTTP/1.1 100 Continue\r\n\r\n", kOk}),
+       false, "ok"},
+      {"100 then close", answering("HTTP/1.1 100 Continue\r\n\r\n"), true,
+       "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=1, "
+       "text=\"end of stream\")"},
+      {"101 nobody asked for", answering("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n" + kOk), true,
+       "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"qvhttp\", code=101"},
+      {"final head past the one deadline",
+       [](PeerConnection& peer) {
+         peer.read_http_request();
+         if (!peer.pause(600ms)) return;
+         peer.send("HTTP/1.1 100 Continue\r\n\r\n");
+         if (!peer.pause(600ms)) return;
+         peer.send(kOk);
+       },
+       true, "kind=timeout, url=\"http://127.0.0.1:PORT/status\", cause=Deadline(seconds=1, phase=\"read of the head\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(c.script, post_status(), std::nullopt, make_http_client(1));
+    EXPECT_EQ(result.outcome.failed, c.failed) << result.outcome.text;
+    if (!c.failed) {
+      EXPECT_EQ(result.outcome.text, c.text);
+      continue;
+    }
+    std::string start = "qvhttp error: RequestError(" + c.text;
+    start.replace(start.find("PORT"), 4, std::to_string(result.port));
+    EXPECT_EQ(result.outcome.text.substr(0, start.size()), start) << result.outcome.text;
+  }
+}
+
+// Keys that cannot reach the server unchanged are refused before connecting, the key unshown.
+TEST(HttpRequestSender, RefusesKeysAHeaderCannotCarry) {
+  const std::string longest(65533 - 7, 'K');  // "Bearer " + key fills the largest header value
+  const struct {
+    const char* name;
+    std::string key;
+    bool refused;
+  } cases[] = {
+      {"too long for a header", "K3Y" + longest, true},
+      {"trailing blank", "K3Y ", true},
+      {"trailing tab", "K3Y\t", true},
+      {"blanks only", "   ", true},
+      {"longest that fits", longest, false},
+      {"leading and inner blanks", "  K3Y x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(answering(kOk), post_status(), c.key);
+    EXPECT_EQ(result.accepted, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(result.outcome.text,
+                "qvhttp error: RequestError(kind=invalid header value, url=\"http://127.0.0.1:" +
+                    std::to_string(result.port) + "/status\", cause=InvalidHeaderValue(header=\"Authorization\"))");
+    } else {
+      EXPECT_EQ(result.outcome.text, "ok");
+      EXPECT_EQ(parse_request(result.received).headers["authorization"], "Bearer " + c.key);
+    }
+  }
+}
+
+// A peer that accepts and resets at once: the connection was made, so the failure belongs to
+// the phase after connecting, however the timing falls.
+TEST(HttpRequestSender, ResetAfterConnectingIsNeverAConnectFailure) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const Exchange result = exchange(
+        [](PeerConnection& peer) { peer.reset(); }, post_status());
+    EXPECT_TRUE(result.outcome.failed);
+    EXPECT_EQ(result.outcome.text.find("kind=connect"), std::string::npos) << result.outcome.text;
+  }
+}
+
+// The seam for tests and fuzzing: the same exchange on a socketpair, limits in milliseconds.
+TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
+  const struct {
+    const char* name;
+    std::string reply;  // sent after the request, then the server end stays open
+    bool failed;
+    std::string text;
+  } cases[] = {
+      {"answer", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, "hello"},
+      {"interim then answer", "HTTP/1.1 100 Continue\r\n\r\n" + kOk, false, "ok"},
+      {"body stalls", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhalf", true,
+       "qvhttp error: RequestError(kind=read of the body, url=\"http://127.0.0.1:8080/status\", "
+       "cause=Deadline(seconds=0.25, phase=\"read of the body\"))"},
+      {"no head", "", true,
+       "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:8080/status\", "
+       "cause=Deadline(seconds=0.25, phase=\"read of the head\"))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::string request;
+    std::thread server([&] {
+      PeerConnection peer(ends[1], ends[1]);
+      peer.read_http_request();
+      request = peer.received();
+      peer.send(c.reply);
+    });
+    const RequestOutcome outcome = send_request_on_stream(ends[0], 250ms, 8080, post_status(), "k");
+    server.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(outcome.failed, c.failed);
+    EXPECT_EQ(outcome.text, c.text);
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /status HTTP/1.1");
+  }
 }
 
 TEST(HttpMakeHttpClient, MapsSecondsWithoutOverflow) {

@@ -71,6 +71,13 @@ class PeerConnection {
     fd_ = -1;
   }
 
+  // Closes with a reset instead of an orderly end.
+  void reset() {
+    const linger abort{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close();
+  }
+
   const std::string& received() const { return received_; }
 
  private:

@@ -1,0 +1,69 @@
+# Shared by the benchmark scripts (sourced): the executables, a scratch directory, the stand-in
+# in the background, peak memory. Expects $build_dir and $rss_runs; sets $cli, $standin, $work.
+
+die() { echo "bench: $*" >&2; exit 1; }
+
+cli="$build_dir/qv-cli"
+standin="$build_dir/qv-standin"
+[[ -x "$cli" ]] || die "no executable $cli (build the qv-cli target first)"
+[[ -x "$standin" ]] || die "no executable $standin (build the qv-standin target first)"
+for tool in hyperfine curl /usr/bin/time cmp; do
+  command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh)"
+done
+
+work="$(mktemp -d)"
+standin_pid=""
+hyperfine_pid=""
+stop_standin() {
+  if [[ -n "$standin_pid" ]]; then
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+    standin_pid=""
+  fi
+}
+cleanup() {
+  if [[ -n "$hyperfine_pid" ]]; then
+    kill "$hyperfine_pid" 2>/dev/null || true
+    wait "$hyperfine_pid" 2>/dev/null || true
+  fi
+  stop_standin
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Starts the stand-in without IPC, with the given answer flags, and sets $port. Its per-request
+# log goes to a file: hundreds of lines nobody needs to read.
+start_standin() {
+  "$standin" --no-ipc "$@" >"$work/standin.out" 2>"$work/standin.log" &
+  standin_pid=$!
+  port=""
+  for _ in $(seq 200); do
+    port="$(sed -n 's/^port=\([0-9][0-9]*\)$/\1/p' "$work/standin.out")"
+    [[ -n "$port" ]] && return
+    kill -0 "$standin_pid" 2>/dev/null || die "the stand-in exited: $(cat "$work/standin.log")"
+    sleep 0.05
+  done
+  die "the stand-in reported no port"
+}
+
+# Runs hyperfine with the given arguments in the background and waits for it, so a signal
+# reaches the traps (and the cleanup) at once.
+run_hyperfine() {
+  hyperfine "$@" </dev/null &
+  hyperfine_pid=$!
+  wait "$hyperfine_pid" || die "hyperfine failed"
+  hyperfine_pid=""
+}
+
+# Peak resident set size in KiB, the largest of $rss_runs runs.
+peak_rss() {
+  local max=0 kib
+  for _ in $(seq "$rss_runs"); do
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || die "failed to run: $*"
+    kib="$(tail -n 1 "$work/rss")"
+    ((kib > max)) && max=$kib
+  done
+  echo "$max"
+}
