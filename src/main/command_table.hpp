@@ -58,6 +58,7 @@ struct FlagSpec {
   std::string_view hidden_alias = {};  // accepted, never shown in help
   std::string_view default_value = {}; // used when no level gives the option; shown in help
   ValueCheck check = nullptr;          // for FlagKind::Checked
+  bool hidden = false;                 // accepted, never shown in help or offered by completions
 };
 
 // What help shows inside <...>: the row's own placeholder, else the name in UPPER_SNAKE

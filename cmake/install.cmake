@@ -1,0 +1,83 @@
+# The man page and the shell completions, generated from the command table at build time;
+# install rules; CPack packages (DEB, TGZ). Included from the top-level CMakeLists.txt.
+include(GNUInstallDirs)
+
+# The generator links the same table the tool runs, so nothing it writes is listed by hand.
+file(GLOB qv_docgen_sources CONFIGURE_DEPENDS tools/docgen/*.cpp)
+list(FILTER qv_docgen_sources EXCLUDE REGEX "/tools/docgen/main\\.cpp$")
+add_library(qv_docgen STATIC ${qv_docgen_sources})
+target_include_directories(qv_docgen PUBLIC tools)
+target_link_libraries(qv_docgen PUBLIC qv_core)
+add_executable(qv-docgen tools/docgen/main.cpp)
+target_link_libraries(qv-docgen PRIVATE qv_docgen)
+
+# The page's date follows SOURCE_DATE_EPOCH when set, so packages can be rebuilt bit for bit.
+string(TIMESTAMP qv_man_date "%Y-%m-%d" UTC)
+set(qv_generated_dir ${CMAKE_BINARY_DIR}/generated)
+set(qv_man_page ${qv_generated_dir}/share/man/man1/qv-cli.1)
+set(qv_bash_completion ${qv_generated_dir}/share/bash-completion/completions/qv-cli)
+set(qv_zsh_completion ${qv_generated_dir}/share/zsh/site-functions/_qv-cli)
+set(qv_fish_completion ${qv_generated_dir}/share/fish/vendor_completions.d/qv-cli.fish)
+add_custom_command(
+  OUTPUT ${qv_man_page} ${qv_bash_completion} ${qv_zsh_completion} ${qv_fish_completion}
+  COMMAND qv-docgen ${qv_generated_dir} ${qv_man_date}
+  DEPENDS qv-docgen
+  COMMENT "Generating the man page and the shell completions")
+add_custom_target(qv-docs ALL
+  DEPENDS ${qv_man_page} ${qv_bash_completion} ${qv_zsh_completion} ${qv_fish_completion})
+
+# `cmake --install` puts in the stripped tool, its man page and completions. The stand-in is a
+# component of its own that only an explicit `--component standin` installs.
+install(TARGETS qv-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+if(CMAKE_STRIP)
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qv-cli\" COMMAND_ERROR_IS_FATAL ANY)"
+          COMPONENT cli)
+endif()
+install(FILES ${qv_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+install(FILES ${qv_bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
+install(FILES ${qv_zsh_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions COMPONENT cli)
+install(FILES ${qv_fish_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT cli)
+install(TARGETS qv-standin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT standin EXCLUDE_FROM_ALL)
+
+set(QV_PACKAGE_MAINTAINER "qv-cli maintainers <qv-cli@example.org>" CACHE STRING
+    "Maintainer named in the packages")
+set(CPACK_PACKAGE_NAME qv-cli)
+set(CPACK_PACKAGE_VENDOR "qv-cli maintainers")
+set(CPACK_PACKAGE_CONTACT "${QV_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Command-line client for the Quorvanta desktop application's local API")
+set(CPACK_PACKAGE_DESCRIPTION
+    "qv-cli drives the Quorvanta desktop application's local HTTP API from a shell: browser environments, cloud phones, groups, tags, proxies and schedules, one operation per run. It ships with a man page and completions for bash, zsh and fish.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A static binary needs nothing at run time; a dynamic one takes its libraries from dpkg-shlibdeps.
+if(NOT QV_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_zsh_layout.cmake)
+include(CPack)
+
+if(QV_BUILD_TESTS AND TARGET qv_test_support)
+  # The completions run in bash, zsh and fish; the page is linted and rendered.
+  file(GLOB qv_docs_test_sources CONFIGURE_DEPENDS tests/docs/*.cpp)
+  add_executable(qv_docs_tests ${qv_docs_test_sources})
+  target_link_libraries(qv_docs_tests PRIVATE qv_docgen qv_test_support GTest::gtest_main)
+  target_compile_definitions(qv_docs_tests PRIVATE
+    QV_GENERATED_SHARE_DIR="${qv_generated_dir}/share"
+    QV_DOCGEN_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/docs")
+  add_dependencies(qv_docs_tests qv-docs qv-cli)  # fish loads completions only for a command on PATH
+  qv_test_code(qv_docs_tests)
+  qv_add_gtest(qv_docs_tests SHARDS 2)
+
+  # Packages are a product of the release configuration, not of the sanitizer build.
+  if(NOT QV_SANITIZE)
+    add_test(NAME packaging.install_and_packages
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/package_test.sh
+                     ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${QV_STATIC})
+  endif()
+endif()

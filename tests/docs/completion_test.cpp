@@ -1,0 +1,220 @@
+// The generated completion files, run in bash, zsh and fish as a user's shell runs them.
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "docgen/completion_scripts.hpp"
+#include "docs/hidden_tree.hpp"
+#include "docs/shells.hpp"
+#include "support/process.hpp"
+#include "main/command_table.hpp"
+
+namespace qvtest {
+namespace {
+
+using qv::CommandSpec;
+using qv::FlagSpec;
+
+constexpr std::array kShells = {Shell::Bash, Shell::Zsh, Shell::Fish};
+
+// A directory with one file and one subdirectory, for the flags that take a file name.
+class FileFixture {
+ public:
+  FileFixture() {
+    dir_.write("keybox.xml", "<keybox/>\n");
+    std::filesystem::create_directory(dir_.path() + "/certs");
+  }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+struct Case {
+  const char* line;   // typed up to the cursor
+  const char* words;  // exactly what is offered
+};
+
+constexpr const char* kEnvStartFlags =
+    "--id --env-id --unique-id --args --encrypt-key --is-headless --cdp-evasion "
+    "--port --api-key --timeout --json-data --help";
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      // Top level, groups, prefixes.
+      {"qv-cli ", "status login env cloudphone group tag proxy schedule help"},
+      {"qv-cli tag ", "list edit create delete help"},
+      {"qv-cli env st", "start status"},
+      {"qv-cli env clear-c", "clear-cache clear-cloud-cache"},
+      {"qv-cli s", "status schedule"},
+      // A subcommand's flags, after it is complete; short forms once a '-' is typed.
+      {"qv-cli env start ", kEnvStartFlags},
+      {"qv-cli env start --", kEnvStartFlags},
+      {"qv-cli env start --is", "--is-headless"},
+      {"qv-cli env delete -", "--env-ids -i --remove-env-data --port --api-key --timeout --json-data --help -h"},
+      {"qv-cli --", "--port --api-key --timeout --json-data --help --version"},
+      {"qv-cli -", "--port --api-key --timeout --json-data --help -h --version -V"},
+      {"qv-cli status --", "--port --api-key --timeout --json-data --help"},
+      // login's own --api-key stands in for the global one.
+      {"qv-cli login --", "--api-id --api-key --port --timeout --json-data --help"},
+      // Values.
+      {"qv-cli env start --is-headless ", "true false"},
+      {"qv-cli env start --cdp-evasion f", "false"},
+      {"qv-cli env start --is-headless=", "true false"},
+      {"qv-cli env start --args ", ""},
+      {"qv-cli cloudphone set-keybox --file-path ", "certs keybox.xml"},
+      {"qv-cli cloudphone file-download --file-path=k", "keybox.xml"},
+      // Global options before the command, their values skipped.
+      {"qv-cli --port 5000 e", "env"},
+      {"qv-cli --timeout 3 --api-key k env st", "start status"},
+      {"qv-cli --port=5000 env clo", "close close-all"},
+      // A hidden alias is never offered, but its value is skipped and it counts as given.
+      {"qv-cli --json {} env clo", "close close-all"},
+      {"qv-cli env start --sn SN1 --u", ""},
+      {"qv-cli env start --json {} --json", ""},
+      // Once per level: not offered again at its level, offered again one level down.
+      {"qv-cli env start --port 1 --env-id 2 --is-headless true --",
+       "--id --unique-id --args --encrypt-key --cdp-evasion --api-key --timeout --json-data --help"},
+      {"qv-cli --port 1 env --p", "--port"},
+      {"qv-cli env --port 1 start --p", "--port"},
+      // A repeatable flag is offered again.
+      {"qv-cli env delete -i 1 --env-ids 2 --env", "--env-ids"},
+      // A value that starts with '-' goes with '='; the next word is an option again.
+      {"qv-cli env start --args=--mute-audio --ar", ""},
+      {"qv-cli env start --args=--mute-audio --is", "--is-headless"},
+      // help <command> <subcommand>
+      {"qv-cli help ", "status login env cloudphone group tag proxy schedule"},
+      {"qv-cli help env st", "start status"},
+      {"qv-cli env help clo", "close close-all"},
+      {"qv-cli help env start ", ""},
+  };
+  return table;
+}
+
+class ShellCompletion : public ::testing::TestWithParam<Shell> {};
+
+TEST_P(ShellCompletion, OffersTheWordsOfTheCaseTable) {
+  FileFixture files;
+  std::vector<std::string> lines;
+  for (const Case& c : cases()) lines.emplace_back(c.line);
+  const auto offered = offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines,
+                                     files.path());
+  ASSERT_EQ(offered.size(), cases().size());
+  for (std::size_t i = 0; i < cases().size(); ++i) {
+    EXPECT_EQ(offered[i], words_of(cases()[i].words)) << "line: '" << cases()[i].line << "'";
+  }
+}
+
+// Every level of the real table: the subcommands of each group, every visible long and short
+// flag of each command (the global options it does not declare included), nothing hidden.
+struct Expected {
+  std::string line;
+  std::set<std::string> words;
+};
+
+void expect_level(const CommandSpec& command, const std::string& words, bool is_root, std::vector<Expected>& out) {
+  const std::string line = "qv-cli " + words;
+  if (command.is_group()) {
+    std::set<std::string> subs = {"help"};
+    for (const CommandSpec& sub : command.subcommands) subs.insert(std::string(sub.name));
+    out.push_back({line, subs});
+  }
+  std::set<std::string> long_flags = {"--help"};
+  std::set<std::string> short_flags = {"-h"};
+  if (is_root) {
+    long_flags.insert("--version");
+    short_flags.insert("-V");
+  }
+  const auto add = [&](const FlagSpec& flag) {
+    if (flag.hidden) return;
+    long_flags.insert("--" + std::string(flag.name));
+    if (flag.short_name != 0) short_flags.insert(std::string("-") + flag.short_name);
+  };
+  for (const FlagSpec& flag : command.flags) add(flag);
+  for (const FlagSpec& flag : qv::global_options()) {
+    const bool declared = std::any_of(command.flags.begin(), command.flags.end(),
+                                      [&](const FlagSpec& own) { return own.name == flag.name; });
+    if (!declared) add(flag);
+  }
+  out.push_back({line + "--", long_flags});
+  std::set<std::string> all = long_flags;
+  all.insert(short_flags.begin(), short_flags.end());
+  out.push_back({line + "-", all});
+  for (const CommandSpec& sub : command.subcommands) expect_level(sub, words + std::string(sub.name) + " ", false, out);
+}
+
+TEST_P(ShellCompletion, OffersEveryCommandAndVisibleFlagOfTheTable) {
+  std::vector<Expected> expected;
+  expect_level(qv::command_tree(), "", true, expected);
+  std::vector<std::string> lines;
+  for (const Expected& e : expected) lines.push_back(e.line);
+  TempDir empty;
+  const auto offered =
+      offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines, empty.path());
+  ASSERT_EQ(offered.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(offered[i], expected[i].words) << "line: '" << expected[i].line << "'";
+  }
+}
+
+TEST_P(ShellCompletion, NeverOffersHiddenOptionsOrAliasesButSkipsTheirValues) {
+  const std::vector<qv::docgen::LevelView> levels = qv::docgen::command_levels(hidden_tree());
+  TempDir tree;
+  switch (GetParam()) {
+    case Shell::Bash: tree.write("bash-completion/completions/qv-cli", qv::docgen::bash_completion(levels)); break;
+    case Shell::Zsh: tree.write("zsh/site-functions/_qv-cli", qv::docgen::zsh_completion(levels)); break;
+    case Shell::Fish: tree.write("fish/vendor_completions.d/qv-cli.fish", qv::docgen::fish_completion(levels)); break;
+  }
+  const std::vector<Case> hidden_cases = {
+      {"qv-cli thing --", "--mode --name --port --api-key --timeout --json-data --help"},
+      {"qv-cli --trace-file thing ", "thing help"},
+      {"qv-cli --trace-file=x --", "--port --api-key --timeout --json-data --help --version"},
+      {"qv-cli thing --secret --name --", "--mode --port --api-key --timeout --json-data --help"},
+      {"qv-cli thing --old-mode ", "true false"},
+      {"qv-cli thing --old-mode true --m", ""},
+      {"qv-cli thing --sec", ""},
+  };
+  std::vector<std::string> lines;
+  for (const Case& c : hidden_cases) lines.emplace_back(c.line);
+  const auto offered = offered_words(GetParam(), completion_path(GetParam(), tree.path()), lines, tree.path());
+  ASSERT_EQ(offered.size(), hidden_cases.size());
+  for (std::size_t i = 0; i < hidden_cases.size(); ++i) {
+    EXPECT_EQ(offered[i], words_of(hidden_cases[i].words)) << "line: '" << hidden_cases[i].line << "'";
+  }
+}
+
+// bash-completion finds the file where the install puts it (under a data directory) and loads
+// it the first time qv-cli is completed.
+TEST(BashCompletionLoader, LoadsTheFileFromItsInstalledPlace) {
+  std::string script;
+  for (const char* candidate : {"/usr/share/bash-completion/bash_completion",
+                                "/usr/local/share/bash-completion/bash_completion",
+                                "/usr/local/etc/profile.d/bash_completion.sh"}) {
+    if (std::filesystem::exists(candidate)) script = candidate;
+    if (!script.empty()) break;
+  }
+  if (script.empty()) GTEST_SKIP() << "bash-completion is not installed";
+  const std::optional<std::string> bash = find_program("bash");
+  ASSERT_TRUE(bash);
+  // What bash does on the first Tab after an unknown command: the default completion's loader.
+  const char* load = R"(source "$1"
+loader=$(complete -p -D 2>/dev/null | sed -n 's/.*-F \([^ ]*\).*/\1/p')
+[[ -n $loader ]] || { echo "no default completion loader" >&2; exit 3; }
+"$loader" qv-cli "" qv-cli
+complete -p qv-cli)";
+  TempDir home;
+  const ProcessResult result = run_process(*bash, {"bash", "-c", load, "bash", script},
+                                           {{"HOME", home.path()}, {"XDG_DATA_DIRS", QV_GENERATED_SHARE_DIR}});
+  EXPECT_EQ(result.out, "complete -F _qv_cli qv-cli\n") << result.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellCompletion, ::testing::ValuesIn(kShells),
+                         [](const auto& info) { return shell_name(info.param); });
+
+}  // namespace
+}  // namespace qvtest

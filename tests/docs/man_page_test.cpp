@@ -1,0 +1,176 @@
+// The generated man page: every command and flag of the table in it, lint-clean, and rendered
+// by man with the EXIT STATUS table intact.
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "docs/hidden_tree.hpp"
+#include "docgen/man_page.hpp"
+#include "docgen/roff.hpp"
+#include "docs/shells.hpp"
+#include "support/process.hpp"
+
+namespace qvtest {
+namespace {
+
+using qv::CommandSpec;
+using qv::FlagSpec;
+
+const std::string kPage = std::string(QV_GENERATED_SHARE_DIR) + "/man/man1/qv-cli.1";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The page's text from `heading` up to the next heading of the same kind.
+std::string section(const std::string& page, const std::string& heading) {
+  const std::size_t start = page.find(heading + "\n");
+  if (start == std::string::npos) return {};
+  const std::string macro = heading.substr(0, 4);  // ".SH " or ".SS "
+  std::size_t end = page.find("\n" + macro, start + heading.size());
+  if (macro == ".SS ") end = std::min(end, page.find("\n.SH ", start));
+  return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string flag_in_page(std::string_view name) { return qv::docgen::bold("--" + std::string(name)); }
+
+void expect_flags(const std::string& text, std::span<const FlagSpec> flags, const std::string& where) {
+  for (const FlagSpec& flag : flags) {
+    EXPECT_NE(text.find(flag_in_page(flag.name)), std::string::npos) << "--" << flag.name << " in " << where;
+    if (!flag.hidden_alias.empty()) {
+      EXPECT_NE(text.find(flag_in_page(flag.hidden_alias)), std::string::npos)
+          << "alias --" << flag.hidden_alias << " in " << where;
+    }
+    if (flag.short_name != 0) {
+      EXPECT_NE(text.find(qv::docgen::bold(std::string("-") + flag.short_name)), std::string::npos)
+          << "-" << flag.short_name << " in " << where;
+    }
+  }
+}
+
+TEST(ManPage, DocumentsEveryCommandSubcommandAndFlagOfTheTable) {
+  const std::string page = read_file(kPage);
+  ASSERT_FALSE(page.empty()) << kPage;
+  expect_flags(section(page, ".SH \"GLOBAL OPTIONS\""), qv::global_options(), "GLOBAL OPTIONS");
+  for (const CommandSpec& top : qv::command_tree().subcommands) {
+    EXPECT_NE(section(page, ".SH DESCRIPTION").find(qv::docgen::bold(top.name)), std::string::npos) << top.name;
+    if (!top.is_group()) {
+      const std::string text = section(page, ".SS \"" + qv::docgen::roff(top.name) + "\"");
+      EXPECT_FALSE(text.empty()) << top.name;
+      expect_flags(text, top.flags, std::string(top.name));
+      continue;
+    }
+    for (const CommandSpec& sub : top.subcommands) {
+      const std::string label = std::string(top.name) + " " + std::string(sub.name);
+      const std::string text = section(page, ".SS \"" + qv::docgen::roff(label) + "\"");
+      EXPECT_FALSE(text.empty()) << label;
+      expect_flags(text, sub.flags, label);
+    }
+  }
+}
+
+TEST(ManPage, DocumentsHiddenOptionsAndAliases) {
+  const std::string page = qv::docgen::man_page(qv::docgen::command_levels(hidden_tree()), "2026-01-01");
+  expect_flags(section(page, ".SH \"GLOBAL OPTIONS\""), hidden_tree().flags, "GLOBAL OPTIONS");
+  const std::string thing = section(page, ".SS \"thing\"");
+  expect_flags(thing, hidden_tree().subcommands[0].flags, "thing");
+  EXPECT_NE(thing.find("Kept out of sight"), std::string::npos);
+  EXPECT_NE(thing.find("Not shown by"), std::string::npos);
+}
+
+ProcessResult run_tool(const std::string& name, std::vector<std::string> argv, const Env& env = {}) {
+  const std::optional<std::string> program = find_program(name);
+  if (!program) {
+    ProcessResult missing;
+    missing.err = name + " is not installed (scripts/install-deps.sh installs it)";
+    return missing;
+  }
+  return run_process(*program, argv, env);
+}
+
+TEST(ManPage, IsLintClean) {
+  const ProcessResult mandoc = run_tool("mandoc", {"mandoc", "-T", "lint", "-W", "warning", kPage});
+  EXPECT_TRUE(mandoc.exited() && mandoc.exit_code == 0 && mandoc.out.empty() && mandoc.err.empty())
+      << mandoc.describe();
+  const ProcessResult groff = run_tool("groff", {"groff", "-t", "-man", "-ww", "-z", kPage});
+  EXPECT_TRUE(groff.exited() && groff.exit_code == 0 && groff.out.empty() && groff.err.empty())
+      << groff.describe();
+}
+
+// Overstrike (bold, underline) and escape sequences taken out, as a reader sees the text.
+std::string plain(const std::string& rendered) {
+  std::string out;
+  for (std::size_t i = 0; i < rendered.size(); ++i) {
+    if (rendered[i] == '\b' && !out.empty()) {
+      out.pop_back();
+      continue;
+    }
+    // The minus sign and hyphen of a UTF-8 rendering read as '-'.
+    if (rendered.compare(i, 3, "\xe2\x88\x92") == 0 || rendered.compare(i, 3, "\xe2\x80\x90") == 0) {
+      out += '-';
+      i += 2;
+      continue;
+    }
+    if (rendered[i] == '\x1b') {
+      while (i < rendered.size() && !std::isalpha(static_cast<unsigned char>(rendered[i]))) ++i;
+      continue;
+    }
+    out += rendered[i];
+  }
+  return out;
+}
+
+TEST(ManPage, RendersWithTheExitStatusTableIntact) {
+#ifdef __APPLE__
+  GTEST_SKIP() << "man -l is man-db's; the lint test covers the page here";
+#endif
+  const ProcessResult man = run_tool("man", {"man", "-l", kPage},
+                                     {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
+  ASSERT_TRUE(man.exited() && man.exit_code == 0) << man.describe();
+  const std::string text = plain(man.out);
+  const std::size_t start = text.find("\nEXIT STATUS\n");
+  ASSERT_NE(start, std::string::npos) << text;
+  const std::size_t end = text.find("\nSECURITY\n", start);
+  ASSERT_NE(end, std::string::npos);
+  std::istringstream rows(text.substr(start, end - start));
+
+  // Each row starts with its status in the first column; the situation follows in the second.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"0", "The desktop application answered"},
+      {"1", "cloudphone upload or cloudphone install-app"},
+      {"2", "Invalid command line"},
+      {"2", "No arguments at all"},
+      {"2", "No port found"},
+      {"2", "Invalid --json-data"},
+      {"2", "The request failed before an answer"},
+      {"2", "Standard output could not be written"},
+      {"70", "Internal inconsistency"},
+  };
+  const std::regex row(R"(^ +([0-9]+) +(\S.*)$)");
+  std::vector<std::pair<std::string, std::string>> found;
+  std::string joined;
+  for (std::string line; std::getline(rows, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, row)) found.emplace_back(m[1], std::regex_replace(m[2].str(), std::regex(" +"), " "));
+    joined += line + " ";
+  }
+  ASSERT_EQ(found.size(), expected.size()) << text.substr(start, end - start);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(found[i].first, expected[i].first);
+    EXPECT_TRUE(found[i].second.starts_with(expected[i].second)) << found[i].second;
+  }
+  // The messages a script matches on are shown whole, not hyphenated.
+  joined = std::regex_replace(joined, std::regex(" +"), " ");
+  EXPECT_NE(joined.find("Error: Could not detect Quorvanta port. Is Quorvanta running?"), std::string::npos) << joined;
+  EXPECT_NE(joined.find(R"({"error":true,"message":"qvhttp error: ..."})"), std::string::npos) << joined;
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,45 @@
+#pragma once
+// Running the completion scripts in the real shells, and the other programs the page tests use.
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// The full path of a program found on PATH.
+std::optional<std::string> find_program(const std::string& name);
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string write(const std::string& name, const std::string& text) const;  // returns the file's path
+
+ private:
+  std::string path_;
+};
+
+enum class Shell { Bash, Zsh, Fish };
+std::string shell_name(Shell shell);
+inline void PrintTo(Shell shell, std::ostream* out) { *out << shell_name(shell); }
+
+// Where each shell's completion file lies under a tree laid out like the install prefix.
+std::string completion_path(Shell shell, const std::string& share_dir);
+
+// The words the shell offers at the end of each command line (typed up to the cursor), with
+// `--name=` and a directory's trailing '/' taken off so the three shells compare alike. File
+// names are completed in `dir`. Fails the current test when the shell does not run.
+std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
+                                                 const std::vector<std::string>& lines,
+                                                 const std::string& dir);
+
+std::set<std::string> words_of(const std::string& text);  // split at blanks
+
+}  // namespace qvtest

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the built tree into a temporary prefix and builds the DEB and TGZ packages from it:
+# each holds exactly the expected files, the installed qv-cli is stripped and runs, and the
+# .deb carries its metadata and no run-time dependency.
+# usage: package_test.sh BUILD_DIR CMAKE CPACK STATIC(ON|OFF)
+set -euo pipefail
+build=$1 cmake=$2 cpack=$3 static=$4
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+status=0
+fail() {
+  echo "FAIL: $*" >&2
+  status=1
+}
+same_files() { # what, expected, actual
+  if [[ $2 != "$3" ]]; then
+    fail "$1 holds other files than expected"
+    diff <(echo "$2") <(echo "$3") >&2 || true
+  fi
+}
+
+expected='bin/qv-cli
+share/bash-completion/completions/qv-cli
+share/fish/vendor_completions.d/qv-cli.fish
+share/man/man1/qv-cli.1
+share/zsh/site-functions/_qv-cli'
+
+"$cmake" --install "$build" --prefix "$tmp/prefix" >/dev/null
+same_files "cmake --install" "$expected" "$(cd "$tmp/prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
+version=$("$tmp/prefix/bin/qv-cli" --version) || fail "the installed qv-cli --version failed"
+[[ $version == "qv-cli "* ]] || fail "installed qv-cli --version printed '$version'"
+if command -v nm >/dev/null && nm "$tmp/prefix/bin/qv-cli" 2>&1 | grep -qv 'no symbols'; then
+  fail "the installed qv-cli is not stripped"
+fi
+
+# The stand-in only on request.
+"$cmake" --install "$build" --prefix "$tmp/standin" --component standin >/dev/null
+same_files "the standin component" "bin/qv-standin" "$(cd "$tmp/standin" && find . -type f | sed 's|^\./||')"
+
+generators=TGZ
+command -v dpkg-deb >/dev/null && generators="DEB;TGZ"
+(cd "$tmp" && "$cpack" -G "$generators" --config "$build/CPackConfig.cmake" -B "$tmp/packages" >/dev/null)
+
+tgz=$(echo "$tmp"/packages/qv-cli-*.tar.gz)
+# Regular files only, without the archive's top directory.
+same_files "the .tar.gz" "$expected" "$(tar tzvf "$tgz" | awk '$1 ~ /^-/ {print $NF}' | sed 's|^[^/]*/||' | LC_ALL=C sort)"
+
+if [[ $generators == *DEB* ]]; then
+  deb=$(echo "$tmp"/packages/qv-cli_*.deb)
+  # Debian's zsh reads packaged completions from vendor-completions.
+  same_files "the .deb" "$(sed 's|^|usr/|; s|zsh/site-functions|zsh/vendor-completions|' <<<"$expected" | LC_ALL=C sort)" \
+    "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $NF}' | sed 's|^\./||' | LC_ALL=C sort)"
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [[ $(field Package) == qv-cli ]] || fail "Package: $(field Package)"
+  [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "Architecture: $(field Architecture)"
+  [[ $(field Section) == utils ]] || fail "Section: $(field Section)"
+  [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
+  [[ $(field Description) == *Quorvanta* ]] || fail "Description: $(field Description)"
+  if [[ $static == ON && -n $(field Depends) ]]; then fail "a static qv-cli depends on: $(field Depends)"; fi
+  tmpdeb=$tmp/deb
+  dpkg-deb -x "$deb" "$tmpdeb"
+  [[ $("$tmpdeb/usr/bin/qv-cli" --version) == "$version" ]] || fail "the packaged qv-cli --version differs"
+else
+  echo "dpkg-deb not found: the .deb is not built here" >&2
+fi
+exit "$status"

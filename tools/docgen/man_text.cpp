@@ -1,0 +1,139 @@
+#include "docgen/man_text.hpp"
+
+#include <array>
+
+namespace qv::docgen {
+
+namespace {
+
+constexpr std::array kExitStatuses = {
+    ExitStatus{"0", R"man(The desktop application answered, whatever the HTTP status: the answer text on standard output, followed by a line feed. Also \fB\-\-help\fR, \fB\-h\fR, \fBhelp\fR, \fB\-\-version\fR and \fB\-V\fR.)man"},
+    ExitStatus{"1", R"man(\fBcloudphone upload\fR or \fBcloudphone install\-app\fR, which are refused: an \fBError:\fR line on standard error; nothing is sent.)man"},
+    ExitStatus{"2", R"man(Invalid command line (unknown command or flag, bad value, missing subcommand): \fBerror:\fR and a hint to \fB\-\-help\fR on standard error.)man"},
+    ExitStatus{"2", R"man(No arguments at all: the help on standard error.)man"},
+    ExitStatus{"2", R"man(No port found: \fBError: Could not detect Quorvanta port. Is Quorvanta running?\fR on standard error.)man"},
+    ExitStatus{"2", R"man(Invalid \fB\-\-json\-data\fR, or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent.)man"},
+    ExitStatus{"2", R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
+    ExitStatus{"2", R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
+    ExitStatus{"70", R"man(Internal inconsistency, such as a command without a route: \fBError: internal error:\fR .\|.\|. on standard error.)man"},
+};
+
+}  // namespace
+
+std::span<const ExitStatus> exit_statuses() { return kExitStatuses; }
+
+const std::string_view kDescription = R"man(.PP
+Each run parses the command line, finds the port the desktop application listens on (see
+\fBPORT DISCOVERY\fR), builds one JSON body from the subcommand's flags and
+\fB\-\-json\-data\fR, sends one HTTP request to 127.0.0.1 and prints the answer unchanged.
+Any HTTP status counts as an answer.
+.PP
+Every option takes exactly one value, as \fB\-\-flag\fR \fIvalue\fR or \fB\-\-flag\fR=\fIvalue\fR.
+A word that starts with \fB\-\fR is never taken as a value, so a value that starts with a hyphen
+needs the \fB=\fR form: \fB\-\-args=\-\-mute\-audio\fR.
+Booleans take the word \fBtrue\fR or \fBfalse\fR.
+Integers are plain decimal digits and are checked against their range.
+A repeatable flag takes one value per occurrence, in order; values are never split at commas.
+Any other flag may be given once per command level.
+.PP
+\fB\-\-json\-data\fR gives a raw JSON body.
+Flags are written over a JSON object given there; any other JSON value is sent as given.
+Keys are always written sorted and compactly.
+)man";
+
+const std::string_view kGlobalOptionsIntro = R"man(.PP
+These options are accepted before the command and after any subcommand, at every level.
+Given at several levels, the deepest one counts.
+)man";
+
+const std::string_view kPortDiscovery = R"man(.PP
+The port is settled before anything else, from the first of these that gives one:
+.IP 1. 4
+\fB\-\-port\fR.
+.IP 2. 4
+The environment variable \fBQV_PORT\fR: an optional \fB+\fR and decimal digits, at most 65535.
+Any other value is ignored without a message.
+.IP 3. 4
+The desktop application's IPC socket \fI/tmp/Quorvanta\-cli\fR:
+\fB{"action":"getPort"}\fR is written and a JSON object with a \fBport\fR member is read back,
+each within 2 seconds.
+The answer is believed only when the process at the other end runs as the same user, or as root.
+.PP
+When none gives a port the run ends with exit status 2, before any command is looked at.
+)man";
+
+const std::string_view kEnvironment = R"man(.TP
+.B QV_PORT
+The desktop application's HTTP port, used when \fB\-\-port\fR is not given.
+.TP
+.B QV_API_KEY
+The bearer key, used when \fB\-\-api\-key\fR is not given.
+An empty value means no \fBAuthorization\fR header.
+)man";
+
+const std::string_view kFiles = R"man(.TP
+.I /tmp/Quorvanta\-cli
+The desktop application's IPC socket, asked for the port (see \fBPORT DISCOVERY\fR).
+.PP
+There are no configuration files; nothing is written to disk.
+)man";
+
+const std::string_view kExitStatusIntro = R"man(.PP
+An answer from the desktop application, whatever its HTTP status, is a success.
+)man";
+
+const std::string_view kSecurity = R"man(.PP
+The API key is sent as \fBAuthorization: Bearer\fR \fIkey\fR and is never printed, logged or
+echoed, in no message of any kind.
+Prefer \fBQV_API_KEY\fR to \fB\-\-api\-key\fR: command lines are visible to other users in
+process listings.
+A key holding a line break or another control character is refused before anything is sent,
+so it cannot add headers to the request.
+.PP
+The IPC socket lives in the world\-writable \fI/tmp\fR, and the port it names receives the key.
+An answer from the socket is believed only when the process that owns it runs as the same user
+as \fBqv\-cli\fR, or as root; otherwise the port is not found.
+.PP
+Requests go to 127.0.0.1 only, over plain HTTP.
+)man";
+
+const std::string_view kScriptingExamples = R"man(.PP
+Start an environment, keeping the key out of the command line:
+.PP
+.RS
+.nf
+export QV_API_KEY="$(cat ~/.config/quorvanta\-key)"
+qv\-cli env start \-\-env\-id 123 \-\-is\-headless true
+.fi
+.RE
+.PP
+Tell an answer from a local failure in a script:
+.PP
+.RS
+.nf
+if answer=$(qv\-cli \-\-timeout 5 env status \-\-env\-id 123); then
+  printf '%s\en' "$answer" | jq .
+else
+  echo "no answer (exit status $?)" >&2
+fi
+.fi
+.RE
+.PP
+Delete several environments; a repeatable flag takes one value each time:
+.PP
+.RS
+.nf
+qv\-cli env delete \-i 1001 \-i 1002
+.fi
+.RE
+.PP
+Send a body built elsewhere; flags are written over it:
+.PP
+.RS
+.nf
+qv\-cli env start \-\-json\-data '{"envId":"1","isHeadless":false}' \-\-is\-headless true
+.fi
+.RE
+)man";
+
+}  // namespace qv::docgen

@@ -1,0 +1,25 @@
+#pragma once
+// The parts of the man page that are prose, not table: written here once, as roff.
+#include <span>
+#include <string_view>
+
+namespace qv::docgen {
+
+struct ExitStatus {
+  std::string_view code;
+  std::string_view situation;  // roff
+};
+
+// Every exit status of a run, one row per situation, in order.
+std::span<const ExitStatus> exit_statuses();
+
+extern const std::string_view kDescription;      // after the generated command list
+extern const std::string_view kGlobalOptionsIntro;
+extern const std::string_view kPortDiscovery;
+extern const std::string_view kEnvironment;
+extern const std::string_view kFiles;
+extern const std::string_view kExitStatusIntro;
+extern const std::string_view kSecurity;
+extern const std::string_view kScriptingExamples;  // before the examples taken from the table
+
+}  // namespace qv::docgen
