@@ -12,6 +12,11 @@ debian_packages=(
 )
 # Homebrew names for the same set (macOS x86-64; zsh, mandoc and man come with the system).
 brew_packages=(cmake ninja ccache nlohmann-json boost googletest hyperfine bash bash-completion@2 fish groff)
+# scripts/fuzz.sh sets QV_INSTALL_FUZZ=1: clang with its sanitizer and libFuzzer runtimes.
+if [[ "${QV_INSTALL_FUZZ:-}" == 1 ]]; then
+  debian_packages+=(clang libclang-rt-dev)
+  brew_packages+=(llvm)
+fi
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
   command -v brew >/dev/null || { echo "install-deps: Homebrew is required on macOS" >&2; exit 1; }

@@ -30,3 +30,9 @@ cat build-asan/build.log
 if ((asan_status != 0)); then exit "$asan_status"; fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# CI (CI=true) or QV_FUZZ_SMOKE=1: every fuzz target briefly on its seed corpus (scripts/fuzz.sh).
+if [[ "${CI:-}" == true || "${QV_FUZZ_SMOKE:-}" == 1 ]]; then
+  echo "== fuzz smoke (${QV_FUZZ_SECONDS:-30} s per target)"
+  bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-30}"
+fi

@@ -99,6 +99,32 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string_view first_character(std::string_view text) {
+  if (text.empty()) return text;
+  std::size_t end = 0;
+  const std::size_t length = sequence_length(text, 0, &end);
+  return text.substr(0, length > 0 ? length : 1);
+}
+
+CutCharacter cut_character_at_end(std::string_view text) {
+  // A character is at most four bytes, so its lead byte is among the last four.
+  for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+    const std::string_view tail = text.substr(text.size() - back);
+    const auto b = static_cast<unsigned char>(tail[0]);
+    if (b >= 0x80 && b <= 0xBF) continue;  // a continuation byte: the lead is further back
+    const LeadInfo info = lead_info(b);
+    const auto needed = static_cast<std::size_t>(info.needed);
+    if (needed < back) return {};  // ASCII, an invalid lead, or a character already complete
+    // The byte after the lead must fit it, or no continuation can make the character whole.
+    if (back > 1 && (static_cast<unsigned char>(tail[1]) < info.low ||
+                     static_cast<unsigned char>(tail[1]) > info.high)) {
+      return {};
+    }
+    return {back, needed + 1 - back};
+  }
+  return {};
+}
+
 bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
 
 void make_valid_utf8(std::string& text) {

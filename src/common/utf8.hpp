@@ -18,4 +18,16 @@ std::size_t valid_utf8_prefix(std::string_view text);
 // Decodes in place: valid text (the normal case) is left as it is, without a copy.
 void make_valid_utf8(std::string& text);
 
+// The first character of the text, whole: its lead byte says how long it is. One byte when the
+// text does not open with a well-formed character; empty for empty text.
+std::string_view first_character(std::string_view text);
+
+// A character cut off at the end of a text: how many of its bytes are there, how many are missing.
+// Both 0 when the text ends with a complete character or with bytes that cannot open one.
+struct CutCharacter {
+  std::size_t present = 0;
+  std::size_t missing = 0;
+};
+CutCharacter cut_character_at_end(std::string_view text);
+
 }  // namespace qv

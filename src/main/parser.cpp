@@ -97,7 +97,7 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
 class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root)
-      : args_(args), program_(program) {
+      : args_(args), program_(decode_utf8_lossy(program)) {
     push(root);
   }
 
@@ -177,7 +177,9 @@ class Parser {
       if (!rest.empty()) attached = rest;  // -iVALUE
       return take(own[*i], *i, false, attached);
     }
-    return ParseResult{usage_error("unexpected argument '-" + std::string(1, c) + "' found")};
+    // Quoted whole: the first letter may be several bytes ("-é").
+    const std::string letter(first_character(arg.substr(1)));
+    return ParseResult{usage_error("unexpected argument '-" + letter + "' found")};
   }
 
   std::optional<ParseResult> word(std::string_view arg) {
@@ -309,7 +311,7 @@ class Parser {
   }
 
   std::span<const std::string_view> args_;
-  std::string_view program_;
+  std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
   std::size_t pos_ = 0;
   std::vector<Level> levels_;
   std::vector<const CommandSpec*> path_;

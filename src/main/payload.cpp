@@ -3,16 +3,36 @@
 #include <utility>
 #include <vector>
 
+#include "common/utf8.hpp"
+
 namespace qv {
 
 namespace {
+
+// The reader quotes the token it was reading ("last read: '...'"), which ends where it stopped,
+// possibly inside a character ("\xC3" for "é"): the rest of that character follows the stopping
+// point in the input, so it is quoted whole. Anything still not UTF-8 (input that never was) is
+// replaced, so the message can always be printed.
+std::string reader_error_text(const Json::parse_error& e, std::string_view input) {
+  std::string message = json_error_text(e);
+  const CutCharacter cut = e.byte <= input.size() ? cut_character_at_end(input.substr(0, e.byte)) : CutCharacter{};
+  if (cut.missing > 0) {
+    // The cut-off bytes open with a non-ASCII byte, so only the token can hold them.
+    const std::string token_end = std::string(input.substr(e.byte - cut.present, cut.present)) + "'";
+    const std::size_t at = message.rfind(token_end);
+    if (at != std::string::npos) message.insert(at + cut.present, input.substr(e.byte, cut.missing));
+  }
+  return decode_utf8_lossy(message);
+}
 
 // Parses one JSON value; trailing non-blank text is a failure. Never throws.
 Result<Json> parse_value(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    return Error{reader_error_text(e, text)};
   } catch (const Json::exception& e) {
-    return Error{json_error_text(e)};
+    return Error{decode_utf8_lossy(json_error_text(e))};
   }
 }
 

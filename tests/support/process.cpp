@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/descriptors.hpp"
+
 namespace qvtest {
 namespace {
 
@@ -30,7 +32,7 @@ struct Pipe {
 // Close-on-exec, so no other child ever holds a copy and keeps a pipe from reaching EOF.
 Pipe make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe2");
+  if (cloexec_pipe(fds) != 0) fail("pipe");
   return {fds[0], fds[1]};
 }
 

@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/descriptors.hpp"
+
 namespace qvtest {
 namespace {
 
@@ -79,12 +81,12 @@ void Standin::start(std::vector<std::string> flags, Env env, std::optional<std::
   argv.insert(argv.end(), flags.begin(), flags.end());
 
   char log_template[] = "/tmp/qv-standin-log-XXXXXX";
-  log_fd_ = ::mkostemp(log_template, O_CLOEXEC);
-  if (log_fd_ < 0) throw std::runtime_error("mkostemp failed");
+  log_fd_ = cloexec_temp_file(log_template);
+  if (log_fd_ < 0) throw std::runtime_error("cannot create the log file");
   log_path_ = log_template;
 
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  if (cloexec_pipe(out) != 0) throw std::runtime_error("pipe failed");
   stdout_fd_ = out[0];
 
   posix_spawn_file_actions_t actions;
@@ -181,7 +183,7 @@ int Standin::stop() {
 void settle() { std::this_thread::sleep_for(200ms); }
 
 std::uint16_t unused_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = cloexec_socket(AF_INET, SOCK_STREAM);
   if (fd < 0) throw std::runtime_error("socket failed");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -205,7 +207,7 @@ SocketState socket_state(const std::string& path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = cloexec_socket(AF_UNIX, SOCK_STREAM);
   if (fd < 0) throw std::runtime_error("socket failed");
   int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   ::close(fd);

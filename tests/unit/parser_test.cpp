@@ -152,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "error: the argument '--api-key <API_KEY>' cannot be used multiple times"},
         Refused{{"grp", "all", "--nope", "1"}, "error: unexpected argument '--nope' found"},
         Refused{{"grp", "all", "-x"}, "error: unexpected argument '-x' found"},
+        // A short option's letter is quoted whole, however many bytes it takes.
+        Refused{{"grp", "all", "-\u00e9"}, "error: unexpected argument '-\u00e9' found"},
+        Refused{{"grp", "all", "-\u00e9x"}, "error: unexpected argument '-\u00e9' found"},
+        Refused{{"grp", "all", "-\uF000"}, "error: unexpected argument '-\uF000' found"},
+        Refused{{"grp", "all", "-\U0001F600"}, "error: unexpected argument '-\U0001F600' found"},
         Refused{{"grp", "all", "extra"}, "error: unexpected argument 'extra' found"},
         Refused{{"grp", "all", "--"}, "error: unexpected argument '--' found"},
         Refused{{"grp", "bare", "--text", "a"}, "error: unexpected argument '--text' found"},
@@ -164,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParserErrors, NameTheInvokedCommandInTheHint) {
   const Display d = std::get<Display>(parse({"grp", "all", "--nope"}));
   EXPECT_EQ(d.text, "error: unexpected argument '--nope' found\nFor more information, try 'tool grp all --help'.\n");
+}
+
+TEST(ParserErrors, ProgramNameThatIsNotUtf8IsShownLossily) {
+  const std::vector<std::string_view> none;
+  const std::vector<std::string_view> unknown = {"nope"};
+  for (const auto& args : {none, unknown}) {
+    const Display d = std::get<Display>(parse_command_line(args, "t\xFFol", kRoot));
+    EXPECT_TRUE(is_valid_utf8(d.text)) << d.text;
+    EXPECT_NE(d.text.find("t\uFFFDol"), std::string::npos) << d.text;
+  }
 }
 
 TEST(ParserErrors, SuggestACloseName) {

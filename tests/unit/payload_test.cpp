@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.hpp"
+
 namespace qv {
 namespace {
 
@@ -153,6 +155,42 @@ TEST(PayloadJsonData, InvalidTextNamesTheOptionAndThePosition) {
             "unexpected end of input; expected '[', '{', or a literal");
   // A number too large for a double is the reader's other failure kind; it is an error, not a crash.
   EXPECT_EQ(parse_json_data("1E400").error(), "invalid JSON for --json-data: number overflow parsing '1E400'");
+}
+
+// The reader names the token it stopped in; a token cut inside a character is quoted with the
+// whole character, and what is not UTF-8 at all is replaced, so every message can be printed.
+TEST(PayloadJsonData, InvalidTextMessagesAreUtf8) {
+  constexpr std::string_view kValue = "invalid JSON for --json-data: parse error at line 1, column ";
+  struct Case {
+    std::string input;
+    std::string after_column;  // the rest of the message after kValue
+  };
+  const Case cases[] = {
+      {"\u00e9", "1: syntax error while parsing value - invalid literal; last read: '\u00e9'"},
+      {"tr\u00e9", "3: syntax error while parsing value - invalid literal; last read: 'tr\u00e9'"},
+      {"\U0001F600", "1: syntax error while parsing value - invalid literal; last read: '\U0001F600'"},
+      {"[1,\u00e9", "4: syntax error while parsing value - invalid literal; last read: '1,\u00e9'"},
+      {"[1\u00e9", "3: syntax error while parsing array - invalid literal; last read: '1\u00e9'; expected ']'"},
+      {"1\u00e9", "2: syntax error while parsing value - invalid literal; last read: '1\u00e9'; expected end of input"},
+      // Text opening with U+F000..U+FFFF starts like a byte order mark.
+      {"\uF000x", "2: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uF000'"},
+      {"\uFFFF", "2: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFF'"},
+      {"\uFEFF\u00e9", "4: syntax error while parsing value - invalid literal; last read: '\uFEFF\u00e9'"},
+      // Bytes that are not UTF-8 cannot come from a command line, but are replaced all the same.
+      {"\xC3", "1: syntax error while parsing value - invalid literal; last read: '\uFFFD'"},
+      {"\xEF\xBB", "3: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFD'"},
+      {"[\xFF", "2: syntax error while parsing value - invalid literal; last read: '[\uFFFD'"},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse_json_data(c.input);
+    ASSERT_FALSE(r.ok()) << c.input;
+    EXPECT_EQ(r.error(), std::string(kValue) + c.after_column);
+    EXPECT_TRUE(is_valid_utf8(r.error())) << r.error();
+  }
+  // The same reader checks object-valued flags.
+  EXPECT_EQ(parse_json_object_arg("\u00e9").error(),
+            "invalid JSON object: parse error at line 1, column 1: syntax error while parsing value - invalid "
+            "literal; last read: '\u00e9'");
 }
 
 // --- assembly ------------------------------------------------------------------------------

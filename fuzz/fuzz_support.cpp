@@ -1,0 +1,50 @@
+#include "fuzz/fuzz_support.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qvfuzz {
+
+void require(bool holds, std::string_view what, std::string_view detail) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken: %.*s\n%.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(detail.size()), detail.data());
+  std::abort();
+}
+
+std::vector<Leaf> leaf_commands(const qv::CommandSpec& root) {
+  std::vector<Leaf> leaves;
+  for (const qv::CommandSpec& group : root.subcommands) {
+    if (!group.is_group()) {
+      leaves.push_back({&group, &group});
+      continue;
+    }
+    for (const qv::CommandSpec& sub : group.subcommands) {
+      leaves.push_back({&group, &sub});
+    }
+  }
+  return leaves;
+}
+
+std::size_t json_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace qvfuzz

@@ -1,0 +1,27 @@
+#pragma once
+// What the fuzz targets share: a check that stops the run with a reason, and the command tree
+// walked down to its runnable commands.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/command_table.hpp"
+
+namespace qvfuzz {
+
+// Aborts (libFuzzer then saves the input) when an invariant does not hold.
+void require(bool holds, std::string_view what, std::string_view detail = {});
+
+// A command that runs: its top-level command and itself (the same entry when it has no subcommands).
+struct Leaf {
+  const qv::CommandSpec* group;
+  const qv::CommandSpec* command;
+};
+
+std::vector<Leaf> leaf_commands(const qv::CommandSpec& root);
+
+// The nesting depth of JSON text (brackets outside strings), so checks that recurse can skip
+// what is too deep for them.
+std::size_t json_depth(std::string_view text);
+
+}  // namespace qvfuzz
