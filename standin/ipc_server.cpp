@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +19,36 @@ namespace {
 
 constexpr std::size_t kMaxRequest = 4096;
 
+// SIGPIPE is ignored for the whole stand-in, so where MSG_NOSIGNAL is missing (macOS) plain flags do.
+#if defined(MSG_NOSIGNAL)
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;
+#endif
+
+// Close-on-exec at creation where the system offers it, set right after elsewhere: the stand-in
+// starts no programs, so the short window cannot leak a descriptor.
+[[maybe_unused]] int set_cloexec(int fd) {
+  if (fd >= 0) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+int unix_stream_socket() {
+#if defined(SOCK_CLOEXEC)
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+  return set_cloexec(::socket(AF_UNIX, SOCK_STREAM, 0));
+#endif
+}
+
+int accept_client(int listener) {
+#if defined(__linux__)
+  return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+#else
+  return set_cloexec(::accept(listener, nullptr, nullptr));
+#endif
+}
+
 bool fill_address(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
@@ -28,7 +59,7 @@ bool fill_address(const std::string& path, sockaddr_un& addr) {
 
 // What answers at `path`: 0 nobody (stale), 1 a live listener, -errno when it cannot be told.
 int probe(const sockaddr_un& addr) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = unix_stream_socket();
   if (fd < 0) return -errno;
   int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
   int err = errno;
@@ -41,7 +72,7 @@ int probe(const sockaddr_un& addr) {
 bool send_all(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, kSendFlags);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -159,7 +190,7 @@ std::optional<IpcServer> IpcServer::open(const std::string& path, std::string& e
     log_line("removed stale socket " + path);
   }
 
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = unix_stream_socket();
   if (fd < 0) {
     error = std::string("socket: ") + std::strerror(errno);
     return std::nullopt;
@@ -180,7 +211,7 @@ std::optional<IpcServer> IpcServer::open(const std::string& path, std::string& e
 
 void IpcServer::serve(const Options& options, std::uint16_t http_port) const {
   for (;;) {
-    int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int client = accept_client(fd_);
     if (client < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       log_line(std::string("ipc accept failed: ") + std::strerror(errno));
