@@ -32,9 +32,9 @@ __@fn@_fields() {
 
 # The option a word names at this level (--name, --name=value, -x, -xVALUE), into f.
 __@fn@_lookup() {
-  local spec
-  for spec in $__@fn@_opts; do
-    __@fn@_fields "$spec"
+  local optrow
+  for optrow in $__@fn@_opts; do
+    __@fn@_fields "$optrow"
     case $1 in
     --*) [[ ${1%%=*} == "--${f[0]}" ]] && return 0 ;;
     -?*) [[ -n ${f[2]} && ${1:1:1} == "${f[2]}" ]] && return 0 ;;
@@ -56,7 +56,7 @@ __@fn@_values() {
 }
 
 _@fn@() {
-  local cur=${COMP_WORDS[COMP_CWORD]} level='' used=' ' helping=0 pending='' eq=0 i w spec words=''
+  local cur=${COMP_WORDS[COMP_CWORD]} level='' used=' ' helping=0 pending='' eq=0 i w optrow words=''
   local __@fn@_subs __@fn@_opts
   local -a f
   COMPREPLY=()
@@ -122,8 +122,8 @@ _@fn@() {
   elif [[ -n $__@fn@_subs && $cur != -* ]]; then
     words="$__@fn@_subs help"
   else
-    for spec in $__@fn@_opts; do
-      __@fn@_fields "$spec"
+    for optrow in $__@fn@_opts; do
+      __@fn@_fields "$optrow"
       [[ ${f[5]} == 1 ]] || continue
       [[ ${f[4]} == 1 || $used != *" ${f[1]} "* ]] || continue
       words+=" --${f[0]}"

@@ -24,8 +24,8 @@ end
 
 # The fields of the option a word names at this level (--name, --name=value, -x, -xVALUE).
 function __@fn@_lookup
-    for spec in $__@fn@_opts
-        set -l f (string split ':' -- $spec)
+    for optrow in $__@fn@_opts
+        set -l f (string split ':' -- $optrow)
         if string match -q -- '--*' $argv[1]
             set -l name (string split -m 1 '=' -- $argv[1])
             if test "$name[1]" = "--$f[1]"
@@ -124,8 +124,8 @@ function __@fn@_complete
     else if test (count $__@fn@_subs) -gt 0; and not string match -q -- '-*' $cur
         __@fn@_described $__@fn@_subs @help@
     else
-        for spec in $__@fn@_opts
-            set -l f (string split ':' -- $spec)
+        for optrow in $__@fn@_opts
+            set -l f (string split ':' -- $optrow)
             test "$f[6]" = 1; or continue
             if test "$f[5]" != 1; and contains -- $f[2] $used
                 continue

@@ -26,9 +26,9 @@ constexpr std::string_view kWalker = R"(    (*)
 
 # The option a word names at this level (--name, --name=value, -x, -xVALUE), into f.
 __@fn@_lookup() {
-  local spec
-  for spec in $__@fn@_opts; do
-    f=("${(@s.:.)spec}")
+  local optrow
+  for optrow in $__@fn@_opts; do
+    f=("${(@s.:.)optrow}")
     case $1 in
       (--*) [[ ${1%%=*} == "--$f[1]" ]] && return 0 ;;
       (-?*) [[ -n $f[3] && ${1[2]} == "$f[3]" ]] && return 0 ;;
@@ -55,7 +55,7 @@ __@fn@_values() {
 
 _@fn@() {
   local -a __@fn@_subs __@fn@_opts f candidates
-  local level='' used=' ' helping=0 pending='' i w spec help cur=$PREFIX
+  local level='' used=' ' helping=0 pending='' i w optrow help cur=$PREFIX
   __@fn@_level ''
   for ((i = 2; i < CURRENT; i++)); do
     w=$words[i]
@@ -105,11 +105,11 @@ _@fn@() {
     candidates=($__@fn@_subs @help@)
     _describe -t commands 'command' candidates
   else
-    for spec in $__@fn@_opts; do
-      f=("${(@s.:.)spec}")
+    for optrow in $__@fn@_opts; do
+      f=("${(@s.:.)optrow}")
       [[ $f[6] == 1 ]] || continue
       [[ $f[5] == 1 || $used != *" $f[2] "* ]] || continue
-      help=${spec#*:*:*:*:*:*:}
+      help=${optrow#*:*:*:*:*:*:}
       candidates+=("--$f[1]${help:+:$help}")
       if [[ -n $f[3] && $cur == -* && $cur != --* ]]; then candidates+=("-$f[3]${help:+:$help}"); fi
     done
