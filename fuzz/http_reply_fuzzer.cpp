@@ -98,14 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(qv::is_valid_utf8(printed), "printed text is not UTF-8", printed);
   if (outcome.failed) {
     require(status == 2, "a failure that does not exit 2");
-    require(printed == qv::failure_object(outcome.text) + "\n", "not the failure object", printed);
+    require(printed == qv::failure_object(outcome.text.view()) + "\n", "not the failure object", printed);
     const auto object = nlohmann::json::parse(printed, nullptr, false);
     require(!object.is_discarded() && object.value("error", false) &&
                 object.value("message", std::string()).starts_with("qvhttp error: "),
             "the failure object does not read back", printed);
   } else {
     require(status == 0, "an answer that does not exit 0");
-    require(printed == outcome.text + "\n", "the answer is not printed as read", printed);
+    require(printed == std::string(outcome.text.view()) + "\n", "the answer is not printed as read", printed);
   }
   return 0;
 }

@@ -137,9 +137,9 @@ int write_output(std::string_view text, int status, const OutputSink& sink) {
 
 int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
   const int status = outcome.failed ? 2 : 0;
-  const std::string object = outcome.failed ? failure_object(outcome.text) : std::string();
+  const std::string object = outcome.failed ? failure_object(outcome.text.view()) : std::string();
   // The answer is written from where it lies: no copy of a large body just to add the line feed.
-  const std::string_view line = outcome.failed ? std::string_view(object) : std::string_view(outcome.text);
+  const std::string_view line = outcome.failed ? std::string_view(object) : outcome.text.view();
   if (write_all(sink.out, {line, "\n"}, sink.stall_limit)) return status;
   return output_lost(sink);
 }

@@ -1,7 +1,6 @@
 // The only unit that includes the networking library: it is slow to compile, keep it alone.
 #include "http/request_sender.hpp"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include <boost/optional/optional.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "http/arriving_body.hpp"
 #include "http/escape.hpp"
 #include "http/stream_io.hpp"
 #include "common/utf8.hpp"
@@ -44,11 +44,6 @@ constexpr std::uint64_t kMaxLimitSeconds = 100ULL * 366 * 24 * 60 * 60;
 constexpr std::uint32_t kHeaderLimitBytes = 1024 * 1024;
 // Each read asks for this much: a large answer arrives in few system calls.
 constexpr std::size_t kReadBytes = 256 * 1024;
-// What a Content-Length alone may make us reserve. Past it, the body's room grows to at most
-// kGrowthFactor times what has really arrived (never past the declared length), so a head that
-// claims gigabytes costs nothing until they come, and a large body is copied only a few times.
-constexpr std::size_t kReserveCapBytes = 1024 * 1024;
-constexpr std::size_t kGrowthFactor = 4;
 // The longest header value the request writer can carry ("field value too large" beyond).
 constexpr std::size_t kMaxHeaderValueBytes = std::numeric_limits<std::uint16_t>::max() - 2;
 
@@ -181,64 +176,27 @@ std::string request_target(std::string_view path) {
 
 using Limit = std::optional<std::chrono::milliseconds>;
 
-// Asks for large pages under a big body's untouched room: filling 64 MiB then takes a few dozen
-// page faults instead of sixteen thousand, which was most of the cost of holding a large answer.
-void advise_large_pages(std::string& body) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
-  if (body.capacity() < 2 * kLargePage) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(body.data() + body.size());
-  const auto end = reinterpret_cast<std::uintptr_t>(body.data() + body.capacity());
-  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t last = end & ~(kLargePage - 1);
-  if (first < last) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)body;
-#endif
-}
-
-// The answer's bytes, held once. Room is reserved from the Content-Length only up to a cap and
-// otherwise grows with what arrives (never beyond the declared length).
+// The parser's view of the answer's body: whatever it decodes goes to the ArrivingBody.
 struct AnswerBody {
-  // The bytes, and how far they are known to be well-formed UTF-8: each piece is checked as it
-  // arrives, while it is still in the cache, instead of in a second pass over the whole body.
-  struct value_type {
-    std::string text;
-    std::size_t checked = 0;
-    bool invalid = false;
-
-    void check_new_bytes() {
-      if (invalid) return;
-      const std::string_view unchecked = std::string_view(text).substr(checked);
-      const std::size_t valid = valid_utf8_prefix(unchecked);
-      checked += valid;
-      // A character cut by the end of this piece is looked at again with the next one.
-      if (unchecked.size() - valid >= 4) invalid = true;
-    }
-    bool is_valid() const { return !invalid && valid_utf8_prefix(std::string_view(text).substr(checked)) == text.size() - checked; }
-  };
+  using value_type = ArrivingBody;
 
   class reader {
    public:
     template <bool isRequest, class Fields>
-    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body.text), value_(body) {}
+    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
 
     void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
-      if (length) {
-        declared_ = *length;
-        body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kReserveCapBytes)));
-      }
+      body_.expect(length ? std::optional<std::uint64_t>(*length) : std::nullopt);
       ec = {};
     }
 
     template <class ConstBufferSequence>
     std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
-      const std::size_t n = net::buffer_size(buffers);
-      make_room(n);
+      std::size_t n = 0;
       for (const auto buffer : beast::buffers_range_ref(buffers)) {
         body_.append(static_cast<const char*>(buffer.data()), buffer.size());
+        n += buffer.size();
       }
-      value_.check_new_bytes();
       ec = {};
       return n;
     }
@@ -246,22 +204,7 @@ struct AnswerBody {
     void finish(beast::error_code& ec) { ec = {}; }
 
    private:
-    void make_room(std::size_t n) {
-      const std::size_t needed = body_.size() + n;
-      if (needed <= body_.capacity()) return;
-      std::size_t room = std::max(needed, body_.capacity() * kGrowthFactor);
-      if (declared_) room = std::max(needed, static_cast<std::size_t>(std::min<std::uint64_t>(room, *declared_)));
-      // The new room is advised before the old bytes are copied in, so the copy is cheap too.
-      std::string grown;
-      grown.reserve(room);
-      advise_large_pages(grown);
-      grown.append(body_);
-      body_.swap(grown);
-    }
-
-    std::string& body_;
-    value_type& value_;
-    std::optional<std::uint64_t> declared_;
+    value_type& body_;
   };
 };
 
@@ -330,7 +273,7 @@ constexpr std::string_view kBody = "read of the body";
 
 // One exchange on a connected stream: the request written and the head read under the deadline
 // the caller armed, interim (1xx) heads skipped within it, then the body under a fresh deadline
-// of the same length. Every byte passes through one read buffer into the answer body.
+// of the same length. The head passes through a read buffer; the body is read into its own room.
 class Exchange {
  public:
   using Trace = std::function<void(std::string_view)>;
@@ -366,11 +309,8 @@ class Exchange {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
     const Deadline body_deadline = Deadline::after(limit_);
-    if (auto failed = read_until(&Parser::is_done, body_deadline, kBody)) return std::move(*failed);
-    AnswerBody::value_type& body = parser_->get().body();
-    // Only a body with invalid sequences is rebuilt; a valid one is handed on as it is.
-    if (!body.is_valid()) body.text = decode_utf8_lossy(body.text);
-    std::string text = std::move(body.text);
+    if (auto failed = read_body(body_deadline)) return std::move(*failed);
+    ByteBuffer text = std::move(parser_->get().body()).finish();
     trace("answer: body " + std::to_string(text.size()) + " bytes, complete after " + since_start());
     RequestOutcome outcome = RequestOutcome::response(std::move(text));
     outcome.status = final_status;
@@ -413,18 +353,24 @@ class Exchange {
     parser_->eager(true);
   }
 
+  // Hands the buffered bytes to the parser until `done` holds or it needs more.
+  std::optional<RequestOutcome> feed(bool (Parser::*done)() const, std::string_view phase) {
+    while (begin_ < end_ && !((*parser_).*done)()) {
+      beast::error_code ec;
+      const std::size_t used = parser_->put(net::buffer(buffer_.get() + begin_, end_ - begin_), ec);
+      begin_ += used;
+      if (ec == http::error::need_more) break;
+      if (ec) return failure(phase, ec);
+      if (used == 0) break;
+    }
+    return std::nullopt;
+  }
+
   // Feeds the parser from the buffer and reads more until `done` holds; a failure otherwise.
   std::optional<RequestOutcome> read_until(bool (Parser::*done)() const, const Deadline& deadline,
                                            std::string_view phase) {
     for (;;) {
-      while (begin_ < end_ && !((*parser_).*done)()) {
-        beast::error_code ec;
-        const std::size_t used = parser_->put(net::buffer(buffer_.get() + begin_, end_ - begin_), ec);
-        begin_ += used;
-        if (ec == http::error::need_more) break;
-        if (ec) return failure(phase, ec);
-        if (used == 0) break;
-      }
+      if (auto failed = feed(done, phase)) return failed;
       if (((*parser_).*done)()) return std::nullopt;
       if (!make_room()) return failure(phase, beast::error_code(http::error::header_limit));
 
@@ -437,6 +383,66 @@ class Exchange {
       }
       if (!got.ok()) return failure(phase, got);
       end_ += got.bytes;
+    }
+  }
+
+  // The body. What came with the head goes through the parser; the rest is read straight into
+  // the body's own room, so each byte is written into memory once.
+  std::optional<RequestOutcome> read_body(const Deadline& deadline) {
+    if (auto failed = feed(&Parser::is_done, kBody)) return failed;
+    if (parser_->is_done()) return std::nullopt;
+    ArrivingBody& body = parser_->get().body();
+    if (parser_->chunked()) return read_chunked(body, deadline);
+
+    // A plain body is its own bytes: up to the declared length, or else up to the close.
+    const auto remaining = parser_->content_length_remaining();
+    std::optional<std::uint64_t> left;
+    if (remaining) left = *remaining;
+    while (!left || *left > 0) {
+      const auto capped = [&](std::size_t size) {
+        return left ? static_cast<std::size_t>(std::min<std::uint64_t>(*left, size)) : size;
+      };
+      const std::span<char> room = body.room_for(capped(kReadBytes));
+      const StreamStatus got = receive_some(fd_, room.data(), capped(room.size()), deadline);
+      if (got.kind == StreamStatus::Kind::end_of_input) {
+        if (left) return failure(kBody, beast::error_code(http::error::partial_message));
+        return std::nullopt;
+      }
+      if (!got.ok()) return failure(kBody, got);
+      body.commit(got.bytes);
+      if (left) *left -= got.bytes;
+    }
+    return std::nullopt;
+  }
+
+  // A chunked body: raw bytes are read into the body's room and the parser decodes them there.
+  std::optional<RequestOutcome> read_chunked(ArrivingBody& body, const Deadline& deadline) {
+    body.add_raw(std::string_view(buffer_.get() + begin_, end_ - begin_));
+    begin_ = end_ = 0;
+    for (;;) {
+      while (!body.raw().empty() && !parser_->is_done()) {
+        const std::string_view raw = body.raw();
+        beast::error_code ec;
+        const std::size_t used = parser_->put(net::buffer(raw.data(), raw.size()), ec);
+        body.consume_raw(used);
+        if (ec == http::error::need_more) break;
+        if (ec) return failure(kBody, ec);
+        if (used == 0) break;
+      }
+      if (parser_->is_done()) return std::nullopt;
+      // A chunk line longer than any head we take is refused rather than held.
+      if (body.raw().size() > kHeaderLimitBytes) return failure(kBody, beast::error_code(http::error::header_limit));
+
+      const std::span<char> room = body.room_for(kReadBytes);
+      const StreamStatus got = receive_some(fd_, room.data(), room.size(), deadline);
+      if (got.kind == StreamStatus::Kind::end_of_input) {
+        beast::error_code ec;
+        parser_->put_eof(ec);
+        if (ec) return failure(kBody, ec);
+        continue;
+      }
+      if (!got.ok()) return failure(kBody, got);
+      body.commit_raw(got.bytes);
     }
   }
 

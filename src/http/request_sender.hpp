@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_buffer.hpp"
+
 namespace qv {
 
 // What the dispatcher hands on: method as stored in the route, path, optional body text.
@@ -19,13 +21,14 @@ struct RequestPlan {
 // Either the response text (decoded, any HTTP status) or a failure message.
 struct RequestOutcome {
   bool failed = false;
-  std::string text;
+  ByteBuffer text;  // an answer of any size is held here once, as it was read
   unsigned status = 0;  // the answer's HTTP status, when one arrived
   std::string reason;   // its reason phrase, decoded and free of control characters
   bool refused = false; // the connection was refused: not a byte was sent, trying again is safe
 
-  static RequestOutcome response(std::string text) { return {false, std::move(text)}; }
-  static RequestOutcome failure(std::string message) { return {true, std::move(message)}; }
+  static RequestOutcome response(ByteBuffer text) { return {false, std::move(text)}; }
+  static RequestOutcome response(std::string_view text) { return {false, ByteBuffer(text)}; }
+  static RequestOutcome failure(std::string_view message) { return {true, ByteBuffer(message)}; }
 };
 
 // The prepared client. `limit` empty means no time limit (a --timeout too large for the clock).

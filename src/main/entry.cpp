@@ -161,8 +161,9 @@ class Run {
     const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
     RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
     if (shown.failed) return report_outcome(shown, sink());
-    redact_secret_members(shown.text, inv);
-    return write_output(shown.text, 0, sink());
+    std::string wire(shown.text.view());
+    redact_secret_members(wire, inv);
+    return write_output(wire, 0, sink());
   }
 
   const World& world_;

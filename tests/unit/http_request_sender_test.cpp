@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
@@ -119,8 +120,8 @@ TEST(HttpRequestSender, SendsExactlyThePlannedRequest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Exchange result = exchange(answering(kOk), c.plan, c.key);
-    EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
-    EXPECT_EQ(result.outcome.text, "ok");
+    EXPECT_FALSE(result.outcome.failed) << result.outcome.text.view();
+    EXPECT_EQ(result.outcome.text.view(), "ok");
     const SeenRequest seen = parse_request(result.received);
     EXPECT_EQ(seen.line, c.line);
     Headers expected = c.extra;
@@ -159,8 +160,8 @@ TEST(HttpRequestSender, AnyCompleteResponseIsTheOutcome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Exchange result = exchange(answering(c.response), post_status());
-    EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
-    EXPECT_TRUE(result.outcome.text == c.text) << result.outcome.text.substr(0, 200);
+    EXPECT_FALSE(result.outcome.failed) << result.outcome.text.view();
+    EXPECT_TRUE(result.outcome.text.view() == c.text) << result.outcome.text.view().substr(0, 200);
   }
 }
 
@@ -169,7 +170,7 @@ TEST(HttpRequestSender, RefusedConnectionNamesKindUrlAndOsError) {
   ::close(ScriptedPeer::listen_tcp_loopback(&port));  // a port nobody listens on any more
   const RequestOutcome outcome = send_request(make_http_client(5), port, post_status(), "key");
   EXPECT_TRUE(outcome.failed);
-  EXPECT_EQ(outcome.text, "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" +
+  EXPECT_EQ(outcome.text.view(), "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" +
                               std::to_string(port) + "/status\", cause=OsError(code=" +
                               std::to_string(ECONNREFUSED) + ", text=\"" +
                               std::strerror(ECONNREFUSED) + "\"))");
@@ -215,8 +216,8 @@ TEST(HttpRequestSender, FailuresAfterConnecting) {
     EXPECT_TRUE(result.outcome.failed);
     const std::string start = "qvhttp error: RequestError(kind=" + c.kind + ", url=\"http://127.0.0.1:" +
                               std::to_string(result.port) + "/status\", cause=" + c.cause;
-    EXPECT_EQ(result.outcome.text.substr(0, start.size()), start) << result.outcome.text;
-    EXPECT_EQ(result.outcome.text.find('\n'), std::string::npos);
+    EXPECT_EQ(result.outcome.text.view().substr(0, start.size()), start) << result.outcome.text.view();
+    EXPECT_EQ(result.outcome.text.view().find('\n'), std::string::npos);
     EXPECT_LT(result.elapsed, 1800ms);
     if (c.waits_for_limit) {
       EXPECT_GE(result.elapsed, 900ms);
@@ -235,8 +236,8 @@ TEST(HttpRequestSender, BodyGetsAFreshDeadline) {
         peer.send("late");
       },
       post_status(), std::nullopt, make_http_client(1));
-  EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
-  EXPECT_EQ(result.outcome.text, "late");
+  EXPECT_FALSE(result.outcome.failed) << result.outcome.text.view();
+  EXPECT_EQ(result.outcome.text.view(), "late");
 }
 
 // Refusals that must happen before any connection is made.
@@ -271,15 +272,15 @@ TEST(HttpRequestSender, RefusesBeforeConnecting) {
     const Exchange result = exchange(answering(kOk), c.plan, c.key, make_http_client(c.timeout));
     EXPECT_TRUE(result.outcome.failed);
     if (c.prefix_only) {
-      EXPECT_EQ(result.outcome.text.substr(0, c.message.size()), c.message);
+      EXPECT_EQ(result.outcome.text.view().substr(0, c.message.size()), c.message);
     } else {
-      EXPECT_EQ(result.outcome.text, c.message);
+      EXPECT_EQ(result.outcome.text.view(), c.message);
     }
-    EXPECT_EQ(result.outcome.text.find("K3Y"), std::string::npos) << "the key leaked";
+    EXPECT_EQ(result.outcome.text.view().find("K3Y"), std::string::npos) << "the key leaked";
     EXPECT_FALSE(result.accepted);
   }
   const Exchange zero = exchange(answering(kOk), post_status(), std::nullopt, make_http_client(0));
-  EXPECT_EQ(zero.outcome.text, "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:" +
+  EXPECT_EQ(zero.outcome.text.view(), "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:" +
                                    std::to_string(zero.port) +
                                    "/status\", cause=Deadline(seconds=0, phase=\"connect\"))");
 }
@@ -313,19 +314,21 @@ std::string with_length(std::string_view body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
-// Sizes around the client's read sizes (64 KiB, 256 KiB) and well past them.
+// Sizes around the client's read sizes (64 KiB, 256 KiB), where the body's room starts to be
+// mapped (512 KiB) and where it grows, and well past them.
 TEST(HttpLargeAnswers, EveryByteArrivesAtAndAcrossReadBoundaries) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
                                  std::size_t{65537}, std::size_t{262143}, std::size_t{262145},
-                                 std::size_t{5 * 1024 * 1024 + 3}}) {
+                                 std::size_t{524287}, std::size_t{524289}, std::size_t{2097153},
+                                 std::size_t{5 * 1024 * 1024 + 3}, std::size_t{8388609}}) {
     const std::string body = mixed_text(size);
     for (const auto& [framing, response] : {std::pair{"content length", with_length(body)},
                                             std::pair{"chunked", chunked(body, 65536)},
                                             std::pair{"until close", "HTTP/1.1 200 OK\r\n\r\n" + body}}) {
       SCOPED_TRACE(std::string(framing) + ", " + std::to_string(size) + " bytes");
       const Exchange result = exchange(answering(response), post_status());
-      ASSERT_FALSE(result.outcome.failed) << result.outcome.text;
-      EXPECT_TRUE(result.outcome.text == body) << "got " << result.outcome.text.size() << " bytes";
+      ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
+      EXPECT_TRUE(result.outcome.text.view() == body) << "got " << result.outcome.text.view().size() << " bytes";
     }
   }
 }
@@ -335,8 +338,8 @@ TEST(HttpLargeAnswers, ManySmallChunks) {
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
     SCOPED_TRACE(chunk);
     const Exchange result = exchange(answering(chunked(body, chunk)), post_status());
-    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.substr(0, 300);
-    EXPECT_TRUE(result.outcome.text == body);
+    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view().substr(0, 300);
+    EXPECT_TRUE(result.outcome.text.view() == body);
   }
 }
 
@@ -351,6 +354,41 @@ ScriptedPeer::Script answering_in_pieces(std::string head, std::vector<std::stri
       peer.send(piece);
     }
   };
+}
+
+// Chunked bodies are decoded where they were read: framing cut anywhere by the reads, extensions,
+// trailers and bytes after the last chunk must leave exactly the data.
+TEST(HttpLargeAnswers, ChunkFramingSplitAcrossReads) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string big(70000, 'b');
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string text;
+  } cases[] = {
+      {"size line and CRLF cut", {"5\r\nhel", "lo\r", "\n1", "0\r\n0123456789abcdef\r\n0\r", "\n\r\n"},
+       "hello0123456789abcdef"},
+      {"extension and trailer", {"5;name=va", "lue\r\nhello\r\n0\r\nX-Tr", "ailer: 1\r\n\r\n"}, "hello"},
+      {"bytes after the last chunk", {"3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200 OK\r\n"}, "abc"},
+      {"character cut between chunks", {"2\r\nx\xC3\r\n", "1\r\n\xA9\r\n0\r\n\r\n"}, "x\xC3\xA9"},
+      {"invalid byte in a late chunk", {"11170\r\n" + big, "\r\n1\r\n\xFF\r\n0\r\n\r\n"}, big + "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(answering_in_pieces(head, c.pieces), post_status());
+    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
+    EXPECT_TRUE(result.outcome.text.view() == c.text) << result.outcome.text.view().substr(0, 100);
+  }
+}
+
+// A chunk line that never ends is refused, not held without limit.
+TEST(HttpLargeAnswers, EndlessChunkLineIsRefused) {
+  const std::string line = "5;" + std::string(3 * 1024 * 1024, 'e');
+  const Exchange result =
+      exchange(answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + line), post_status());
+  EXPECT_TRUE(result.outcome.failed);
+  EXPECT_NE(result.outcome.text.view().find("kind=read of the body"), std::string_view::npos)
+      << result.outcome.text.view().substr(0, 300);
 }
 
 TEST(HttpLargeAnswers, Utf8SplitAcrossReadsIsDecodedAsAWhole) {
@@ -374,9 +412,19 @@ TEST(HttpLargeAnswers, Utf8SplitAcrossReadsIsDecodedAsAWhole) {
     const Exchange result = exchange(
         answering_in_pieces("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n", c.pieces),
         post_status());
-    ASSERT_FALSE(result.outcome.failed) << result.outcome.text;
-    EXPECT_TRUE(result.outcome.text == c.text);
+    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
+    EXPECT_TRUE(result.outcome.text.view() == c.text);
   }
+}
+
+// The largest the process's address space has been (VmPeak, Linux only), in bytes.
+std::optional<std::size_t> peak_address_space() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmPeak:")) return std::stoull(line.substr(7)) * 1024;
+  }
+  return std::nullopt;
 }
 
 // A head may claim anything; memory follows the bytes that really come.
@@ -384,13 +432,19 @@ TEST(HttpLargeAnswers, HugeClaimedLengthThenCloseAllocatesLittle) {
   for (const char* claim : {"2888888880", "100000000000", "18446744073709551615"}) {
     SCOPED_TRACE(claim);
     test::reset_largest_allocation();
+    const std::optional<std::size_t> before = peak_address_space();
     const Exchange result = exchange(
         answering(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + claim + "\r\n\r\nshort body"), post_status());
     EXPECT_TRUE(result.outcome.failed);
     const std::string start = "qvhttp error: RequestError(kind=read of the body, url=\"http://127.0.0.1:" +
                               std::to_string(result.port) + "/status\", cause=ProtocolError(category=\"beast.http\"";
-    EXPECT_EQ(result.outcome.text.substr(0, start.size()), start) << result.outcome.text;
+    EXPECT_EQ(result.outcome.text.view().substr(0, start.size()), start) << result.outcome.text.view();
     EXPECT_LE(test::largest_allocation(), std::size_t{4} << 20);
+    // The body's room is mapped pages rather than operator new: no reservation near the claim
+    // may show in the peak of the address space either.
+    if (const std::optional<std::size_t> peak = peak_address_space(); peak && before) {
+      EXPECT_LT(*peak - *before, std::size_t{1} << 30);
+    }
   }
 }
 
@@ -429,14 +483,14 @@ TEST(HttpInterimHeads, AreSkippedUntilTheFinalHead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Exchange result = exchange(c.script, post_status(), std::nullopt, make_http_client(1));
-    EXPECT_EQ(result.outcome.failed, c.failed) << result.outcome.text;
+    EXPECT_EQ(result.outcome.failed, c.failed) << result.outcome.text.view();
     if (!c.failed) {
-      EXPECT_EQ(result.outcome.text, c.text);
+      EXPECT_EQ(result.outcome.text.view(), c.text);
       continue;
     }
     std::string start = "qvhttp error: RequestError(" + c.text;
     start.replace(start.find("PORT"), 4, std::to_string(result.port));
-    EXPECT_EQ(result.outcome.text.substr(0, start.size()), start) << result.outcome.text;
+    EXPECT_EQ(result.outcome.text.view().substr(0, start.size()), start) << result.outcome.text.view();
   }
 }
 
@@ -460,11 +514,11 @@ TEST(HttpRequestSender, RefusesKeysAHeaderCannotCarry) {
     const Exchange result = exchange(answering(kOk), post_status(), c.key);
     EXPECT_EQ(result.accepted, !c.refused);
     if (c.refused) {
-      EXPECT_EQ(result.outcome.text,
+      EXPECT_EQ(result.outcome.text.view(),
                 "qvhttp error: RequestError(kind=invalid header value, url=\"http://127.0.0.1:" +
                     std::to_string(result.port) + "/status\", cause=InvalidHeaderValue(header=\"Authorization\"))");
     } else {
-      EXPECT_EQ(result.outcome.text, "ok");
+      EXPECT_EQ(result.outcome.text.view(), "ok");
       EXPECT_EQ(parse_request(result.received).headers["authorization"], "Bearer " + c.key);
     }
   }
@@ -478,7 +532,7 @@ TEST(HttpRequestSender, ResetAfterConnectingIsNeverAConnectFailure) {
     const Exchange result = exchange(
         [](PeerConnection& peer) { peer.reset(); }, post_status());
     EXPECT_TRUE(result.outcome.failed);
-    EXPECT_EQ(result.outcome.text.find("kind=connect"), std::string::npos) << result.outcome.text;
+    EXPECT_EQ(result.outcome.text.view().find("kind=connect"), std::string::npos) << result.outcome.text.view();
   }
 }
 
@@ -515,7 +569,7 @@ TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
     ::close(ends[0]);
     ::close(ends[1]);
     EXPECT_EQ(outcome.failed, c.failed);
-    EXPECT_EQ(outcome.text, c.text);
+    EXPECT_EQ(outcome.text.view(), c.text);
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /status HTTP/1.1");
   }
 }
@@ -544,8 +598,8 @@ TEST(HttpMakeHttpClient, HugeLimitsStillWork) {
   for (const std::uint64_t seconds : {std::uint64_t{3'155'760'000}, std::numeric_limits<std::uint64_t>::max()}) {
     SCOPED_TRACE(seconds);
     const Exchange result = exchange(answering(kOk), post_status(), std::nullopt, make_http_client(seconds));
-    EXPECT_FALSE(result.outcome.failed) << result.outcome.text;
-    EXPECT_EQ(result.outcome.text, "ok");
+    EXPECT_FALSE(result.outcome.failed) << result.outcome.text.view();
+    EXPECT_EQ(result.outcome.text.view(), "ok");
   }
 }
 
