@@ -8,6 +8,7 @@ list(FILTER qv_docgen_sources EXCLUDE REGEX "/tools/docgen/main\\.cpp$")
 add_library(qv_docgen STATIC ${qv_docgen_sources})
 target_include_directories(qv_docgen PUBLIC tools)
 target_link_libraries(qv_docgen PUBLIC qv_core)
+qv_unity(qv_docgen)
 add_executable(qv-docgen tools/docgen/main.cpp)
 target_link_libraries(qv-docgen PRIVATE qv_docgen)
 

@@ -13,10 +13,20 @@ if(QV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
+# Unity batches: a few source files compiled as one translation unit. Each test file parses the
+# gtest and JSON headers again and instantiates the same templates again, which was most of the
+# test code's build time (under the sanitizers, where code generation is dearest, most of all).
+# Every test file keeps its helpers in a namespace named after the file, so files never collide.
+set(QV_UNITY_BATCH 8)
+function(qv_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+endfunction()
+
 # Test code is checked, not timed: at -O1 its large case tables compile in a fraction of the -O3
 # time, while the product code it links keeps the build type's optimisation.
 function(qv_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  qv_unity(${target})
 endfunction()
 
 # qv_add_gtest(<target> [SHARDS n] [PROPERTIES ...]): the binary as one ctest entry, or as n

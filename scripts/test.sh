@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# Test entries spend much of their time waiting (on child processes, on deadlines a case runs
+# out on purpose), so twice as many run at once as there are cores.
+test_jobs=$((jobs * 2))
 
 echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -20,7 +23,7 @@ asan_build=$!
 trap 'kill "$asan_build" 2>/dev/null || true' EXIT
 
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$test_jobs"
 
 echo "== sanitizer build (address, undefined)"
 asan_status=0
@@ -29,7 +32,7 @@ trap - EXIT
 cat build-asan/build.log
 if ((asan_status != 0)); then exit "$asan_status"; fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
 
 # CI (CI=true) or QV_FUZZ_SMOKE=1: every fuzz target briefly on its seed corpus (scripts/fuzz.sh).
 if [[ "${CI:-}" == true || "${QV_FUZZ_SMOKE:-}" == 1 ]]; then

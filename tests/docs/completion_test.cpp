@@ -14,7 +14,7 @@
 #include "support/process.hpp"
 #include "main/command_table.hpp"
 
-namespace qvtest {
+namespace qvtest::completion_test {
 namespace {
 
 using qv::CommandSpec;
@@ -217,4 +217,4 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellCompletion, ::testing::ValuesIn(kShells),
                          [](const auto& info) { return shell_name(info.param); });
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::completion_test

@@ -14,7 +14,7 @@
 #include "docs/shells.hpp"
 #include "support/process.hpp"
 
-namespace qvtest {
+namespace qvtest::man_page_test {
 namespace {
 
 using qv::CommandSpec;
@@ -174,4 +174,4 @@ TEST(ManPage, RendersWithTheExitStatusTableIntact) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::man_page_test

@@ -4,7 +4,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::cli_basics_test {
 namespace {
 
 TEST(CliBasics, NoArgumentsShowsHelpOnStderr) {
@@ -55,4 +55,4 @@ TEST(CliBasics, RejectedCommandLinesSendNothing) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::cli_basics_test

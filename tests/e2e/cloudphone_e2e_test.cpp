@@ -8,7 +8,7 @@
 
 #include "support/shared_standin.hpp"
 
-namespace qvtest {
+namespace qvtest::cloudphone_e2e_test {
 namespace {
 
 class CloudphoneE2e : public SharedStandin {};
@@ -79,4 +79,4 @@ TEST_F(CloudphoneE2e, LocalFailuresAndRefusalsSendNothing) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::cloudphone_e2e_test

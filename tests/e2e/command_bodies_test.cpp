@@ -10,7 +10,7 @@
 #include "support/checks.hpp"
 #include "support/shared_standin.hpp"
 
-namespace qvtest {
+namespace qvtest::command_bodies_test {
 namespace {
 
 class CommandBodies : public SharedStandin {};
@@ -112,4 +112,4 @@ TEST_F(CommandBodies, UsageErrorsSendNothing) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::command_bodies_test

@@ -8,7 +8,7 @@
 
 #include "support/shared_standin.hpp"
 
-namespace qvtest {
+namespace qvtest::env_profile_e2e_test {
 namespace {
 
 class EnvProfileE2e : public SharedStandin {};
@@ -87,4 +87,4 @@ TEST_F(EnvProfileE2e, RefusedRunsSendNothing) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::env_profile_e2e_test

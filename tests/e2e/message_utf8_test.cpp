@@ -10,7 +10,7 @@
 
 #include "support/process.hpp"
 
-namespace qvtest {
+namespace qvtest::message_utf8_test {
 namespace {
 
 // Validity judged by a strict decoder of the test's own, not by the code under test.
@@ -69,4 +69,4 @@ TEST(MessageUtf8, EveryPrintedTextIsUtf8) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::message_utf8_test

@@ -8,7 +8,7 @@
 
 #include "support/shared_standin.hpp"
 
-namespace qvtest {
+namespace qvtest::organisation_e2e_test {
 namespace {
 
 class Organisation : public SharedStandin {};
@@ -103,4 +103,4 @@ TEST_F(Organisation, LocalFailuresStopBeforeTheRequest) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::organisation_e2e_test

@@ -6,7 +6,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::port_selection_test {
 namespace {
 
 TEST(PortSelection, FlagBeatsVariableAndVariableFormsAreRead) {
@@ -40,4 +40,4 @@ TEST(PortSelection, FlagBeatsVariableAndVariableFormsAreRead) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::port_selection_test

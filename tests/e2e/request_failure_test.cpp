@@ -5,7 +5,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::request_failure_test {
 namespace {
 
 bool contains(const std::string& text, std::string_view part) {
@@ -96,4 +96,4 @@ TEST(RequestFailure, ClosedStdoutIsNotFatal) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::request_failure_test

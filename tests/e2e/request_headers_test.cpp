@@ -5,7 +5,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::request_headers_test {
 namespace {
 
 constexpr const char* kKey = "k-3f9a1c-secret";
@@ -71,4 +71,4 @@ TEST(RequestHeaders, ApiKeySources) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::request_headers_test

@@ -17,7 +17,7 @@
 #include "support/shared_standin.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::request_options_test {
 namespace {
 
 // A request as --dry-run prints it, split into the parts the stand-in's echo has.
@@ -315,4 +315,4 @@ TEST(SecretArguments, LeaveTheProcessList) {
 #endif
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::request_options_test

@@ -8,7 +8,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::response_output_test {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
@@ -91,4 +91,4 @@ TEST(ResponseOutput, LargeAnswerArrivesWholeInEveryFraming) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::response_output_test

@@ -12,7 +12,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::standin_safety_test {
 namespace {
 
 class StandinSocketPath : public ::testing::Test {
@@ -70,4 +70,4 @@ TEST_F(StandinSocketPath, LeavesOtherFilesAlone) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::standin_safety_test

@@ -9,7 +9,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::debug_trace_test {
 namespace {
 
 using DebugTrace = IpcSocketTest;
@@ -114,4 +114,4 @@ TEST_F(DebugTrace, OffUnlessSetToSomething) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::debug_trace_test

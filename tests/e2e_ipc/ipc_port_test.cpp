@@ -13,7 +13,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::ipc_port_test {
 namespace {
 
 using IpcPort = IpcSocketTest;
@@ -176,4 +176,4 @@ TEST_F(IpcPort, AnswerForms) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::ipc_port_test

@@ -11,7 +11,7 @@
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
-namespace qvtest {
+namespace qvtest::wait_option_test {
 namespace {
 
 using WaitOption = IpcSocketTest;
@@ -55,4 +55,4 @@ TEST_F(WaitOption, NeverSendsTwice) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qvtest::wait_option_test

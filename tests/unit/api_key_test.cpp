@@ -6,7 +6,7 @@
 
 #include "main/api_key.hpp"
 
-namespace qv {
+namespace qv::api_key_test {
 namespace {
 
 TEST(ApiKey, FlagThenVariableThenNone) {
@@ -27,4 +27,4 @@ TEST(ApiKey, FlagThenVariableThenNone) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::api_key_test

@@ -9,7 +9,7 @@
 #include "common/byte_buffer.hpp"
 #include "http/arriving_body.hpp"
 
-namespace qv {
+namespace qv::byte_buffer_test {
 namespace {
 
 std::string pattern(std::size_t size, char seed) {
@@ -125,4 +125,4 @@ TEST(ArrivingBody, InvalidUtf8IsReplacedOnlyWhenPresent) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::byte_buffer_test

@@ -7,7 +7,7 @@
 
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::cloudphone_app_commands_test {
 namespace {
 
 class CloudphoneAppPlans : public ::testing::TestWithParam<PlanCase> {};
@@ -173,4 +173,4 @@ TEST(CloudphoneAppUsage, BadValuesAreUsageErrors) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::cloudphone_app_commands_test

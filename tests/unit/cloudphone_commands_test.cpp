@@ -7,7 +7,7 @@
 
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::cloudphone_commands_test {
 namespace {
 
 class CloudphoneDevicePlans : public ::testing::TestWithParam<PlanCase> {};
@@ -220,4 +220,4 @@ TEST(CloudphoneUsage, BadValuesAndMissingSubcommandAreUsageErrors) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::cloudphone_commands_test

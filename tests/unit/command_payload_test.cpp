@@ -9,7 +9,7 @@
 #include "main/command_payload.hpp"
 #include "main/dispatcher.hpp"
 
-namespace qv {
+namespace qv::command_payload_test {
 namespace {
 
 constexpr std::array kListFlags = {
@@ -190,4 +190,4 @@ TEST(Dispatcher, PathCompletionUsesTheFinalBody) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::command_payload_test

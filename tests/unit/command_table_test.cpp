@@ -8,7 +8,7 @@
 
 #include "main/command_table.hpp"
 
-namespace qv {
+namespace qv::command_table_test {
 namespace {
 
 struct Entry {
@@ -37,7 +37,9 @@ TEST(CommandTable, NamesAreUniquePerCommandAndAgainstTheGlobalOptions) {
   std::set<std::string_view> globals;
   for (const FlagSpec& option : global_options()) {
     EXPECT_TRUE(globals.insert(option.name).second) << option.name;
-    if (!option.hidden_alias.empty()) EXPECT_TRUE(globals.insert(option.hidden_alias).second) << option.hidden_alias;
+    if (!option.hidden_alias.empty()) {
+      EXPECT_TRUE(globals.insert(option.hidden_alias).second) << option.hidden_alias;
+    }
     EXPECT_EQ(option.short_name, 0) << option.name;
     EXPECT_EQ(flag_json_key(option), "") << option.name;
   }
@@ -46,8 +48,12 @@ TEST(CommandTable, NamesAreUniquePerCommandAndAgainstTheGlobalOptions) {
     std::set<char> shorts{'h', 'V'};  // help and version
     for (const FlagSpec& flag : e.command->flags) {
       EXPECT_TRUE(names.insert(flag.name).second) << e.label << " --" << flag.name;
-      if (!flag.hidden_alias.empty()) EXPECT_TRUE(names.insert(flag.hidden_alias).second) << e.label << " --" << flag.hidden_alias;
-      if (flag.short_name != 0) EXPECT_TRUE(shorts.insert(flag.short_name).second) << e.label << " -" << flag.short_name;
+      if (!flag.hidden_alias.empty()) {
+        EXPECT_TRUE(names.insert(flag.hidden_alias).second) << e.label << " --" << flag.hidden_alias;
+      }
+      if (flag.short_name != 0) {
+        EXPECT_TRUE(shorts.insert(flag.short_name).second) << e.label << " -" << flag.short_name;
+      }
       // The one deliberate exception: login's --api-key is the global option under its own help.
       const bool shared = e.label == "login" && flag.name == "api-key";
       EXPECT_EQ(is_global(flag.name) || is_global(flag.hidden_alias), shared) << e.label << " --" << flag.name;
@@ -110,4 +116,4 @@ TEST(CommandTable, PlaceholderKeyAndActionFollowFromTheName) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::command_table_test

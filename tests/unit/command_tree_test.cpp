@@ -9,7 +9,7 @@
 #include "main/endpoint_table.hpp"
 #include "main/parser.hpp"
 
-namespace qv {
+namespace qv::command_tree_test {
 namespace {
 
 std::string help_of(std::vector<std::string_view> args) {
@@ -229,4 +229,4 @@ TEST(EndpointTable, LookupIsExact) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::command_tree_test

@@ -8,7 +8,7 @@
 #include "main/parser.hpp"
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::env_batch_commands_test {
 namespace {
 
 class EnvBatchPlans : public ::testing::TestWithParam<PlanCase> {};
@@ -153,4 +153,4 @@ TEST(EnvBatchHelp, TargetFlagsPerCommand) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::env_batch_commands_test

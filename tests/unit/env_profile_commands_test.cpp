@@ -9,7 +9,7 @@
 #include "main/parser.hpp"
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::env_profile_commands_test {
 namespace {
 
 class EnvProfilePlans : public ::testing::TestWithParam<PlanCase> {};
@@ -215,4 +215,4 @@ TEST(EnvProfileHelp, DeleteShowsTheShortNameAndFlagsWithoutText) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::env_profile_commands_test

@@ -7,7 +7,7 @@
 
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::group_tag_commands_test {
 namespace {
 
 class GroupTagPlans : public ::testing::TestWithParam<PlanCase> {};
@@ -107,4 +107,4 @@ TEST(GroupTagFlags, ParserRefusesMalformedValues) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::group_tag_commands_test

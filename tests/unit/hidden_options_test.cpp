@@ -17,7 +17,7 @@
 #include "main/help.hpp"
 #include "main/parser.hpp"
 
-namespace qv {
+namespace qv::hidden_options_test {
 namespace {
 
 const std::set<std::string_view> kHidden = {"dry-run", "json-file", "fail", "wait"};
@@ -194,4 +194,4 @@ TEST_F(InProcessRun, HelpOnAFullDeviceExits2) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::hidden_options_test

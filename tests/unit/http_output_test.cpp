@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace qv {
+namespace qv::http_output_test {
 namespace {
 
 const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
@@ -235,4 +235,4 @@ TEST(HttpReportOutcome, GivenDescriptorsAndAStallLimit) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::http_output_test

@@ -14,7 +14,7 @@
 
 #include "http_test_server.hpp"
 
-namespace qv {
+namespace qv::http_port_discovery_test {
 namespace {
 
 using test::PeerConnection;
@@ -367,4 +367,4 @@ TEST_F(HttpResolvePort, NoSourceGivesTheFixedMessage) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::http_port_discovery_test

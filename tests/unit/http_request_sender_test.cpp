@@ -17,7 +17,7 @@
 #include "allocation_probe.hpp"
 #include "http_test_server.hpp"
 
-namespace qv {
+namespace qv::http_request_sender_test {
 namespace {
 
 using test::PeerConnection;
@@ -604,4 +604,4 @@ TEST(HttpMakeHttpClient, HugeLimitsStillWork) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::http_request_sender_test

@@ -10,7 +10,7 @@
 #include "main/flag_value.hpp"
 #include "main/parser.hpp"
 
-namespace qv {
+namespace qv::parser_test {
 namespace {
 
 constexpr std::array kAllKinds = {
@@ -335,4 +335,4 @@ TEST(FlagValue, Utf8Validation) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::parser_test

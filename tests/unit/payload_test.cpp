@@ -8,7 +8,7 @@
 
 #include "common/utf8.hpp"
 
-namespace qv {
+namespace qv::payload_test {
 namespace {
 
 constexpr const char* kParsePrefix = "parse error at line 1, column ";
@@ -445,4 +445,4 @@ TEST(PayloadObjectArg, ObjectOrReason) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::payload_test

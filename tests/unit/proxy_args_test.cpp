@@ -8,7 +8,7 @@
 #include "main/parser.hpp"
 #include "main/proxy_args.hpp"
 
-namespace qv {
+namespace qv::proxy_args_test {
 namespace {
 
 ParseResult parse(std::vector<std::string_view> args) { return parse_command_line(args, "qv-cli"); }
@@ -85,4 +85,4 @@ TEST(ProxyPayloadFlags, HelpListsTheSetAfterTheOwnFlags) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::proxy_args_test

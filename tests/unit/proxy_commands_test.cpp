@@ -9,7 +9,7 @@
 #include "main/parser.hpp"
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::proxy_commands_test {
 namespace {
 
 class ProxyPlans : public ::testing::TestWithParam<PlanCase> {};
@@ -142,4 +142,4 @@ TEST(ProxyFlags, HelpShowsBooleanWordsAndTheBareDelete) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::proxy_commands_test

@@ -3,7 +3,7 @@
 
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::request_plan_test {
 namespace {
 
 class RequestPlans : public ::testing::TestWithParam<PlanCase> {};
@@ -74,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P(
                  2}));
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::request_plan_test

@@ -9,7 +9,7 @@
 #include "main/parser.hpp"
 #include "plan_cases.hpp"
 
-namespace qv {
+namespace qv::schedule_commands_test {
 namespace {
 
 class SchedulePlans : public ::testing::TestWithParam<PlanCase> {};
@@ -179,4 +179,4 @@ TEST(ScheduleFlags, HelpOfList) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::schedule_commands_test

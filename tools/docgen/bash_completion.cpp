@@ -8,7 +8,7 @@ namespace qv::docgen {
 
 namespace {
 
-constexpr std::string_view kHead = R"(# bash completion for @prog@. Generated from the command table; change the table, not this file.
+constexpr std::string_view kBashHead = R"(# bash completion for @prog@. Generated from the command table; change the table, not this file.
 
 # The subcommands and options of one command level, by the words that lead to it. An option is
 # name:canonical:short:value:repeatable:offered; value is n (none), b (true|false), f (a file
@@ -17,7 +17,7 @@ __@fn@_level() {
   case $1 in
 )";
 
-constexpr std::string_view kWalker = R"(  *)
+constexpr std::string_view kBashWalker = R"(  *)
     __@fn@_subs=''
     __@fn@_opts=''
     ;;
@@ -140,7 +140,7 @@ complete -F _@fn@ @prog@
 }  // namespace
 
 std::string bash_completion(const std::vector<LevelView>& levels) {
-  std::string out = fill_names(kHead);
+  std::string out = fill_names(kBashHead);
   const std::string fn = fill_names("__@fn@_");
   for (const LevelView& level : levels) {
     std::string subs;
@@ -158,7 +158,7 @@ std::string bash_completion(const std::vector<LevelView>& levels) {
     out += "    " + fn + "opts=" + posix_quote(opts) + "\n";
     out += "    ;;\n";
   }
-  out += fill_names(kWalker);
+  out += fill_names(kBashWalker);
   return out;
 }
 

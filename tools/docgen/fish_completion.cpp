@@ -7,7 +7,7 @@ namespace qv::docgen {
 
 namespace {
 
-constexpr std::string_view kHead = R"(# fish completion for @prog@. Generated from the command table; change the table, not this file.
+constexpr std::string_view kFishHead = R"(# fish completion for @prog@. Generated from the command table; change the table, not this file.
 
 # The subcommands (name:about) and options of one command level, by the words that lead to it.
 # An option is name:canonical:short:value:repeatable:offered:help; value is n (none),
@@ -16,7 +16,7 @@ function __@fn@_level
     switch "$argv[1]"
 )";
 
-constexpr std::string_view kWalker = R"(        case '*'
+constexpr std::string_view kFishWalker = R"(        case '*'
             set -g __@fn@_subs
             set -g __@fn@_opts
     end
@@ -145,7 +145,7 @@ complete -c @prog@ -f -a '(__@fn@_complete)'
 }  // namespace
 
 std::string fish_completion(const std::vector<LevelView>& levels) {
-  std::string out = fill_names(kHead);
+  std::string out = fill_names(kFishHead);
   const std::string fn = fill_names("__@fn@_");
   for (const LevelView& level : levels) {
     out += "        case " + fish_quote(level_key(level)) + "\n";
@@ -157,7 +157,7 @@ std::string fish_completion(const std::vector<LevelView>& levels) {
     }
     out += "\n";
   }
-  out += fill_names(kWalker, fish_quote(described(kHelpCommand, kHelpCommandAbout)));
+  out += fill_names(kFishWalker, fish_quote(described(kHelpCommand, kHelpCommandAbout)));
   return out;
 }
 

@@ -7,7 +7,7 @@ namespace qv::docgen {
 
 namespace {
 
-constexpr std::string_view kHead = R"(#compdef @prog@
+constexpr std::string_view kZshHead = R"(#compdef @prog@
 # zsh completion for @prog@. Generated from the command table; change the table, not this file.
 
 # The subcommands (name:about) and options of one command level, by the words that lead to it.
@@ -17,7 +17,7 @@ __@fn@_level() {
   case $1 in
 )";
 
-constexpr std::string_view kWalker = R"(    (*)
+constexpr std::string_view kZshWalker = R"(    (*)
       __@fn@_subs=()
       __@fn@_opts=()
       ;;
@@ -127,7 +127,7 @@ fi
 }  // namespace
 
 std::string zsh_completion(const std::vector<LevelView>& levels) {
-  std::string out = fill_names(kHead);
+  std::string out = fill_names(kZshHead);
   const std::string fn = fill_names("__@fn@_");
   for (const LevelView& level : levels) {
     out += "    (" + posix_quote(level_key(level)) + ")\n";
@@ -140,7 +140,7 @@ std::string zsh_completion(const std::vector<LevelView>& levels) {
     }
     out += ")\n      ;;\n";
   }
-  out += fill_names(kWalker, posix_quote(described(kHelpCommand, kHelpCommandAbout)));
+  out += fill_names(kZshWalker, posix_quote(described(kHelpCommand, kHelpCommandAbout)));
   return out;
 }
 
