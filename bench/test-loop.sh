@@ -12,7 +12,8 @@
 #                              binary built and run
 #   qv-cli alone               a new build directory, the qv-cli target only, without ccache
 # and, from the time stamps of the cold run's output: the release build (until its tests start),
-# the release tests, the wait for the sanitizer build after them, the sanitizer tests.
+# the release tests, the time from their end to the end of the run (the rest of the sanitizer
+# phase), the sanitizer tests.
 #
 # Each figure is wall seconds and, in parentheses, the processor seconds of all it ran.
 # The IPC tests own a machine-wide socket path: run this while nothing else runs them. Other builds
@@ -55,6 +56,12 @@ between() {
     start != "" && $0 ~ to { printf "%.0f", $1 - start; exit }' "$1"
 }
 
+# Seconds from the first stamped line matching $2 to the last line.
+after() {
+  awk -v from="$2" 'start == "" && $0 ~ from { start = $1 } { last = $1 }
+    END { if (start != "") printf "%.0f", last - start }' "$1"
+}
+
 clone() {
   git clone -q "$repo_root" "$2"
   git -C "$2" checkout -q "$1"
@@ -71,7 +78,7 @@ measure() {
   timed "$key.cold" "$log" "$cold" stamped bash scripts/test.sh
   figure[$key.release_build]=$(between "$log" '== release build' 'Test project')
   figure[$key.release_tests]=$(grep 'Total Test time' "$log" | sed -n 1p | awk '{ printf "%.0f", $(NF-1) }')
-  figure[$key.asan_wait]=$(between "$log" 'Total Test time' 'Test project')
+  figure[$key.asan_wait]=$(after "$log" 'Total Test time')
   figure[$key.asan_tests]=$(grep 'Total Test time' "$log" | sed -n 2p | awk '{ printf "%.0f", $(NF-1) }')
   figure[$key.tests]=$(grep -Eo 'tests failed out of [0-9]+' "$log" | awk '{ printf "%s%s", sep, $NF; sep = " + " }')
 
@@ -117,6 +124,6 @@ row 'edit a command group file, build and run the unit tests' edit
 row '`qv-cli` alone, new build directory, no ccache' cli
 row 'in the clean-clone run: release build, until its tests start' release_build
 row 'in the clean-clone run: release tests' release_tests
-row 'in the clean-clone run: then waiting for the sanitizer build' asan_wait
+row 'in the clean-clone run: after the release tests, until the end' asan_wait
 row 'in the clean-clone run: sanitizer tests' asan_tests
 row 'ctest entries (release + sanitizer)' tests

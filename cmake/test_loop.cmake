@@ -17,7 +17,13 @@ endif()
 # gtest and JSON headers again and instantiates the same templates again, which was most of the
 # test code's build time (under the sanitizers, where code generation is dearest, most of all).
 # Every test file keeps its helpers in a namespace named after the file, so files never collide.
-set(QV_UNITY_BATCH 8)
+# Eight files a batch keeps a one-file edit cheap in the tree developers build; the sanitizer tree
+# is built to be tested, not edited in, so there each target is one translation unit.
+if(QV_SANITIZE)
+  set(QV_UNITY_BATCH 0)
+else()
+  set(QV_UNITY_BATCH 8)
+endif()
 function(qv_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
 endfunction()
