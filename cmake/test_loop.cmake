@@ -4,12 +4,15 @@
 # ccache makes a rebuild from an empty build directory a matter of seconds. Paths under the source
 # tree are hashed relative to it, and the working directory is left out of the hash of debug
 # builds, so a fresh clone elsewhere reuses the cache too (its debug info then names the directory
-# of the first build). Set before any target exists: targets take the launcher when created.
+# of the first build). Depend mode takes the included files from the compiler's own dependency
+# output instead of running the preprocessor a second time, so a cache miss costs nothing extra.
+# Set before any target exists: targets take the launcher when created.
 option(QV_CCACHE "Compile through ccache when it is installed" ON)
 if(QV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(QV_CCACHE_PROGRAM ccache)
   if(QV_CCACHE_PROGRAM)
-    set(CMAKE_CXX_COMPILER_LAUNCHER env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${QV_CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+        "${QV_CCACHE_PROGRAM}")
   endif()
 endif()
 
@@ -28,10 +31,11 @@ function(qv_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
 endfunction()
 
-# Test code is checked, not timed: at -O1 its large case tables compile in a fraction of the -O3
-# time, while the product code it links keeps the build type's optimisation.
+# Test code is checked, not timed: unoptimised, its large case tables compile in about half the
+# -O3 time (and three quarters of the -O1 time), while the product code it links keeps the build
+# type's optimisation, so the release tests still test the product as it ships.
 function(qv_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   qv_unity(${target})
 endfunction()
 
