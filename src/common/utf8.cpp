@@ -69,14 +69,29 @@ std::size_t skip_ascii(const char* data, std::size_t i, std::size_t n) {
   return i;
 }
 
+bool is_continuation(const char* p) { return (static_cast<unsigned char>(*p) & 0xC0) == 0x80; }
+
 }  // namespace
 
 std::size_t valid_utf8_prefix(std::string_view text) {
   const std::size_t n = text.size();
+  const char* data = text.data();
   std::size_t i = 0;
   for (;;) {
-    i = skip_ascii(text.data(), i, n);
+    i = skip_ascii(data, i, n);
     if (i >= n) return n;
+    // The common characters outside ASCII (two bytes: Latin, Greek, Cyrillic...; three bytes with
+    // no narrowed second byte: most of the BMP) are taken here without the general lookup.
+    const auto lead = static_cast<unsigned char>(data[i]);
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && is_continuation(data + i + 1)) {
+      i += 2;
+      continue;
+    }
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && i + 2 < n && is_continuation(data + i + 1) &&
+        is_continuation(data + i + 2)) {
+      i += 3;
+      continue;
+    }
     std::size_t end;
     const std::size_t length = sequence_length(text, i, &end);
     if (length == 0) return i;

@@ -330,6 +330,12 @@ TEST(FlagValue, Utf8Validation) {
       {"", true},           {"plain", true},        {"\xc3\xa9", true},         {"\xf0\x9f\x98\x80", true},
       {"\xef\xbf\xbd", true}, {"\xc3", false},        {"\xc0\xaf", false},          {"\xe0\x80\x80", false},
       {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xf8\x88\x80\x80\x80", false}, {"a\x80", false},
+      // Both ends of the two- and three-byte ranges, each cut short or broken in every place.
+      {"\xc2\x80\xdf\xbf", true}, {"\xc2\x7f", false}, {"\xdf\xc0", false},
+      {"\xe1\x80\x80\xef\xbf\xbf\xed\x9f\xbf", true}, {"\xe2\x82", false}, {"\xe2\x28\xac", false},
+      {"\xe2\x82\x28", false}, {"\xee\x80", false},
+      {std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xe2\x82\xac" + std::string(17, 'c'), true},
+      {std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xe2\x82", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
 }
