@@ -20,12 +20,12 @@ endif()
 # gtest and JSON headers again and instantiates the same templates again, which was most of the
 # test code's build time (under the sanitizers, where code generation is dearest, most of all).
 # Every test file keeps its helpers in a namespace named after the file, so files never collide.
-# Eight files a batch keeps a one-file edit cheap in the tree developers build; the sanitizer tree
-# is built to be tested, not edited in, so there each target is one translation unit.
+# Twelve files a batch keeps a one-file edit affordable in the tree developers build; the sanitizer
+# tree is built to be tested, not edited in, so there each target is one translation unit.
 if(QV_SANITIZE)
   set(QV_UNITY_BATCH 0)
 else()
-  set(QV_UNITY_BATCH 8)
+  set(QV_UNITY_BATCH 12)
 endif()
 #
 # The batch files include the sources by their path below the source tree, so every clone hashes
@@ -61,6 +61,12 @@ function(qv_unity target)
     set(batch "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp")
     file(CONFIGURE OUTPUT "${batch}" CONTENT "${text}")
     list(APPEND batches "${batch}")
+  endif()
+  # Batches left from a larger file count would only confuse a reader of the build tree.
+  file(GLOB stale "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_*.cpp")
+  list(REMOVE_ITEM stale ${batches})
+  if(stale)
+    file(REMOVE ${stale})
   endif()
   target_sources(${target} PRIVATE ${batches})
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
