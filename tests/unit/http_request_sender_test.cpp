@@ -356,16 +356,25 @@ ScriptedPeer::Script answering_in_pieces(std::string head, std::vector<std::stri
   };
 }
 
+// A body that arrives in pieces, with pauses between them, and the answer it must give.
+struct PiecesCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::string text;
+};
+
+void expect_answer(const PiecesCase& c, const std::string& head) {
+  SCOPED_TRACE(c.name);
+  const Exchange result = exchange(answering_in_pieces(head, c.pieces), post_status());
+  ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
+  EXPECT_TRUE(result.outcome.text.view() == c.text) << result.outcome.text.view().substr(0, 100);
+}
+
 // Chunked bodies are decoded where they were read: framing cut anywhere by the reads, extensions,
 // trailers and bytes after the last chunk must leave exactly the data.
 TEST(HttpLargeAnswers, ChunkFramingSplitAcrossReads) {
-  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   const std::string big(70000, 'b');
-  const struct {
-    const char* name;
-    std::vector<std::string> pieces;
-    std::string text;
-  } cases[] = {
+  const PiecesCase cases[] = {
       {"size line and CRLF cut", {"5\r\nhel", "lo\r", "\n1", "0\r\n0123456789abcdef\r\n0\r", "\n\r\n"},
        "hello0123456789abcdef"},
       {"extension and trailer", {"5;name=va", "lue\r\nhello\r\n0\r\nX-Tr", "ailer: 1\r\n\r\n"}, "hello"},
@@ -373,12 +382,7 @@ TEST(HttpLargeAnswers, ChunkFramingSplitAcrossReads) {
       {"character cut between chunks", {"2\r\nx\xC3\r\n", "1\r\n\xA9\r\n0\r\n\r\n"}, "x\xC3\xA9"},
       {"invalid byte in a late chunk", {"11170\r\n" + big, "\r\n1\r\n\xFF\r\n0\r\n\r\n"}, big + "\xEF\xBF\xBD"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Exchange result = exchange(answering_in_pieces(head, c.pieces), post_status());
-    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
-    EXPECT_TRUE(result.outcome.text.view() == c.text) << result.outcome.text.view().substr(0, 100);
-  }
+  for (const PiecesCase& c : cases) expect_answer(c, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
 }
 
 // A chunk line that never ends is refused, not held without limit.
@@ -394,26 +398,17 @@ TEST(HttpLargeAnswers, EndlessChunkLineIsRefused) {
 TEST(HttpLargeAnswers, Utf8SplitAcrossReadsIsDecodedAsAWhole) {
   const std::string bad = "\xEF\xBF\xBD";
   const std::string filler(65535, 'a');
-  const struct {
-    const char* name;
-    std::vector<std::string> pieces;
-    std::string text;
-  } cases[] = {
+  const PiecesCase cases[] = {
       {"valid character split", {filler + "\xE2\x82", "\xAC" "z"}, filler + "\xE2\x82\xAC" "z"},
       {"four bytes split twice", {"\xF0", "\x9F\x98", "\x80"}, "\xF0\x9F\x98\x80"},
       {"truncated sequence split", {filler + "\xF0\x9F", "\x98" "x"}, filler + bad + "x"},
       {"invalid lead at a boundary", {filler + "\xFF", "\xC3\xA9"}, filler + bad + "\xC3\xA9"},
       {"surrogate split", {"\xED", "\xA0\x80"}, bad + bad + bad},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const PiecesCase& c : cases) {
     std::size_t total = 0;
     for (const std::string& piece : c.pieces) total += piece.size();
-    const Exchange result = exchange(
-        answering_in_pieces("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n", c.pieces),
-        post_status());
-    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
-    EXPECT_TRUE(result.outcome.text.view() == c.text);
+    expect_answer(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n");
   }
 }
 
