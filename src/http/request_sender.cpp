@@ -379,7 +379,7 @@ class Exchange {
         beast::error_code ec = http::error::end_of_stream;
         if (parser_->got_some()) parser_->put_eof(ec);
         if (ec) return failure(phase, ec);
-        continue;  // the body ran to the close and is complete
+        continue;  // a message that runs to the close is complete
       }
       if (!got.ok()) return failure(phase, got);
       end_ += got.bytes;
