@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/process.hpp"
+#include "support/socket_dir.hpp"
 #include "support/standin.hpp"
 
 namespace qvtest::standin_safety_test {
@@ -17,23 +18,14 @@ namespace {
 
 class StandinSocketPath : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/qv-standin-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-    path_ = dir_ + "/ipc.sock";
-  }
-  void TearDown() override {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
+  void SetUp() override { ASSERT_TRUE(sockets_.made()); }
   // A second stand-in on the same path, expected to refuse quickly.
   ProcessResult start_another() {
     return run_process(QV_STANDIN_PATH, {"qv-standin", "--ipc", path_}, {}, 5s);
   }
 
-  std::string dir_;
-  std::string path_;
+  SocketDir sockets_{"qv-standin-test"};
+  const std::string& path_ = sockets_.path();
 };
 
 TEST_F(StandinSocketPath, RefusesALiveSocket) {

@@ -3,7 +3,6 @@
 // through --ipc, so IPC tests run in parallel with everything else.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,25 +11,18 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/socket_dir.hpp"
 #include "support/standin.hpp"
 
 namespace qvtest {
 
 class IpcSocketTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/qv-ipc-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
-    socket_ = dir_ + "/ipc.sock";
-  }
+  void SetUp() override { ASSERT_TRUE(sockets_.made()); }
 
   void TearDown() override {
     // Every stand-in of the test has stopped by now and must have removed its socket.
-    const SocketState left = socket_state(socket_);
-    ::unlink(socket_.c_str());
-    ::rmdir(dir_.c_str());
-    EXPECT_EQ(left, SocketState::Absent) << "a socket file was left at " << socket_;
+    EXPECT_EQ(socket_state(socket_), SocketState::Absent) << "a socket file was left at " << socket_;
   }
 
   // qv-cli asking this test's socket.
@@ -49,8 +41,8 @@ class IpcSocketTest : public ::testing::Test {
     ::close(fd);
   }
 
-  std::string dir_;
-  std::string socket_;
+  SocketDir sockets_{"qv-ipc"};
+  const std::string& socket_ = sockets_.path();
 };
 
 }  // namespace qvtest

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http_test_server.hpp"
+#include "support/socket_dir.hpp"
 
 namespace qv::http_port_discovery_test {
 namespace {
@@ -87,19 +88,11 @@ TEST(HttpIpcAnswer, AcceptsOnlyTheDocumentedForms) {
 // A private directory per test, so no test touches the machine-wide socket path.
 class HttpIpcQuery : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qv-http-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/ipc.sock";
-  }
-  void TearDown() override {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
+  void SetUp() override { ASSERT_TRUE(sockets_.made()); }
 
-  std::string dir_;
-  std::string path_;
+  qvtest::SocketDir sockets_{"qv-http-test"};
+  const std::string& dir_ = sockets_.dir();
+  const std::string& path_ = sockets_.path();
 };
 
 void read_request(PeerConnection& peer) {
