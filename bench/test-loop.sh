@@ -96,10 +96,10 @@ measure() {
 
   # A real change, so neither ninja nor ccache may skip the compilation.
   echo "[$rev] edit-build-test (load $(load))" >&2
-  echo "[[maybe_unused]] static const int bench_edit_$RANDOM = 1;" >>"$warm/src/main/group_commands.cpp"
+  echo "[[maybe_unused]] static const int bench_edit_$RANDOM = 1;" >>"$warm/src/commands/group_commands.cpp"
   edit_cycle() { cmake --build build -j "$jobs" --target qv_unit_tests && build/qv_unit_tests; }
   timed "$key.edit" "$log_dir/$key-edit.log" "$warm" edit_cycle
-  git -C "$warm" checkout -q -- src/main/group_commands.cpp
+  git -C "$warm" checkout -q -- src/commands/group_commands.cpp
 
   echo "[$rev] qv-cli alone (load $(load))" >&2
   cmake -S "$warm" -B "$warm/build-cli" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

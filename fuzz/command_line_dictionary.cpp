@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "main/command_table.hpp"
+#include "cli/command_table.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
-#include "main/dispatcher.hpp"
-#include "main/parser.hpp"
+#include "commands/request_plan.hpp"
+#include "cli/parser.hpp"
 
 using qvfuzz::require;
 

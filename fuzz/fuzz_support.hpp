@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/command_table.hpp"
+#include "cli/command_table.hpp"
 
 namespace qvfuzz {
 

@@ -21,7 +21,7 @@
 
 #include "common/utf8.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "http/output.hpp"
+#include "app/output.hpp"
 #include "http/request_sender.hpp"
 
 namespace {

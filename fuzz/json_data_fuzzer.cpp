@@ -12,9 +12,9 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
-#include "main/command_payload.hpp"
-#include "main/dispatcher.hpp"
-#include "main/flag_value.hpp"
+#include "commands/body_assembly.hpp"
+#include "commands/request_plan.hpp"
+#include "cli/flag_value.hpp"
 
 namespace {
 

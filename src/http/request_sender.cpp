@@ -27,8 +27,8 @@
 #include <boost/system/error_code.hpp>
 
 #include "http/arriving_body.hpp"
-#include "http/escape.hpp"
-#include "http/stream_io.hpp"
+#include "common/escape.hpp"
+#include "net/stream.hpp"
 #include "common/utf8.hpp"
 
 namespace qv {

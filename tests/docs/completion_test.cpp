@@ -12,7 +12,7 @@
 #include "docs/hidden_tree.hpp"
 #include "docs/shells.hpp"
 #include "support/process.hpp"
-#include "main/command_table.hpp"
+#include "cli/command_table.hpp"
 
 namespace qvtest::completion_test {
 namespace {

@@ -2,7 +2,7 @@
 // A small command tree with a hidden option at the root and in a subcommand, and a hidden alias.
 #include <array>
 
-#include "main/command_table.hpp"
+#include "cli/command_table.hpp"
 
 namespace qvtest {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/api_key.hpp"
+#include "app/api_key.hpp"
 
 namespace qv::api_key_test {
 namespace {

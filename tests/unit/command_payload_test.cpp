@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/command_payload.hpp"
-#include "main/dispatcher.hpp"
+#include "commands/body_assembly.hpp"
+#include "commands/request_plan.hpp"
 
 namespace qv::command_payload_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/command_table.hpp"
+#include "cli/command_table.hpp"
 
 namespace qv::command_table_test {
 namespace {

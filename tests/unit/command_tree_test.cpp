@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/endpoint_table.hpp"
-#include "main/parser.hpp"
+#include "unit/endpoint_table.hpp"
+#include "cli/parser.hpp"
 
 namespace qv::command_tree_test {
 namespace {

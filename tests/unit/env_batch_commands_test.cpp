@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/parser.hpp"
+#include "cli/parser.hpp"
 #include "plan_cases.hpp"
 
 namespace qv::env_batch_commands_test {

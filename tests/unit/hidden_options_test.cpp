@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "main/argv_secrets.hpp"
-#include "main/entry.hpp"
-#include "main/help.hpp"
-#include "main/parser.hpp"
+#include "app/argv_secrets.hpp"
+#include "app/run.hpp"
+#include "cli/help.hpp"
+#include "cli/parser.hpp"
 
 namespace qv::hidden_options_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "http/output.hpp"
+#include "app/output.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

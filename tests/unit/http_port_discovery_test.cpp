@@ -1,4 +1,4 @@
-#include "http/port_discovery.hpp"
+#include "net/port_discovery.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>

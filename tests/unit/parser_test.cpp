@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "main/command_payload.hpp"
+#include "commands/body_assembly.hpp"
 #include "common/utf8.hpp"
-#include "main/flag_value.hpp"
-#include "main/parser.hpp"
+#include "cli/flag_value.hpp"
+#include "cli/parser.hpp"
 
 namespace qv::parser_test {
 namespace {

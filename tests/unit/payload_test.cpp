@@ -1,4 +1,4 @@
-#include "main/payload.hpp"
+#include "commands/body_rules.hpp"
 
 #include <gtest/gtest.h>
 

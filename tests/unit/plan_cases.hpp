@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/dispatcher.hpp"
+#include "commands/request_plan.hpp"
 
 namespace qv {
 

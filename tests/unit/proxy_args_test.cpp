@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/parser.hpp"
-#include "main/proxy_args.hpp"
+#include "cli/parser.hpp"
+#include "commands/env_proxy_flags.hpp"
 
 namespace qv::proxy_args_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/parser.hpp"
+#include "cli/parser.hpp"
 #include "plan_cases.hpp"
 
 namespace qv::proxy_commands_test {

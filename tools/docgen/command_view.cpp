@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/flag_value.hpp"
+#include "cli/flag_value.hpp"
 
 namespace qv::docgen {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/command_table.hpp"
+#include "cli/command_table.hpp"
 
 namespace qv::docgen {
 

@@ -4,7 +4,7 @@
 
 #include "docgen/man_text.hpp"
 #include "docgen/roff.hpp"
-#include "main/flag_value.hpp"
+#include "cli/flag_value.hpp"
 
 namespace qv::docgen {
 

@@ -1,6 +1,6 @@
 #include "docgen/script_text.hpp"
 
-#include "main/command_table.hpp"
+#include "cli/command_table.hpp"
 
 namespace qv::docgen {
 

@@ -1,0 +1,20 @@
+#include "app/api_key.hpp"
+
+#include "common/utf8.hpp"
+
+namespace qv {
+
+std::optional<std::string> resolve_api_key(const std::optional<std::string>& flag_value,
+                                           std::optional<std::string_view> env_value) {
+  if (flag_value) return flag_value;
+  if (env_value && is_valid_utf8(*env_value)) return std::string(*env_value);
+  return std::nullopt;
+}
+
+std::optional<std::string> resolve_api_key(const std::optional<std::string>& flag_value,
+                                           const char* env_value) {
+  if (env_value == nullptr) return resolve_api_key(flag_value, std::optional<std::string_view>{});
+  return resolve_api_key(flag_value, std::optional<std::string_view>{env_value});
+}
+
+}  // namespace qv

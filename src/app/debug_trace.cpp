@@ -1,0 +1,26 @@
+#include "app/debug_trace.hpp"
+
+#include <string>
+
+#include "app/output.hpp"
+
+namespace qv {
+
+DebugTrace DebugTrace::from_setting(std::optional<std::string_view> value, int fd) {
+  if (!value || value->empty() || *value == "0") return DebugTrace{};
+  return DebugTrace{fd};
+}
+
+void DebugTrace::line(std::string_view text) const {
+  if (!on()) return;
+  std::string out(kDebugPrefix);
+  out += text;
+  out += '\n';
+  (void)write_all(fd_, out);  // a trace that cannot be written must not change the run
+}
+
+long long elapsed_ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace qv

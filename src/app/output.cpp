@@ -1,0 +1,147 @@
+#include "app/output.hpp"
+
+#include <limits.h>
+#include <poll.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace qv {
+namespace {
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += kHex[b >> 4];
+          out += kHex[b & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// Waits until `fd` takes bytes again; false (errno set) when it stays full past the limit.
+bool wait_writable(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      errno = EAGAIN;
+      return false;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    // Errors and hang-ups show up in the next write, with their own errno.
+    if (n > 0) return true;
+  }
+}
+
+#if defined(IOV_MAX)
+constexpr std::size_t kMaxPieces = IOV_MAX;
+#else
+constexpr std::size_t kMaxPieces = 16;
+#endif
+
+// One writev per round over whatever is left, so a body and its line feed go out together.
+bool write_pieces(int fd, std::vector<iovec> left, std::chrono::milliseconds stall_limit) {
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min(left.size() - first, kMaxPieces));
+    const ssize_t n = ::writev(fd, left.data() + first, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd, stall_limit)) return false;
+      continue;
+    }
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // no progress: give up rather than spin
+      return false;
+    }
+    auto written = static_cast<std::size_t>(n);
+    while (first < left.size() && written >= left[first].iov_len) {
+      written -= left[first].iov_len;
+      ++first;
+    }
+    if (written > 0) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + written;
+      left[first].iov_len -= written;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string failure_object(std::string_view message) {
+  std::string out = R"({"error":true,"message":)";
+  append_json_string(out, decode_utf8_lossy(message));
+  out += '}';
+  return out;
+}
+
+bool write_all(int fd, std::initializer_list<std::string_view> pieces, std::chrono::milliseconds stall_limit) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    // Empty pieces would make a writev of nothing look like a stalled descriptor.
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  return write_pieces(fd, std::move(left), stall_limit);
+}
+
+bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_limit) {
+  return write_all(fd, {bytes}, stall_limit);
+}
+
+namespace {
+
+// Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
+int output_lost(const OutputSink& sink) {
+  const int error = errno;
+  if (error != EPIPE) {
+    const std::string note =
+        std::string("Error: failed to write to standard output: ") + std::strerror(error) + "\n";
+    (void)write_all(sink.err, note, sink.stall_limit);
+  }
+  return 2;
+}
+
+}  // namespace
+
+int write_output(std::string_view text, int status, const OutputSink& sink) {
+  if (write_all(sink.out, text, sink.stall_limit)) return status;
+  return output_lost(sink);
+}
+
+int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
+  const int status = outcome.failed ? 2 : 0;
+  const std::string object = outcome.failed ? failure_object(outcome.text.view()) : std::string();
+  // The answer is written from where it lies: no copy of a large body just to add the line feed.
+  const std::string_view line = outcome.failed ? std::string_view(object) : outcome.text.view();
+  if (write_all(sink.out, {line, "\n"}, sink.stall_limit)) return status;
+  return output_lost(sink);
+}
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// What a row leaves out is derived from its name: "env-id" is shown as <ENV_ID>, writes the
+// key "envId"; the command "create-once-task" names its action "CreateOnceTask".
+#include "cli/command_table.hpp"
+
+namespace qv {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Each word after a hyphen starts with a capital; the first one too when `first_upper`.
+std::string camel(std::string_view name, bool first_upper) {
+  std::string out;
+  bool capital = first_upper;
+  for (const char c : name) {
+    if (c == '-') {
+      capital = true;
+      continue;
+    }
+    out += capital ? upper(c) : c;
+    capital = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string flag_placeholder(const FlagSpec& flag) {
+  if (!flag.placeholder.empty()) return std::string(flag.placeholder);
+  std::string out;
+  for (const char c : flag.name) out += c == '-' ? '_' : upper(c);
+  return out;
+}
+
+std::string flag_json_key(const FlagSpec& flag) {
+  if (flag.written == Written::Never) return {};
+  if (!flag.json_key.empty()) return std::string(flag.json_key);
+  return camel(flag.name, false);
+}
+
+std::string command_action(const CommandSpec& command) { return camel(command.name, true); }
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+#pragma once
+// Turning one command-line value into the JSON value its flag kind writes.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "cli/command_table.hpp"
+
+namespace qv {
+
+// Exactly ASCII digits (no sign, blanks, hex, octal or exponent; "010" is 10), at most `max`.
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max);
+
+// The JSON value for one occurrence, or the reason the value is refused.
+// For list kinds this is the single element.
+Result<Json> parse_flag_value(const FlagSpec& flag, std::string_view text);
+
+bool is_list_kind(FlagKind kind);
+
+}  // namespace qv

@@ -1,0 +1,19 @@
+#pragma once
+// Help and version texts, generated from the command table.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/command_table.hpp"
+
+namespace qv {
+
+// path: root first, then each command down to the one whose help is shown.
+std::string render_help(std::span<const CommandSpec* const> path, std::string_view program);
+
+// "qv-cli env start": the program as invoked and the command names below the root.
+std::string command_path_text(std::span<const CommandSpec* const> path, std::string_view program);
+
+std::string render_version(std::string_view program);
+
+}  // namespace qv

@@ -1,0 +1,328 @@
+#include "cli/parser.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/utf8.hpp"
+#include "cli/flag_value.hpp"
+#include "cli/help.hpp"
+#include "common/json_text.hpp"
+
+namespace qv {
+
+std::string Invocation::key() const {
+  if (!has_subcommand()) return std::string(group->name);
+  return std::string(group->name) + "." + std::string(command->name);
+}
+
+std::string Invocation::label() const {
+  if (!has_subcommand()) return std::string(group->name);
+  return std::string(group->name) + " " + std::string(command->name);
+}
+
+namespace {
+
+// What one command level collected; globals by index into global_options().
+struct Level {
+  const CommandSpec* command;
+  std::vector<std::optional<Json>> globals;
+  FlagValues own;
+};
+
+std::optional<std::size_t> find_flag(std::span<const FlagSpec> flags, std::string_view name) {
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i].name == name || (!flags[i].hidden_alias.empty() && flags[i].hidden_alias == name)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> find_short(std::span<const FlagSpec> flags, char c) {
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i].short_name == c) return i;
+  }
+  return std::nullopt;
+}
+
+const CommandSpec* find_subcommand(const CommandSpec& group, std::string_view name) {
+  for (const CommandSpec& sub : group.subcommands) {
+    if (sub.name == name) return &sub;
+  }
+  return nullptr;
+}
+
+// Edit distance, for the "did you mean" tip after a mistyped name.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The closest candidate within two edits, if any.
+std::optional<std::string_view> closest(std::string_view typed, const std::vector<std::string_view>& candidates) {
+  std::optional<std::string_view> best;
+  std::size_t best_distance = 3;
+  for (std::string_view candidate : candidates) {
+    const std::size_t d = edit_distance(typed, candidate);
+    if (d < best_distance) {
+      best = candidate;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+std::string flag_display(const FlagSpec& flag) {
+  if (flag.kind == FlagKind::Switch) return "--" + std::string(flag.name);
+  return "--" + std::string(flag.name) + " <" + flag_placeholder(flag) + ">";
+}
+
+// The names a "did you mean" tip may offer: hidden options never.
+void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpec> flags) {
+  for (const FlagSpec& f : flags) {
+    if (!f.hidden) names.push_back(f.name);
+  }
+}
+
+class Parser {
+ public:
+  Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root)
+      : args_(args), program_(decode_utf8_lossy(program)) {
+    push(root);
+  }
+
+  ParseResult run() {
+    if (args_.empty()) return Display{render_help(path_, program_), true, 2};
+    for (const std::string_view arg : args_) {
+      if (!is_valid_utf8(arg)) return usage_error("invalid UTF-8 was detected in one or more arguments");
+    }
+    while (pos_ < args_.size()) {
+      const std::string_view arg = args_[pos_++];
+      std::optional<ParseResult> stop;
+      if (arg.size() > 2 && arg.starts_with("--")) {
+        stop = long_option(arg.substr(2));
+      } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+        stop = short_option(arg);
+      } else {
+        stop = word(arg);
+      }
+      if (stop) return std::move(*stop);
+    }
+    if (current().is_group()) {
+      return Display{"error: a subcommand is required but one was not provided\n\n" +
+                         render_help(path_, program_),
+                     true, 2};
+    }
+    return finish();
+  }
+
+ private:
+  const CommandSpec& current() const { return *levels_.back().command; }
+
+  void push(const CommandSpec& command) {
+    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(global_options().size()),
+                            FlagValues{std::vector<std::optional<Json>>(command.flags.size())}});
+    path_.push_back(&command);
+  }
+
+  Display usage_error(const std::string& message, const std::string& tip = {}) const {
+    return Display{"error: " + message + "\n" + tip + "For more information, try '" +
+                       command_path_text(path_, program_) + " --help'.\n",
+                   true, 2};
+  }
+
+  std::optional<ParseResult> long_option(std::string_view body) {
+    const std::size_t eq = body.find('=');
+    const std::string_view name = body.substr(0, eq);
+    std::optional<std::string_view> inline_value;
+    if (eq != std::string_view::npos) inline_value = body.substr(eq + 1);
+
+    if (name == "help" && !inline_value) return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (name == "version" && !inline_value && levels_.size() == 1) {
+      return ParseResult{Display{render_version(program_), false, 0}};
+    }
+    const std::span<const FlagSpec> own = current().flags;
+    if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
+    if (auto g = find_flag(global_options(), name)) {
+      return take(global_options()[*g], *g, true, inline_value);
+    }
+    std::vector<std::string_view> known;
+    add_tip_names(known, own);
+    add_tip_names(known, global_options());
+    std::string tip;
+    if (auto near = closest(name, known)) tip = "  tip: a similar argument exists: '--" + std::string(*near) + "'\n";
+    return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found", tip)};
+  }
+
+  std::optional<ParseResult> short_option(std::string_view arg) {
+    const char c = arg[1];
+    const std::string_view rest = arg.substr(2);
+    if (rest.empty() && c == 'h') return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (rest.empty() && c == 'V' && levels_.size() == 1) {
+      return ParseResult{Display{render_version(program_), false, 0}};
+    }
+    const std::span<const FlagSpec> own = current().flags;
+    if (auto i = find_short(own, c)) {
+      std::optional<std::string_view> attached;
+      if (!rest.empty()) attached = rest;  // -iVALUE
+      return take(own[*i], *i, false, attached);
+    }
+    // Quoted whole: the first letter may be several bytes ("-é").
+    const std::string letter(first_character(arg.substr(1)));
+    return ParseResult{usage_error("unexpected argument '-" + letter + "' found")};
+  }
+
+  std::optional<ParseResult> word(std::string_view arg) {
+    Level& level = levels_.back();
+    if (level.command->is_group()) {
+      if (arg == "help") return help_subcommand();
+      if (const CommandSpec* sub = find_subcommand(*level.command, arg)) {
+        push(*sub);
+        return std::nullopt;
+      }
+      std::vector<std::string_view> known;
+      for (const CommandSpec& sub : level.command->subcommands) known.push_back(sub.name);
+      std::string tip;
+      if (auto near = closest(arg, known)) tip = "  tip: a similar subcommand exists: '" + std::string(*near) + "'\n";
+      return ParseResult{usage_error("unrecognized subcommand '" + std::string(arg) + "'", tip)};
+    }
+    return ParseResult{usage_error("unexpected argument '" + std::string(arg) + "' found")};
+  }
+
+  // `help a b` prints what `a b --help` prints, from the current level down.
+  ParseResult help_subcommand() {
+    std::vector<const CommandSpec*> path = path_;
+    while (pos_ < args_.size()) {
+      const std::string_view name = args_[pos_++];
+      const CommandSpec* sub = path.back()->is_group() ? find_subcommand(*path.back(), name) : nullptr;
+      if (sub == nullptr) return usage_error("unrecognized subcommand '" + std::string(name) + "'");
+      path.push_back(sub);
+    }
+    return Display{render_help(path, program_), false, 0};
+  }
+
+  // One flag occurrence: its value (inline, attached or the next word), checked and stored.
+  std::optional<ParseResult> take(const FlagSpec& flag, std::size_t index, bool is_global,
+                                  std::optional<std::string_view> value) {
+    if (flag.kind == FlagKind::Switch) {
+      if (value) {
+        return ParseResult{usage_error("unexpected value '" + std::string(*value) + "' for '" +
+                                       flag_display(flag) + "' found; no more were expected")};
+      }
+      value = "";  // a switch never takes the next word
+    } else if (!value) {
+      // A following word that starts with '-' is never a value; a lone "-" is.
+      if (pos_ < args_.size() && (args_[pos_] == "-" || !args_[pos_].starts_with("-"))) {
+        value = args_[pos_++];
+      } else {
+        return ParseResult{usage_error("a value is required for '" + flag_display(flag) +
+                                       "' but none was supplied")};
+      }
+    }
+    Result<Json> parsed = parse_flag_value(flag, *value);
+    if (!parsed) {
+      return ParseResult{usage_error("invalid value '" + std::string(*value) + "' for '" +
+                                     flag_display(flag) + "': " + parsed.error())};
+    }
+    Level& level = levels_.back();
+    // A command flag named like a global option is that option (login's --api-key).
+    if (!is_global) {
+      if (auto g = find_flag(global_options(), flag.name)) {
+        is_global = true;
+        index = *g;
+      }
+    }
+    // The view points into argv: the entry point overwrites it there once the run has its copy.
+    if (flag.secret || (is_global && global_options()[index].secret)) secret_values_.push_back(*value);
+    std::optional<Json>& slot = is_global ? level.globals[index] : level.own.values[index];
+    if (is_list_kind(flag.kind)) {
+      if (!slot) slot = Json::array();
+      slot->push_back(std::move(parsed.value()));
+      return std::nullopt;
+    }
+    if (slot) {
+      return ParseResult{usage_error("the argument '" + flag_display(flag) +
+                                     "' cannot be used multiple times")};
+    }
+    slot = std::move(parsed.value());
+    return std::nullopt;
+  }
+
+  ParseResult finish() {
+    const std::span<const FlagSpec> globals = global_options();
+    std::vector<const Json*> winner(globals.size());
+    for (const Level& level : levels_) {  // deeper levels overwrite shallower ones
+      for (std::size_t g = 0; g < globals.size(); ++g) {
+        if (level.globals[g]) winner[g] = &*level.globals[g];
+      }
+    }
+    // Options nobody gave take the table's default. Sized once: `winner` points into it.
+    std::vector<std::optional<Json>> defaults(globals.size());
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      if (winner[g] || globals[g].default_value.empty()) continue;
+      Result<Json> value = parse_flag_value(globals[g], globals[g].default_value);
+      if (!value) return usage_error("internal error: bad default for '" + flag_display(globals[g]) + "'");
+      defaults[g] = std::move(value.value());
+      winner[g] = &*defaults[g];
+    }
+    const auto given = [&](std::string_view name) -> const Json* {
+      const std::optional<std::size_t> g = find_flag(globals, name);
+      return g ? winner[*g] : nullptr;
+    };
+    Invocation inv;
+    if (const Json* port = given("port")) inv.cli.port = static_cast<std::uint16_t>(port->get<std::uint64_t>());
+    if (const Json* key = given("api-key")) inv.cli.api_key = key->get<std::string>();
+    // The table gives --timeout a default, so it is always known here.
+    const Json* timeout = given("timeout");
+    if (timeout == nullptr) return usage_error("the following required argument was not provided: timeout");
+    inv.cli.timeout = timeout->get<std::uint64_t>();
+    if (const Json* data = given("json-data")) inv.cli.json_data = data->get<std::string>();
+    if (const Json* file = given("json-file")) {
+      if (inv.cli.json_data) {
+        return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
+      }
+      inv.cli.json_file = file->get<std::string>();
+    }
+    inv.cli.dry_run = given("dry-run") != nullptr;
+    inv.cli.fail = given("fail") != nullptr;
+    if (const Json* wait = given("wait")) inv.cli.wait = wait->get<std::uint64_t>();
+    inv.secret_values = std::move(secret_values_);
+
+    inv.group = levels_[1].command;
+    inv.command = levels_.back().command;
+    inv.flags = std::move(levels_.back().own);
+    // Flags shared with a global option take its final value, from whichever level gave it.
+    for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
+      if (auto g = find_flag(global_options(), inv.command->flags[i].name)) {
+        if (winner[*g]) inv.flags.values[i] = *winner[*g];
+      }
+    }
+    return inv;
+  }
+
+  std::span<const std::string_view> args_;
+  std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
+  std::size_t pos_ = 0;
+  std::vector<Level> levels_;
+  std::vector<const CommandSpec*> path_;
+  std::vector<std::string_view> secret_values_;
+};
+
+}  // namespace
+
+ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
+                               const CommandSpec& root) {
+  return Parser(args, program, root).run();
+}
+
+}  // namespace qv

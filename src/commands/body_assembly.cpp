@@ -1,0 +1,88 @@
+#include "commands/body_assembly.hpp"
+
+namespace qv {
+
+const Json* FlagValues::get(std::size_t index) const {
+  return index < values.size() && values[index] ? &*values[index] : nullptr;
+}
+
+const Json* BuildContext::flag(std::string_view name) const {
+  for (std::size_t i = 0; i < command.flags.size(); ++i) {
+    if (command.flags[i].name == name) return flags.get(i);
+  }
+  return nullptr;
+}
+
+Json build_flag_object(const CommandSpec& command, const FlagValues& flags) {
+  Json object = Json::object();
+  for (std::size_t i = 0; i < command.flags.size(); ++i) {
+    const FlagSpec& flag = command.flags[i];
+    const std::string key = flag_json_key(flag);
+    if (key.empty() || flag.written == Written::ByRule) continue;
+    if (const Json* value = flags.get(i)) {
+      object[key] = *value;
+    } else if (flag.written == Written::Always) {
+      object[key] = nullptr;
+    }
+  }
+  if (command.fixed_action) object["action"] = command_action(command);
+  return object;
+}
+
+std::string required_message(const BuildContext& ctx, std::string_view key) {
+  std::string message = ctx.label + " requires `" + std::string(key) + "`; pass ";
+  for (const FlagSpec& flag : ctx.command.flags) {
+    if (flag_json_key(flag) != key) continue;
+    message += "--" + std::string(flag.name);
+    if (flag.short_name != 0) message += std::string("/-") + flag.short_name;
+    return message + " or include it in --json-data";
+  }
+  return message + "it in --json-data";  // no flag writes the key (the table test forbids this)
+}
+
+namespace {
+
+std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
+  switch (rule.kind) {
+    case RuleKind::DefaultNumber:
+      default_number(body, rule.key, rule.number);
+      return std::nullopt;
+    case RuleKind::DefaultTrue:
+      default_true(body, rule.key);
+      return std::nullopt;
+    case RuleKind::MergeFlag:
+      if (const Json* value = ctx.flag(rule.flag)) merge_object_field(body, rule.key, *value);
+      return std::nullopt;
+    case RuleKind::RequirePresent:
+      return require_present(body, rule.key, required_message(ctx, rule.key));
+    case RuleKind::RequireNonEmptyArray:
+      return require_non_empty_array(body, rule.key, required_message(ctx, rule.key));
+    case RuleKind::RequireTargetIds:
+      return require_target_ids(body, ctx.label);
+    case RuleKind::Custom:
+      return rule.fn(ctx, body);
+  }
+  return Error{"internal error: unknown payload rule"};
+}
+
+}  // namespace
+
+Result<Json> build_body(const BuildContext& ctx) {
+  if (ctx.command.assemble != nullptr) return ctx.command.assemble(ctx);
+  Result<Json> body = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data, ctx.json_option);
+  if (!body || ctx.command.rules.empty()) return body;
+  if (auto failed = require_payload_object(ctx.label, body.value())) return *failed;
+  for (const Rule& rule : ctx.command.rules) {
+    if (auto failed = apply_rule(rule, ctx, body.value())) return *failed;
+  }
+  return body;
+}
+
+BuildContext make_build_context(const Invocation& inv) {
+  std::optional<std::string_view> json_data;
+  if (inv.cli.json_data) json_data = *inv.cli.json_data;
+  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label(),
+                      inv.cli.json_file ? "--json-file" : "--json-data"};
+}
+
+}  // namespace qv

@@ -1,0 +1,26 @@
+#pragma once
+// Building one command's request body from its table entry, its flags and --json-data. The
+// body stays a JSON value until the dispatcher writes it, once.
+#include <string>
+
+#include "cli/command_table.hpp"
+#include "cli/parser.hpp"
+#include "commands/body_rules.hpp"
+
+namespace qv {
+
+// The flag object: each given flag's key, keys written always (null when absent) and the
+// fixed `action` member where the entry asks for them.
+Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
+
+// The entry's own assembler, or the generic assembly followed by the entry's post-assembly
+// rules in order; the first failure ends it.
+Result<Json> build_body(const BuildContext& ctx);
+
+// "<label> requires `<key>`; pass --<flag>[/-<c>] or include it in --json-data", naming the
+// flag of the running command that writes the key.
+std::string required_message(const BuildContext& ctx, std::string_view key);
+
+BuildContext make_build_context(const Invocation& inv);
+
+}  // namespace qv

@@ -1,0 +1,214 @@
+// `cloudphone`: the 26 subcommands in help order, the device commands (list .. reset) first,
+// then the file and app commands. Identifiers are typed per command as the API expects them:
+// numbers for info, exe-command and the file and app commands; strings for power-on, power-off
+// and reset; string lists for edit, delete and update-adb. No command here opens a local file:
+// paths, names and URLs are text for the API.
+#include <array>
+#include <string_view>
+
+#include "cli/command_table.hpp"
+#include "commands/body_rules.hpp"
+
+namespace qv::cloudphone {
+
+namespace {
+
+using enum FlagKind;
+using enum Written;
+
+constexpr FlagSpec kNumberId{.name = "id", .kind = U64};
+constexpr FlagSpec kTextId{.name = "id"};
+constexpr FlagSpec kIds{.name = "ids", .short_name = 'i', .kind = TextList};
+
+constexpr std::array kListFlags = {
+    // Both filters go out in every list request, null when not given.
+    FlagSpec{.name = "keyword", .written = Always},
+    FlagSpec{.name = "bind-ip", .kind = Bool, .written = Always},
+    FlagSpec{.name = "page-no", .kind = U32},
+    FlagSpec{.name = "page-size", .kind = U32},
+};
+constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 100)};
+
+// The model codes and the range are advice for the user; the API judges the values.
+constexpr std::array kCreateFlags = {
+    FlagSpec{.name = "sku-id",
+             .help = "Cloud phone model. 10002=Android 12, 10013=Android 13, 10005=Android 14, "
+                     "10004=Android 15, 10014=Android 15A"},
+    FlagSpec{.name = "quantity", .kind = U32, .help = "Number of cloud phones to create. Range: 1-10"},
+};
+constexpr std::array kCreateRules = {require_present_rule("skuId"), default_number_rule("quantity", 1)};
+
+// The key is `id` although it holds a list.
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .short_name = 'i', .kind = TextList},
+                                   FlagSpec{.name = "env-name"}};
+constexpr std::array kEditRules = {require_non_empty_array_rule("id")};
+
+constexpr std::array kIdsFlags = {kIds};
+constexpr std::array kIdsRequired = {require_non_empty_array_rule("ids")};
+
+constexpr std::array kNumberIdFlags = {kNumberId};
+constexpr std::array kIdRequired = {require_present_rule("id")};
+
+// A number here, where create takes the model as text.
+constexpr std::array kBrandModelsFlags = {FlagSpec{.name = "sku-id", .kind = U64}};
+constexpr std::array kBrandModelsRules = {require_present_rule("skuId")};
+
+// update-adb checks the kinds, not just the presence, of both keys. The body is an object by
+// now; it goes out unchanged, whatever the elements of `ids` are.
+std::optional<Error> validate_update_adb(const BuildContext&, Json& body) {
+  const auto enable = body.find("enableAdb");
+  if (enable == body.end()) {
+    return Error{"cloudphone update-adb requires `enableAdb`; pass --enable-adb true|false or include it in --json-data"};
+  }
+  if (!enable->is_boolean()) {
+    return Error{"cloudphone update-adb requires `enableAdb` to be a boolean; pass --enable-adb true|false or "
+                 "include it in --json-data"};
+  }
+  const auto ids = body.find("ids");
+  if (ids == body.end()) {
+    return Error{"cloudphone update-adb requires `ids`; pass --ids ... or include it in --json-data"};
+  }
+  if (!ids->is_array()) {
+    return Error{"cloudphone update-adb requires `ids` to be an array; pass --ids ... or include it in --json-data"};
+  }
+  if (ids->empty()) {
+    return Error{"cloudphone update-adb requires `ids` to be a non-empty array; pass --ids ... or include it in "
+                 "--json-data"};
+  }
+  return std::nullopt;
+}
+
+constexpr std::array kUpdateAdbFlags = {
+    FlagSpec{.name = "enable-adb", .placeholder = kBoolWords, .kind = Bool,
+             .help = "ADB status to apply: true=enable, false=disable"},
+    kIds,
+};
+constexpr std::array kUpdateAdbRules = {custom_rule(validate_update_adb)};
+constexpr std::string_view kUpdateAdbAfterHelp =
+    "Examples:\n"
+    "  qv-cli cloudphone update-adb --ids 1698131367043136 --enable-adb true\n"
+    "  qv-cli cloudphone update-adb --ids 1698131367043136 --enable-adb false\n"
+    "  qv-cli cloudphone update-adb --json-data '{\"enableAdb\":true,\"ids\":[\"1698131367043136\"]}'\n"
+    "  qv-cli cloudphone update-adb --json-data '{\"enableAdb\":false,\"ids\":[\"1698131367043136\"]}'";
+
+// The command is one string; it is neither split nor quoted.
+constexpr std::array kExeCommandFlags = {kNumberId, FlagSpec{.name = "command"}};
+constexpr std::array kExeCommandRules = {require_present_rule("id"), require_present_rule("command")};
+
+// power-on, power-off and reset check nothing: the assembled body goes out as it is.
+constexpr std::array kPowerFlags = {kTextId};
+
+// upload and install-app are refused before anything is built; their flags exist only so that
+// the parser accepts (or rejects) the command line as usual. They write no key.
+constexpr std::array kUploadFlags = {FlagSpec{.name = "id", .written = Never},
+                                     FlagSpec{.name = "file", .written = Never}};
+constexpr std::array kInstallAppFlags = {
+    FlagSpec{.name = "id", .written = Never},
+    FlagSpec{.name = "app-version-id", .written = Never},
+    FlagSpec{.name = "package-name", .written = Never},
+    FlagSpec{.name = "version-code", .kind = U32, .written = Never},
+    FlagSpec{.name = "file", .written = Never},
+};
+
+constexpr std::array kFileGetUploadUrlFlags = {kNumberId, FlagSpec{.name = "file-name"}};
+constexpr std::array kFileGetUploadUrlRules = {require_present_rule("id"), require_present_rule("fileName")};
+
+// The URL may have any form; the API judges it.
+constexpr std::array kFileUploadByUrlFlags = {kNumberId, FlagSpec{.name = "url"}, FlagSpec{.name = "upload-dest"}};
+constexpr std::array kFileUploadByUrlRules = {require_present_rule("id"), require_present_rule("url"),
+                                              require_present_rule("uploadDest")};
+
+// The upload's file identifier is text, the download's identifier a number.
+constexpr std::array kFileUploadResultFlags = {kNumberId, FlagSpec{.name = "file-id"}};
+constexpr std::array kFileUploadResultRules = {require_present_rule("id"), require_present_rule("fileId")};
+
+constexpr std::array kFilePathFlags = {kNumberId, FlagSpec{.name = "file-path"}};
+constexpr std::array kFilePathRules = {require_present_rule("id"), require_present_rule("filePath")};
+
+constexpr std::array kFileDownloadResultFlags = {kNumberId, FlagSpec{.name = "down-id", .kind = U64}};
+constexpr std::array kFileDownloadResultRules = {require_present_rule("id"), require_present_rule("downId")};
+
+// Pages are counted from `pageNum` here, not the `pageNo` of list, and ten to a page.
+constexpr std::array kAppListFlags = {
+    FlagSpec{.name = "app-name", .written = Always},
+    FlagSpec{.name = "page-num", .kind = U32},
+    FlagSpec{.name = "page-size", .kind = U32},
+};
+constexpr std::array kAppListRules = {default_number_rule("pageNum", 1), default_number_rule("pageSize", 10)};
+
+// app-start, app-restart, app-stop and app-uninstall: one phone, one package.
+constexpr std::array kAppFlags = {kNumberId, FlagSpec{.name = "package-name"}};
+constexpr std::array kAppRules = {require_present_rule("id"), require_present_rule("packageName")};
+
+// Lists on both sides: several phones, several packages.
+constexpr std::array kAppHideAccessibilityFlags = {
+    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List},
+    FlagSpec{.name = "package-name", .short_name = 'p', .kind = TextList},
+};
+constexpr std::array kAppHideAccessibilityRules = {require_non_empty_array_rule("ids"),
+                                                   require_non_empty_array_rule("packageName")};
+
+constexpr std::array kCommands = {
+    CommandSpec{.name = "list", .about = "Getting a list of cloud phone profiles", .path = "/api/cloudphone/page",
+                .flags = kListFlags, .rules = kListRules},
+    CommandSpec{.name = "create", .about = "Creating a Cloud Phone Profile", .path = "/api/cloudphone/create",
+                .flags = kCreateFlags, .rules = kCreateRules},
+    CommandSpec{.name = "edit", .about = "Modify the cloud phone profile", .path = "/api/cloudphone/edit/batch",
+                .flags = kEditFlags, .rules = kEditRules},
+    CommandSpec{.name = "delete", .about = "Delete cloud phone profile", .path = "/api/cloudphone/delete/batch",
+                .flags = kIdsFlags, .rules = kIdsRequired},
+    CommandSpec{.name = "info", .about = "Cloud phone details", .path = "/api/cloudphone/info",
+                .flags = kNumberIdFlags, .rules = kIdRequired},
+    CommandSpec{.name = "brand-models", .about = "Query brand & model list", .path = "/api/cloudphone/brand/models",
+                .flags = kBrandModelsFlags, .rules = kBrandModelsRules},
+    CommandSpec{.name = "update-adb", .about = "Update cloud phone ADB status", .after_help = kUpdateAdbAfterHelp,
+                .path = "/api/cloudphone/updateAdb", .flags = kUpdateAdbFlags, .rules = kUpdateAdbRules},
+    CommandSpec{.name = "exe-command", .about = "Execute shell command", .path = "/api/cloudphone/exeCommand",
+                .flags = kExeCommandFlags, .rules = kExeCommandRules},
+    CommandSpec{.name = "power-on", .about = "Start cloud phone", .path = "/api/cloudphone/powerOn",
+                .flags = kPowerFlags},
+    CommandSpec{.name = "power-off", .about = "Power off cloud phone", .path = "/api/cloudphone/powerOff",
+                .flags = kPowerFlags},
+    CommandSpec{.name = "reset", .about = "Reset cloud phone", .path = "/api/cloudphone/newMachine",
+                .flags = kPowerFlags},
+    CommandSpec{.name = "upload", .about = "Upload file to cloud phone", .path = "/api/cloudphone/uploadFile",
+                .flags = kUploadFlags, .refusal = "file upload is not yet supported, please use the GUI client"},
+    CommandSpec{.name = "file-get-upload-url", .about = "Get temporary upload file URL",
+                .path = "/api/cloudphone/upload/file/signedUrl", .flags = kFileGetUploadUrlFlags,
+                .rules = kFileGetUploadUrlRules},
+    CommandSpec{.name = "file-upload-by-url", .about = "Upload file for url", .path = "/api/cloudphone/upload/file",
+                .flags = kFileUploadByUrlFlags, .rules = kFileUploadByUrlRules},
+    CommandSpec{.name = "file-upload-result", .about = "Upload file result",
+                .path = "/api/cloudphone/upload/file/result", .flags = kFileUploadResultFlags,
+                .rules = kFileUploadResultRules},
+    CommandSpec{.name = "file-download", .about = "File download", .path = "/api/cloudphone/download",
+                .flags = kFilePathFlags, .rules = kFilePathRules},
+    CommandSpec{.name = "file-download-result", .about = "File download result",
+                .path = "/api/cloudphone/download/result", .flags = kFileDownloadResultFlags,
+                .rules = kFileDownloadResultRules},
+    CommandSpec{.name = "set-keybox", .about = "Set Keybox", .path = "/api/cloudphone/setKeyBox",
+                .flags = kFilePathFlags, .rules = kFilePathRules},
+    CommandSpec{.name = "install-app", .about = "Install custom app", .path = "/api/cloudphone/app/install",
+                .flags = kInstallAppFlags, .refusal = "app install is not yet supported, please use the GUI client"},
+    CommandSpec{.name = "app-list", .about = "Get APP application list", .path = "/api/cloudphone/app/page",
+                .flags = kAppListFlags, .rules = kAppListRules},
+    CommandSpec{.name = "app-installed-list", .about = "Query installed apps list",
+                .path = "/api/cloudphone/app/installedList", .flags = kNumberIdFlags, .rules = kIdRequired},
+    CommandSpec{.name = "app-start", .about = "Launch APP", .path = "/api/cloudphone/app/start",
+                .flags = kAppFlags, .rules = kAppRules},
+    CommandSpec{.name = "app-restart", .about = "Restart APP", .path = "/api/cloudphone/app/restart",
+                .flags = kAppFlags, .rules = kAppRules},
+    CommandSpec{.name = "app-stop", .about = "Stop APP", .path = "/api/cloudphone/app/stop",
+                .flags = kAppFlags, .rules = kAppRules},
+    CommandSpec{.name = "app-uninstall", .about = "Uninstall APP", .path = "/api/cloudphone/app/uninstall",
+                .flags = kAppFlags, .rules = kAppRules},
+    CommandSpec{.name = "app-hide-accessibility", .about = "Set Hide Accessibility App",
+                .path = "/api/cloudphone/app/setHideAccessibilityApp", .flags = kAppHideAccessibilityFlags,
+                .rules = kAppHideAccessibilityRules},
+};
+
+}  // namespace
+
+constinit const CommandSpec kGroup{.name = "cloudphone", .about = "Cloud phone management", .subcommands = kCommands};
+
+}  // namespace qv::cloudphone

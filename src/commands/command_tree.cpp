@@ -1,0 +1,53 @@
+// The root of the command tree: name, about text, the global options (four shown in help, the
+// rest hidden) and the top-level commands in help order.
+#include <array>
+
+#include "cli/command_table.hpp"
+
+namespace qv {
+
+namespace {
+
+// Found by name wherever they are read; a new option is one more row.
+constexpr std::array kGlobalOptions = {
+    FlagSpec{.name = "port", .kind = FlagKind::U16, .help = "httpServer port (auto-detected via IPC pipe by default)",
+             .written = Written::Never},
+    FlagSpec{.name = "api-key", .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var",
+             .written = Written::Never, .secret = true},
+    FlagSpec{.name = "timeout", .kind = FlagKind::U64, .help = "Request timeout in seconds",
+             .written = Written::Never, .default_value = "15"},
+    FlagSpec{.name = "json-data",
+             .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
+             .written = Written::Never, .hidden_alias = "json"},
+    // Hidden: documented in the README and the man page, never in help or tips.
+    FlagSpec{.name = "json-file", .placeholder = "PATH",
+             .help = "Read the raw JSON payload from a file ('-': standard input), in place of --json-data",
+             .written = Written::Never, .hidden = true},
+    FlagSpec{.name = "dry-run", .kind = FlagKind::Switch,
+             .help = "Print the request that would be sent, key redacted, and send nothing",
+             .written = Written::Never, .hidden = true},
+    FlagSpec{.name = "fail", .kind = FlagKind::Switch,
+             .help = "Exit with status 3 when the answer's HTTP status is 400 or higher",
+             .written = Written::Never, .hidden = true},
+    FlagSpec{.name = "wait", .placeholder = "SECONDS", .kind = FlagKind::U64,
+             .help = "Keep trying for up to SECONDS while the desktop application is not up yet",
+             .written = Written::Never, .hidden = true},
+};
+
+}  // namespace
+
+std::span<const FlagSpec> global_options() { return kGlobalOptions; }
+
+const CommandSpec& command_tree() {
+  // Made on first use: the entries of the group files are copied in.
+  static const std::array top = {service::kStatus, service::kLogin, env::kGroup,   cloudphone::kGroup,
+                                 group::kGroup,    tag::kGroup,      proxy::kGroup, schedule::kGroup};
+  static const CommandSpec root{
+      .name = kProgramName,
+      .about = "Quorvanta CLI - Lightweight Local API command-line tool",
+      .subcommands = top,
+  };
+  return root;
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// `group`: environment groups. The subcommands in help order, each one table entry.
+#include <array>
+
+#include "cli/command_table.hpp"
+
+namespace qv::group {
+
+namespace {
+
+using enum FlagKind;
+
+constexpr FlagSpec kGroupName{.name = "group-name"};
+
+constexpr std::array kListFlags = {kGroupName, FlagSpec{.name = "page-no", .kind = U32},
+                                   FlagSpec{.name = "page-size", .kind = U32}};
+constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
+
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64}, kGroupName};
+constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("groupName")};
+
+constexpr std::array kCreateFlags = {kGroupName};
+constexpr std::array kCreateRules = {require_present_rule("groupName")};
+
+// `--ids/-i`: repeated, never split at commas.
+constexpr std::array kDeleteFlags = {FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List}};
+constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
+
+constexpr std::array kCommands = {
+    CommandSpec{.name = "list", .about = "List groups", .path = "/api/envgroup/page", .flags = kListFlags,
+                .rules = kListRules},
+    CommandSpec{.name = "edit", .about = "Modify group", .path = "/api/envgroup/edit", .flags = kEditFlags,
+                .rules = kEditRules},
+    CommandSpec{.name = "create", .about = "Create group", .path = "/api/envgroup/create", .flags = kCreateFlags,
+                .rules = kCreateRules},
+    CommandSpec{.name = "delete", .about = "Delete group", .path = "/api/envgroup/delete", .flags = kDeleteFlags,
+                .rules = kDeleteRules},
+};
+
+}  // namespace
+
+// The GET routes of this group send no body.
+constinit const CommandSpec kGroup{.name = "group", .about = "Group management", .subcommands = kCommands,
+                                   .get_drops_body = true};
+
+}  // namespace qv::group

@@ -1,0 +1,96 @@
+// `proxy`: the proxies the desktop application stores. The subcommands in help order, each one
+// table entry. Every body carries `action` (the command name in UpperCamel), and many keys are
+// written as null when their flag is absent, so they replace the same key from --json-data.
+#include <array>
+#include <string_view>
+
+#include "cli/command_table.hpp"
+
+namespace qv::proxy {
+
+namespace {
+
+using enum FlagKind;
+using enum Written;
+
+constexpr std::string_view kProviderHelp =
+    "Proxy provider. 0=http, 1=https, 2=socks5, 3=ssh, 4=Oxylabs, 5=Proxys.io, 6=GeoSurf, 7=Luminati, "
+    "8=Lumauto, 9=Oxylabsauto, 10=Trojan, 11=Shadowsocks, 12=vmess, 13=ABCPROXY, 14=LunaProxy, 15=IPHTML, "
+    "16=PiaProxy, 17=922S5";
+
+constexpr std::array kListFlags = {
+    FlagSpec{.name = "page-no", .kind = U64},
+    FlagSpec{.name = "page-size", .kind = U64},
+    FlagSpec{.name = "is-cloud-phone-proxy", .placeholder = kBoolWords, .kind = Bool,
+             .help = "Whether the proxy is for cloud phone usage: true=cloud-phone only, false=all proxies",
+             .written = Always},
+    FlagSpec{.name = "proxy-category-type", .kind = U8,
+             .help = "Proxy category type. 1=cloud platform, 2=self-owned IP", .written = Always},
+    FlagSpec{.name = "proxy-ip", .written = Always},
+    FlagSpec{.name = "proxy-name", .written = Always},
+    FlagSpec{.name = "proxy-providers", .kind = U8List,
+             .help = "Proxy provider filter; repeat the flag for multiple values. 0=http, 1=https, 2=socks5, 3=ssh, "
+                     "4=Oxylabs, 5=Proxys.io, 6=GeoSurf, 7=Luminati, 8=Lumauto, 9=Oxylabsauto, 10=Trojan, "
+                     "11=Shadowsocks, 12=vmess, 13=ABCPROXY, 14=LunaProxy, 15=IPHTML, 16=PiaProxy, 17=922S5"},
+    FlagSpec{.name = "proxy-status", .kind = U8,
+             .help = "Proxy assignment status. 0=normal, 1=unassigned, 2=upgrading, 3=expired, 4=expiring-soon",
+             .written = Always},
+    FlagSpec{.name = "proxy-check-status", .kind = U8,
+             .help = "Proxy health check status. 0=pending, 1=success, 2=failed, 3=unknown-error", .written = Always},
+    FlagSpec{.name = "proxy-types", .kind = U8List,
+             .help = "Proxy protocol filter; repeat the flag for multiple values. 0=http, 1=https, 2=socks5, 3=ssh"},
+};
+// Proxy lists page by 20, not 10.
+constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 20)};
+
+// The proxy record of `create`, shared whole by `edit`. Here the provider is a number and the
+// port takes the whole 64-bit range.
+constexpr std::array kProxyFlags = {
+    FlagSpec{.name = "proxy-ip"},
+    FlagSpec{.name = "proxy-port", .kind = U64},
+    FlagSpec{.name = "proxy-provider", .kind = U8, .help = kProviderHelp},
+    FlagSpec{.name = "proxy-name", .written = Always},
+    FlagSpec{.name = "proxy-type", .kind = U8, .help = "Proxy protocol type. 0=http, 1=https, 2=socks5, 3=ssh",
+             .written = Always},
+    FlagSpec{.name = "username", .written = Always},
+    FlagSpec{.name = "password", .written = Always, .secret = true},
+    FlagSpec{.name = "city", .written = Always},
+    FlagSpec{.name = "country", .written = Always},
+    FlagSpec{.name = "state", .written = Always},
+    FlagSpec{.name = "encryption-type", .kind = U8, .help = "Encryption type. 1-14", .written = Always},
+    FlagSpec{.name = "ip-change-action", .kind = U8, .help = "Action when IP changes. 0=block, 1=warn",
+             .written = Always},
+    FlagSpec{.name = "ip-monitor", .placeholder = kBoolWords, .kind = Bool,
+             .help = "Enable IP change monitoring: true=on, false=off", .written = Always},
+    FlagSpec{.name = "refresh-url", .written = Always},
+};
+constexpr auto kEditFlags = joined(std::array{FlagSpec{.name = "id", .kind = U64}}, kProxyFlags);
+
+constexpr std::array kCreateRules = {require_present_rule("proxyIp"), require_present_rule("proxyPort"),
+                                     require_present_rule("proxyProvider")};
+constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("proxyIp"),
+                                   require_present_rule("proxyPort"), require_present_rule("proxyProvider")};
+
+// `--ids/-i`: repeated, never split at commas.
+constexpr std::array kDeleteFlags = {FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List}};
+constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
+
+constexpr std::array kCommands = {
+    CommandSpec{.name = "list", .about = "List proxies", .path = "/api/proxyInfo/page", .flags = kListFlags,
+                .rules = kListRules, .fixed_action = true},
+    CommandSpec{.name = "create", .about = "Add proxy", .path = "/api/proxyInfo/add", .flags = kProxyFlags,
+                .rules = kCreateRules, .fixed_action = true},
+    CommandSpec{.name = "edit", .about = "Modify proxy", .path = "/api/proxyInfo/update", .flags = kEditFlags,
+                .rules = kEditRules, .fixed_action = true},
+    // Listed in help without a description.
+    CommandSpec{.name = "delete", .path = "/api/proxyInfo/delete", .flags = kDeleteFlags, .rules = kDeleteRules,
+                .fixed_action = true},
+};
+
+}  // namespace
+
+// The GET routes of this group send no body.
+constinit const CommandSpec kGroup{.name = "proxy", .about = "Proxy management", .subcommands = kCommands,
+                                   .get_drops_body = true};
+
+}  // namespace qv::proxy

@@ -1,0 +1,26 @@
+#pragma once
+// Turns a parsed command into the one request of the run.
+#include <string>
+#include <variant>
+
+#include "http/request_sender.hpp"
+#include "cli/parser.hpp"
+
+namespace qv {
+
+// A local failure before the request: the message for the error line and the exit status.
+struct DispatchFailure {
+  std::string message;
+  int exit_status = 2;
+};
+
+inline constexpr int kExitInternalError = 70;
+
+using DispatchResult = std::variant<RequestPlan, DispatchFailure>;
+
+// From the command's own row: its route, then the refusal check, then the body (assembled,
+// checked by the rules, path completed), written once. The invocation names the rows, so a
+// test reaches the internal-error path (a command without a route) through a tree of its own.
+DispatchResult plan_request(const Invocation& inv);
+
+}  // namespace qv

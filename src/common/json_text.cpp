@@ -1,0 +1,138 @@
+#include "common/json_text.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "common/utf8.hpp"
+
+namespace qv {
+
+namespace {
+
+// The reader quotes the token it was reading ("last read: '...'"), which ends where it stopped,
+// possibly inside a character ("\xC3" for "é"): the rest of that character follows the stopping
+// point in the input, so it is quoted whole. Anything still not UTF-8 (input that never was) is
+// replaced, so the message can always be printed.
+std::string reader_error_text(const Json::parse_error& e, std::string_view input) {
+  std::string message = json_error_text(e);
+  const CutCharacter cut = e.byte <= input.size() ? cut_character_at_end(input.substr(0, e.byte)) : CutCharacter{};
+  if (cut.missing > 0) {
+    // The cut-off bytes open with a non-ASCII byte, so only the token can hold them.
+    const std::string token_end = std::string(input.substr(e.byte - cut.present, cut.present)) + "'";
+    const std::size_t at = message.rfind(token_end);
+    if (at != std::string::npos) message.insert(at + cut.present, input.substr(e.byte, cut.missing));
+  }
+  return decode_utf8_lossy(message);
+}
+
+// Parses one JSON value; trailing non-blank text is a failure. Never throws.
+Result<Json> parse_value(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    return Error{reader_error_text(e, text)};
+  } catch (const Json::exception& e) {
+    return Error{decode_utf8_lossy(json_error_text(e))};
+  }
+}
+
+}  // namespace
+
+// A copy that walks nesting with an explicit stack: the library's copy recurses once per level,
+// and an object-valued flag can nest as deep as one argument allows.
+Json copy_json(const Json& source) {
+  const auto empty_like = [](const Json& v) { return v.is_array() ? Json::array() : Json::object(); };
+  if (!source.is_structured()) return source;
+  Json root = empty_like(source);
+  struct Job {
+    const Json* from;
+    Json* to;
+  };
+  std::vector<Job> jobs{{&source, &root}};
+  while (!jobs.empty()) {
+    const Job job = jobs.back();
+    jobs.pop_back();
+    if (job.from->is_array()) {
+      // Reserved up front, so the children's addresses stay valid while their jobs wait.
+      job.to->get_ref<Json::array_t&>().reserve(job.from->size());
+      for (const Json& item : *job.from) {
+        job.to->push_back(item.is_structured() ? empty_like(item) : item);
+        if (item.is_structured()) jobs.push_back({&item, &job.to->back()});
+      }
+    } else {
+      for (auto it = job.from->cbegin(); it != job.from->cend(); ++it) {
+        Json& slot = (*job.to)[it.key()];
+        slot = it->is_structured() ? empty_like(*it) : *it;
+        if (it->is_structured()) jobs.push_back({&*it, &slot});
+      }
+    }
+  }
+  return root;
+}
+
+std::string json_error_text(const Json::exception& e) {
+  // The library opens every message with "[json.exception.<kind>.<id>] ".
+  std::string_view text = e.what();
+  if (text.starts_with("[json.exception.")) {
+    const auto end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+std::string write_json(const Json& value) {
+  // The library's writer recurses once per nesting level, so a deeply nested --json-data
+  // (a single argument may hold hundreds of thousands of brackets) would overflow the stack.
+  // Arrays and objects are walked here with an explicit stack; only scalars and keys go
+  // through the library, so the text is the same as its compact output.
+  struct Frame {
+    const Json* container;
+    Json::const_iterator next;
+    bool first;
+  };
+  std::string out;
+  std::vector<Frame> stack;
+  const auto write_scalar = [&out](const Json& scalar) {
+    // Invalid UTF-8 in a string is replaced rather than thrown on; non-ASCII stays UTF-8.
+    out += scalar.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  const auto visit = [&](const Json& v) {
+    if (!v.is_array() && !v.is_object()) return write_scalar(v);
+    out += v.is_array() ? '[' : '{';
+    stack.push_back(Frame{&v, v.cbegin(), true});
+  };
+  visit(value);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.container->cend()) {
+      out += top.container->is_array() ? ']' : '}';
+      stack.pop_back();
+      continue;
+    }
+    if (!top.first) out += ',';
+    top.first = false;
+    const auto it = top.next++;
+    if (top.container->is_object()) {
+      write_scalar(Json(it.key()));
+      out += ':';
+    }
+    visit(*it);  // may grow the stack: `top` is not used after this
+  }
+  return out;
+}
+
+Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text, std::string_view option) {
+  if (!text) return std::optional<Json>{};
+  auto parsed = parse_value(*text);
+  if (!parsed) return Error{"invalid JSON for " + std::string(option) + ": " + parsed.error()};
+  return std::optional<Json>{std::move(parsed.value())};
+}
+
+Result<Json> parse_json_object_arg(std::string_view text) {
+  auto parsed = parse_value(text);
+  if (!parsed) return Error{"invalid JSON object: " + parsed.error()};
+  if (!parsed.value().is_object()) return Error{std::string("expected a JSON object")};
+  return std::move(parsed.value());
+}
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+// JSON text in and out: the reader's messages made printable, and a compact writer that keeps
+// keys in byte order and never recurses once per nesting level.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+
+namespace qv {
+
+using Json = nlohmann::json;
+
+// The JSON reader's description of a failure, without the library's bracketed error id:
+// "parse error at line 1, column 1: syntax error while parsing value - ...".
+std::string json_error_text(const Json::exception& e);
+
+// Compact text, keys in byte order at every level. Never throws.
+std::string write_json(const Json& value);
+
+// No option: nothing. Otherwise one JSON value of any kind, or
+// "invalid JSON for --json-data: <e>". A repeated key: the last one wins.
+// `option` names where the text came from in the error message.
+Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text,
+                                            std::string_view option = "--json-data");
+
+// A deep copy that walks nesting with an explicit stack.
+Json copy_json(const Json& source);
+
+// Value check of an object-valued flag: "invalid JSON object: <e>" or "expected a JSON object".
+Result<Json> parse_json_object_arg(std::string_view text);
+
+}  // namespace qv
