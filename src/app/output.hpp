@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/outcome.hpp"
 #include "http/request_sender.hpp"
 #include "common/utf8.hpp"
 
@@ -42,5 +43,9 @@ int write_output(std::string_view text, int status, const OutputSink& sink = {})
 // Response text + line feed -> exit 0; failure object + line feed on stdout -> exit 2.
 // Returns the exit status for the entry point to end the process with.
 int report_outcome(const RequestOutcome& outcome, const OutputSink& sink = {});
+
+// Prints an operation's outcome as a one-shot run does and hands back the exit status to end
+// with: 2 when output that belongs on stdout could not be written.
+int report(const Outcome& outcome, const OutputSink& sink = {});
 
 }  // namespace qv

@@ -13,10 +13,10 @@ constexpr std::uint64_t kLongestWaitSeconds = 10ULL * 366 * 24 * 60 * 60;
 
 }  // namespace
 
-Patience::Patience(std::uint64_t seconds)
+RetryBackoff::RetryBackoff(std::uint64_t seconds)
     : deadline_(Clock::now() + std::chrono::seconds(std::min(seconds, kLongestWaitSeconds))) {}
 
-bool Patience::pause() {
+bool RetryBackoff::pause() {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
   if (left.count() <= 0) return false;
   std::this_thread::sleep_for(std::min(next_, left));

@@ -5,10 +5,10 @@
 
 namespace qv {
 
-class Patience {
+class RetryBackoff {
  public:
   // 0 seconds: never try again (the behaviour without --wait).
-  explicit Patience(std::uint64_t seconds);
+  explicit RetryBackoff(std::uint64_t seconds);
 
   // Sleeps before the next try: 50 ms, doubling up to 1 s, never past the end of the wait.
   // False, without sleeping, once the time is spent.

@@ -121,7 +121,7 @@ class Parser {
     if (current().is_group()) {
       return Display{"error: a subcommand is required but one was not provided\n\n" +
                          render_help(path_, program_),
-                     true, 2};
+                     true, 2, "a subcommand is required but one was not provided"};
     }
     return finish();
   }
@@ -138,7 +138,7 @@ class Parser {
   Display usage_error(const std::string& message, const std::string& tip = {}) const {
     return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
-                   true, 2};
+                   true, 2, message};
   }
 
   std::optional<ParseResult> long_option(std::string_view body) {

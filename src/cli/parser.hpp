@@ -47,6 +47,7 @@ struct Display {
   std::string text;
   bool to_stderr = false;
   int exit_status = 0;
+  std::string message;  // a usage error's own words, without "error: " and the tips around them
 };
 
 using ParseResult = std::variant<Invocation, Display>;

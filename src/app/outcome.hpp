@@ -1,0 +1,33 @@
+#pragma once
+// The outcome of one operation as a value: what a one-shot run would print, where, and the exit
+// status it would end with. Nothing is printed until the reporter is handed it.
+#include <string>
+
+#include "common/byte_buffer.hpp"
+
+namespace qv {
+
+struct Outcome {
+  enum class Shape {
+    Answer,         // the API answered: `answer` on stdout with a line feed
+    Text,           // help, version or a shown request: `answer` on stdout as it is
+    FailureObject,  // the request failed before an answer: {"error":true,"message":...} on stdout
+    ErrorLine,      // a local failure: "Error: <message>" on stderr
+    Usage,          // help or a usage error on stderr: `usage_text` as it is
+  };
+
+  Shape shape = Shape::ErrorLine;
+  int exit_status = 0;
+  ByteBuffer answer;       // Answer: the body as read; Text: the bytes to print
+  unsigned http_status = 0;  // Answer: the HTTP status
+  std::string reason;        // Answer: its reason phrase, decoded and free of control characters
+  // FailureObject, ErrorLine: the message. Usage: the error's own words (empty for bare help).
+  // Answer under --fail with a status of 400 or more: the "HTTP status ..." line's text.
+  std::string message;
+  std::string usage_text;  // Usage: the whole text for stderr
+  bool refused = false;    // FailureObject: the connection was refused, nothing was sent
+
+  bool has_answer() const { return shape == Shape::Answer; }
+};
+
+}  // namespace qv

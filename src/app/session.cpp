@@ -1,0 +1,207 @@
+#include "app/session.hpp"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "app/api_key.hpp"
+#include "app/json_file.hpp"
+#include "app/retry_backoff.hpp"
+#include "commands/request_plan.hpp"
+#include "common/json_text.hpp"
+#include "http/request_sender.hpp"
+#include "net/port_discovery.hpp"
+
+namespace qv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// --fail: an answer with an HTTP status of 400 or more ends the run with this status.
+constexpr int kExitHttpError = 3;
+constexpr unsigned kFirstErrorStatus = 400;
+
+// QV_IPC_SOCKET when set and not empty, else the world's default path.
+std::string_view ipc_socket_path(const World& world) {
+  if (const auto path = world.env("QV_IPC_SOCKET"); path && !path->empty()) return *path;
+  return world.ipc_socket_path;
+}
+
+std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
+
+Outcome error_line(std::string message, int exit_status) {
+  Outcome out;
+  out.shape = Outcome::Shape::ErrorLine;
+  out.exit_status = exit_status;
+  out.message = std::move(message);
+  return out;
+}
+
+// A request outcome as the reporter shows it: the answer, or the failure object's message.
+Outcome from_request(RequestOutcome request) {
+  Outcome out;
+  if (request.failed) {
+    out.shape = Outcome::Shape::FailureObject;
+    out.exit_status = 2;
+    out.message = std::string(request.text.view());
+    out.refused = request.refused;
+    return out;
+  }
+  out.shape = Outcome::Shape::Answer;
+  out.answer = std::move(request.text);
+  out.http_status = request.status;
+  out.reason = std::move(request.reason);
+  return out;
+}
+
+// A shown request keeps secret flag values out of its body too: each `"<key>":<value>` member
+// that a secret flag wrote (login's apiKey, a proxy password) shows <redacted> as its value.
+// Content-Length stays that of the real body.
+void redact_secret_members(std::string& wire, const Invocation& inv) {
+  const std::size_t body_start = wire.find("\r\n\r\n");
+  if (body_start == std::string::npos) return;
+  const std::string redacted = write_json(Json(std::string(kRedactedKey)));
+  for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
+    const FlagSpec& flag = inv.command->flags[i];
+    const Json* value = inv.flags.get(i);
+    const std::string json_key = flag_json_key(flag);
+    if (!flag.secret || json_key.empty() || value == nullptr) continue;
+    const std::string key = write_json(Json(json_key)) + ":";
+    const std::string member = key + write_json(*value);
+    for (std::size_t at = wire.find(member, body_start); at != std::string::npos;
+         at = wire.find(member, at + key.size() + redacted.size())) {
+      wire.replace(at, member.size(), key + redacted);
+    }
+  }
+}
+
+}  // namespace
+
+Outcome display_outcome(const Display& display) {
+  Outcome out;
+  out.exit_status = display.exit_status;
+  if (display.to_stderr) {
+    out.shape = Outcome::Shape::Usage;
+    out.usage_text = display.text;
+    out.message = display.message;
+  } else {
+    out.shape = Outcome::Shape::Text;
+    out.answer = ByteBuffer(display.text);
+  }
+  return out;
+}
+
+Session::Session(const World& world, DebugTrace trace, SessionOptions options)
+    : world_(world), trace_(std::move(trace)), options_(options) {}
+
+unsigned Session::ipc_questions() const {
+  const std::lock_guard lock(port_mutex_);
+  return ipc_questions_;
+}
+
+Outcome Session::perform(std::span<const std::string_view> words, const DebugTrace* trace) {
+  ParseResult parsed = parse_command_line(words, kProgramName);
+  if (const Display* display = std::get_if<Display>(&parsed)) return display_outcome(*display);
+  return perform(std::get<Invocation>(parsed), trace);
+}
+
+Outcome Session::perform(const Invocation& given, const DebugTrace* trace) {
+  const DebugTrace& t = trace != nullptr ? *trace : trace_;
+  if (!given.cli.json_file) return given.cli.dry_run ? dry_run(given) : send(given, t);
+  Invocation inv = given;
+  Result<std::string> text = read_json_file(*inv.cli.json_file, world_.in_fd);
+  if (!text) return error_line(text.error(), 2);
+  t.line("--json-file: " + std::to_string(text.value().size()) + " bytes");
+  inv.cli.json_data = std::move(text.value());
+  return inv.cli.dry_run ? dry_run(inv) : send(inv, t);
+}
+
+// The port comes before any command-specific work, so a missing port is always what is reported.
+// With --wait, a socket that is missing, refused or silent is asked again until the time is spent.
+// A port found without --port is kept for the operations that follow.
+Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backoff, const DebugTrace& trace) {
+  const auto start = Clock::now();
+  if (inv.cli.port) {
+    const PortDiscovery found = discover_port(inv.cli.port, std::nullopt, {});
+    for (const std::string& note : found.notes) trace.line("port discovery: " + note);
+    trace.line("port discovery: took " + ms_since(start));
+    return {inv.cli.port, false};
+  }
+  const std::lock_guard lock(port_mutex_);
+  if (found_port_) return {found_port_, true};
+  for (;;) {
+    const std::optional<std::string_view> env_port = world_.env("QV_PORT");
+    if (!(env_port && parse_port_text(*env_port))) ++ipc_questions_;
+    const PortDiscovery found = discover_port(std::nullopt, env_port, ipc_socket_path(world_));
+    for (const std::string& note : found.notes) trace.line("port discovery: " + note);
+    if (found.port || !found.may_pass_later || !backoff.pause()) {
+      trace.line("port discovery: took " + ms_since(start));
+      found_port_ = found.port;
+      return {found.port, true};
+    }
+    trace.line("port discovery: trying again (--wait)");
+  }
+}
+
+void Session::forget_port(std::uint16_t port) {
+  const std::lock_guard lock(port_mutex_);
+  if (found_port_ == port) found_port_.reset();
+}
+
+Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
+  RetryBackoff backoff(inv.cli.wait);
+  const PortFound port = find_port(inv, backoff, trace);
+  if (!port.port) return error_line(std::string(kPortNotFoundMessage), 2);
+
+  const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+  HttpClient client = make_http_client(inv.cli.timeout);
+  if (trace.on()) client.trace = [&trace](std::string_view text) { trace.line(text); };
+
+  const auto plan_start = Clock::now();
+  DispatchResult plan = plan_request(inv);
+  if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+    return error_line(failure->message, failure->exit_status);
+  }
+  trace.line("request planned in " + ms_since(plan_start));
+
+  // Only a refused connection is tried again: not a byte of the request has left then.
+  RequestOutcome request = send_request(client, *port.port, std::get<RequestPlan>(plan), api_key);
+  while (request.refused && backoff.pause()) {
+    trace.line("connection refused, trying again (--wait)");
+    request = send_request(client, *port.port, std::get<RequestPlan>(plan), api_key);
+  }
+  if (request.refused && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
+  Outcome out = from_request(std::move(request));
+  if (out.shape != Outcome::Shape::Answer || !inv.cli.fail || out.http_status < kFirstErrorStatus) return out;
+  out.exit_status = kExitHttpError;
+  out.message = "HTTP status " + std::to_string(out.http_status);
+  if (!out.reason.empty()) out.message += " " + out.reason;
+  return out;
+}
+
+// --dry-run: everything up to sending, then the request's bytes on stdout instead. The IPC
+// socket is not asked: the Host port is --port or QV_PORT when given, else the word PORT.
+Outcome Session::dry_run(const Invocation& inv) const {
+  std::string port = "PORT";
+  if (inv.cli.port) {
+    port = std::to_string(*inv.cli.port);
+  } else if (const auto env = world_.env("QV_PORT")) {
+    if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
+  }
+  DispatchResult plan = plan_request(inv);
+  if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+    return error_line(failure->message, failure->exit_status);
+  }
+  const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+  RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
+  if (shown.failed) return from_request(std::move(shown));
+  std::string wire(shown.text.view());
+  redact_secret_members(wire, inv);
+  Outcome out;
+  out.shape = Outcome::Shape::Text;
+  out.answer = ByteBuffer(wire);
+  return out;
+}
+
+}  // namespace qv
