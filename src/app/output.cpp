@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
+
+#include "net/stream.hpp"
 
 namespace qv {
 namespace {
@@ -41,20 +42,10 @@ void append_json_string(std::string& out, std::string_view text) {
 
 // Waits until `fd` takes bytes again; false (errno set) when it stays full past the limit.
 bool wait_writable(int fd, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      errno = EAGAIN;
-      return false;
-    }
-    pollfd p{fd, POLLOUT, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    // Errors and hang-ups show up in the next write, with their own errno.
-    if (n > 0) return true;
-  }
+  const StreamStatus ready = wait_for(fd, POLLOUT, Deadline::after(limit));
+  if (ready.ok()) return true;
+  errno = ready.kind == StreamStatus::Kind::timed_out ? EAGAIN : ready.error;
+  return false;
 }
 
 #if defined(IOV_MAX)

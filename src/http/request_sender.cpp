@@ -1,8 +1,6 @@
 // The only unit that includes the networking library: it is slow to compile, keep it alone.
 #include "http/request_sender.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -278,11 +276,11 @@ class Exchange {
  public:
   using Trace = std::function<void(std::string_view)>;
 
-  Exchange(int fd, Limit limit, std::string url, const Trace* trace = nullptr)
-      : fd_(fd), limit_(limit), url_(std::move(url)), trace_(trace) {}
+  Exchange(Stream& stream, Limit limit, std::string url, const Trace* trace = nullptr)
+      : stream_(stream), limit_(limit), url_(std::move(url)), trace_(trace) {}
 
   RequestOutcome run(const std::string& wire, const Deadline& head_deadline) {
-    if (const StreamStatus sent = send_all(fd_, wire, head_deadline); !sent.ok()) {
+    if (const StreamStatus sent = stream_.send_all(wire, head_deadline); !sent.ok()) {
       return failure(kWrite, sent);
     }
     trace("request written after " + since_start());
@@ -374,7 +372,7 @@ class Exchange {
       if (((*parser_).*done)()) return std::nullopt;
       if (!make_room()) return failure(phase, beast::error_code(http::error::header_limit));
 
-      const StreamStatus got = receive_some(fd_, buffer_.get() + end_, capacity_ - end_, deadline);
+      const StreamStatus got = stream_.receive_some(buffer_.get() + end_, capacity_ - end_, deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
         beast::error_code ec = http::error::end_of_stream;
         if (parser_->got_some()) parser_->put_eof(ec);
@@ -403,7 +401,7 @@ class Exchange {
         return left ? static_cast<std::size_t>(std::min<std::uint64_t>(*left, size)) : size;
       };
       const std::span<char> room = body.room_for(capped(kReadBytes));
-      const StreamStatus got = receive_some(fd_, room.data(), capped(room.size()), deadline);
+      const StreamStatus got = stream_.receive_some(room.data(), capped(room.size()), deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
         if (left) return failure(kBody, beast::error_code(http::error::partial_message));
         return std::nullopt;
@@ -434,7 +432,7 @@ class Exchange {
       if (body.raw().size() > kHeaderLimitBytes) return failure(kBody, beast::error_code(http::error::header_limit));
 
       const std::span<char> room = body.room_for(kReadBytes);
-      const StreamStatus got = receive_some(fd_, room.data(), room.size(), deadline);
+      const StreamStatus got = stream_.receive_some(room.data(), room.size(), deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
         beast::error_code ec;
         parser_->put_eof(ec);
@@ -467,7 +465,7 @@ class Exchange {
     return true;
   }
 
-  int fd_;
+  Stream& stream_;
   Limit limit_;
   std::string url_;
   const Trace* trace_;
@@ -538,21 +536,16 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     }
     if (client.trace) trace_request_head(client.trace, port, plan, api_key);
     const Deadline head_deadline = Deadline::after(limit);
-    int fd = -1;
-    const StreamStatus connected = connect_loopback(port, head_deadline, &fd);
-    Exchange exchange(fd, limit, request.url, &client.trace);
-    RequestOutcome outcome = [&] {
-      if (connected.ok()) return exchange.run(request.wire, head_deadline);
-      // A reset here means the connection was made and then dropped: the exchange was already
-      // past connecting, so the failure is the write's, as when the reset comes a moment later.
-      const bool was_connected = connected.kind == StreamStatus::Kind::os_error &&
-                                 (connected.error == ECONNRESET || connected.error == EPIPE);
-      RequestOutcome failed = exchange.failure(was_connected ? kWrite : kConnect, connected);
-      failed.refused = connected.kind == StreamStatus::Kind::os_error && connected.error == ECONNREFUSED;
-      return failed;
-    }();
-    if (fd >= 0) ::close(fd);
-    return outcome;
+    Stream stream;
+    const StreamStatus connected = stream.connect_loopback(port, head_deadline);
+    Exchange exchange(stream, limit, request.url, &client.trace);
+    if (connected.ok()) return exchange.run(request.wire, head_deadline);
+    // A reset here means the connection was made and then dropped: the exchange was already
+    // past connecting, so the failure is the write's, as when the reset comes a moment later.
+    const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
+    RequestOutcome failed = exchange.failure(was_connected ? kWrite : kConnect, connected);
+    failed.refused = connected.failed_with(ECONNREFUSED);
+    return failed;
   });
 }
 
@@ -572,8 +565,8 @@ RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::millise
                                       std::uint16_t port, const RequestPlan& plan,
                                       const std::optional<std::string>& api_key) {
   return guarded(port, plan, api_key, [&](const PreparedRequest& request) {
-    prepare_stream(fd);
-    return Exchange(fd, limit, request.url).run(request.wire, Deadline::after(limit));
+    Stream stream = Stream::borrow(fd);
+    return Exchange(stream, limit, request.url).run(request.wire, Deadline::after(limit));
   });
 }
 
