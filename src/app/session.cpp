@@ -45,7 +45,7 @@ Outcome from_request(RequestOutcome request) {
     out.shape = Outcome::Shape::FailureObject;
     out.exit_status = 2;
     out.message = std::string(request.text.view());
-    out.refused = request.refused;
+    out.refused = request.refused();
     return out;
   }
   out.shape = Outcome::Shape::Answer;
@@ -165,13 +165,17 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   }
   trace.line("request planned in " + ms_since(plan_start));
 
+  auto built = build_request(std::to_string(*port.port), std::get<RequestPlan>(plan), api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  const Request& wire = std::get<Request>(built);
+
   // Only a refused connection is tried again: not a byte of the request has left then.
-  RequestOutcome request = send_request(client, *port.port, std::get<RequestPlan>(plan), api_key);
-  while (request.refused && backoff.pause()) {
+  RequestOutcome request = send_request(client, *port.port, wire);
+  while (request.refused() && backoff.pause()) {
     trace.line("connection refused, trying again (--wait)");
-    request = send_request(client, *port.port, std::get<RequestPlan>(plan), api_key);
+    request = send_request(client, *port.port, wire);
   }
-  if (request.refused && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
+  if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
   Outcome out = from_request(std::move(request));
   if (out.shape != Outcome::Shape::Answer || !inv.cli.fail || out.http_status < kFirstErrorStatus) return out;
   out.exit_status = kExitHttpError;
@@ -194,9 +198,9 @@ Outcome Session::dry_run(const Invocation& inv) const {
     return error_line(failure->message, failure->exit_status);
   }
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
-  RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
-  if (shown.failed) return from_request(std::move(shown));
-  std::string wire(shown.text.view());
+  auto built = build_request(port, std::get<RequestPlan>(plan), api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  std::string wire = std::get<Request>(built).shown();
   redact_secret_members(wire, inv);
   Outcome out;
   out.shape = Outcome::Shape::Text;
