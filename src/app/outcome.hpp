@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/byte_buffer.hpp"
+#include "common/exit_status.hpp"
 
 namespace qv {
 
@@ -17,7 +18,7 @@ struct Outcome {
   };
 
   Shape shape = Shape::ErrorLine;
-  int exit_status = 0;
+  ExitStatus exit_status = Exit::ok;
   ByteBuffer answer;       // Answer: the body as read; Text: the bytes to print
   unsigned http_status = 0;  // Answer: the HTTP status
   std::string reason;        // Answer: its reason phrase, decoded and free of control characters

@@ -18,8 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// --fail: an answer with an HTTP status of 400 or more ends the run with this status.
-constexpr int kExitHttpError = 3;
+// --fail: an answer with an HTTP status of this or more ends the run with Exit::http_error.
 constexpr unsigned kFirstErrorStatus = 400;
 
 // QV_IPC_SOCKET when set and not empty, else the world's default path.
@@ -30,7 +29,7 @@ std::string_view ipc_socket_path(const World& world) {
 
 std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
 
-Outcome error_line(std::string message, int exit_status) {
+Outcome error_line(std::string message, ExitStatus exit_status) {
   Outcome out;
   out.shape = Outcome::Shape::ErrorLine;
   out.exit_status = exit_status;
@@ -43,7 +42,7 @@ Outcome from_request(RequestOutcome request) {
   Outcome out;
   if (request.failed) {
     out.shape = Outcome::Shape::FailureObject;
-    out.exit_status = 2;
+    out.exit_status = Exit::failure;
     out.message = std::string(request.text.view());
     out.refused = request.refused();
     return out;
@@ -111,7 +110,7 @@ Outcome Session::perform(const Invocation& given, const DebugTrace* trace) {
   if (!given.cli.json_file) return given.cli.dry_run ? dry_run(given) : send(given, t);
   Invocation inv = given;
   Result<std::string> text = read_json_file(*inv.cli.json_file, world_.in_fd);
-  if (!text) return error_line(text.error(), 2);
+  if (!text) return error_line(text.error(), Exit::failure);
   t.line("--json-file: " + std::to_string(text.value().size()) + " bytes");
   inv.cli.json_data = std::move(text.value());
   return inv.cli.dry_run ? dry_run(inv) : send(inv, t);
@@ -152,7 +151,7 @@ void Session::forget_port(std::uint16_t port) {
 Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   RetryBackoff backoff(inv.cli.wait);
   const PortFound port = find_port(inv, backoff, trace);
-  if (!port.port) return error_line(std::string(kPortNotFoundMessage), 2);
+  if (!port.port) return error_line(std::string(kPortNotFoundMessage), Exit::failure);
 
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
   HttpClient client = make_http_client(inv.cli.timeout);
@@ -178,7 +177,7 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
   Outcome out = from_request(std::move(request));
   if (out.shape != Outcome::Shape::Answer || !inv.cli.fail || out.http_status < kFirstErrorStatus) return out;
-  out.exit_status = kExitHttpError;
+  out.exit_status = Exit::http_error;
   out.message = "HTTP status " + std::to_string(out.http_status);
   if (!out.reason.empty()) out.message += " " + out.reason;
   return out;

@@ -102,7 +102,7 @@ class Parser {
   }
 
   ParseResult run() {
-    if (args_.empty()) return Display{render_help(path_, program_), true, 2};
+    if (args_.empty()) return Display{render_help(path_, program_), true, Exit::usage};
     for (const std::string_view arg : args_) {
       if (!is_valid_utf8(arg)) return usage_error("invalid UTF-8 was detected in one or more arguments");
     }
@@ -121,7 +121,7 @@ class Parser {
     if (current().is_group()) {
       return Display{"error: a subcommand is required but one was not provided\n\n" +
                          render_help(path_, program_),
-                     true, 2, "a subcommand is required but one was not provided"};
+                     true, Exit::usage, "a subcommand is required but one was not provided"};
     }
     return finish();
   }
@@ -138,7 +138,7 @@ class Parser {
   Display usage_error(const std::string& message, const std::string& tip = {}) const {
     return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
-                   true, 2, message};
+                   true, Exit::usage, message};
   }
 
   std::optional<ParseResult> long_option(std::string_view body) {
@@ -147,9 +147,9 @@ class Parser {
     std::optional<std::string_view> inline_value;
     if (eq != std::string_view::npos) inline_value = body.substr(eq + 1);
 
-    if (name == "help" && !inline_value) return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (name == "help" && !inline_value) return ParseResult{Display{render_help(path_, program_), false, Exit::ok}};
     if (name == "version" && !inline_value && levels_.size() == 1) {
-      return ParseResult{Display{render_version(program_), false, 0}};
+      return ParseResult{Display{render_version(program_), false, Exit::ok}};
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
@@ -167,9 +167,9 @@ class Parser {
   std::optional<ParseResult> short_option(std::string_view arg) {
     const char c = arg[1];
     const std::string_view rest = arg.substr(2);
-    if (rest.empty() && c == 'h') return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (rest.empty() && c == 'h') return ParseResult{Display{render_help(path_, program_), false, Exit::ok}};
     if (rest.empty() && c == 'V' && levels_.size() == 1) {
-      return ParseResult{Display{render_version(program_), false, 0}};
+      return ParseResult{Display{render_version(program_), false, Exit::ok}};
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_short(own, c)) {
@@ -208,7 +208,7 @@ class Parser {
       if (sub == nullptr) return usage_error("unrecognized subcommand '" + std::string(name) + "'");
       path.push_back(sub);
     }
-    return Display{render_help(path, program_), false, 0};
+    return Display{render_help(path, program_), false, Exit::ok};
   }
 
   // One flag occurrence: its value (inline, attached or the next word), checked and stored.

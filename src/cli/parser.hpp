@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>  // an Invocation holds the parsed values
 
 #include "cli/command_table.hpp"
+#include "common/exit_status.hpp"
 
 namespace qv {
 
@@ -46,7 +47,7 @@ struct Invocation {
 struct Display {
   std::string text;
   bool to_stderr = false;
-  int exit_status = 0;
+  ExitStatus exit_status = Exit::ok;
   std::string message;  // a usage error's own words, without "error: " and the tips around them
 };
 

@@ -11,10 +11,8 @@ namespace qv {
 // A local failure before the request: the message for the error line and the exit status.
 struct DispatchFailure {
   std::string message;
-  int exit_status = 2;
+  ExitStatus exit_status = Exit::failure;
 };
-
-inline constexpr int kExitInternalError = 70;
 
 using DispatchResult = std::variant<RequestPlan, DispatchFailure>;
 

@@ -175,7 +175,7 @@ TEST(Dispatcher, RefusalComesAfterTheRouteAndBeforeTheBody) {
 
   const DispatchFailure unknown = std::get<DispatchFailure>(plan_request(invocation(kTagGroup, kUnrouted)));
   EXPECT_EQ(unknown.message, "internal error: no route for command 'tag.platform-list'");
-  EXPECT_EQ(unknown.exit_status, kExitInternalError);
+  EXPECT_EQ(unknown.exit_status, Exit::internal_error);
 }
 
 TEST(Dispatcher, PathCompletionUsesTheFinalBody) {
