@@ -235,9 +235,8 @@ class Parser {
                                      flag_display(flag) + "': " + parsed.error())};
     }
     Level& level = levels_.back();
-    // A command flag named like a global option is that option (login's --api-key).
     if (!is_global) {
-      if (auto g = find_flag(global_options(), flag.name)) {
+      if (auto g = global_option_named(flag.name)) {
         is_global = true;
         index = *g;
       }
@@ -275,27 +274,13 @@ class Parser {
       defaults[g] = std::move(value.value());
       winner[g] = &*defaults[g];
     }
-    const auto given = [&](std::string_view name) -> const Json* {
-      const std::optional<std::size_t> g = find_flag(globals, name);
-      return g ? winner[*g] : nullptr;
-    };
     Invocation inv;
-    if (const Json* port = given("port")) inv.cli.port = static_cast<std::uint16_t>(port->get<std::uint64_t>());
-    if (const Json* key = given("api-key")) inv.cli.api_key = key->get<std::string>();
-    // The table gives --timeout a default, so it is always known here.
-    const Json* timeout = given("timeout");
-    if (timeout == nullptr) return usage_error("the following required argument was not provided: timeout");
-    inv.cli.timeout = timeout->get<std::uint64_t>();
-    if (const Json* data = given("json-data")) inv.cli.json_data = data->get<std::string>();
-    if (const Json* file = given("json-file")) {
-      if (inv.cli.json_data) {
-        return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
-      }
-      inv.cli.json_file = file->get<std::string>();
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      if (winner[g] != nullptr && globals[g].store != nullptr) globals[g].store(inv.cli, *winner[g]);
     }
-    inv.cli.dry_run = given("dry-run") != nullptr;
-    inv.cli.fail = given("fail") != nullptr;
-    if (const Json* wait = given("wait")) inv.cli.wait = wait->get<std::uint64_t>();
+    if (inv.cli.json_file && inv.cli.json_data) {
+      return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
+    }
     inv.secret_values = std::move(secret_values_);
 
     inv.group = levels_[1].command;
@@ -303,7 +288,7 @@ class Parser {
     inv.flags = std::move(levels_.back().own);
     // Flags shared with a global option take its final value, from whichever level gave it.
     for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
-      if (auto g = find_flag(global_options(), inv.command->flags[i].name)) {
+      if (auto g = global_option_named(inv.command->flags[i].name)) {
         if (winner[*g]) inv.flags.values[i] = *winner[*g];
       }
     }
