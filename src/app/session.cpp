@@ -158,8 +158,8 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   if (trace.on()) client.trace = [&trace](std::string_view text) { trace.line(text); };
 
   const auto plan_start = Clock::now();
-  DispatchResult plan = plan_request(inv);
-  if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+  PlanResult plan = plan_request(inv);
+  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
     return error_line(failure->message, failure->exit_status);
   }
   trace.line("request planned in " + ms_since(plan_start));
@@ -192,8 +192,8 @@ Outcome Session::dry_run(const Invocation& inv) const {
   } else if (const auto env = world_.env("QV_PORT")) {
     if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
   }
-  DispatchResult plan = plan_request(inv);
-  if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+  PlanResult plan = plan_request(inv);
+  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
     return error_line(failure->message, failure->exit_status);
   }
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));

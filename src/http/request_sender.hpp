@@ -13,7 +13,7 @@
 
 namespace qv {
 
-// What the dispatcher hands on: method as stored in the route, path, optional body text.
+// What planning a command gives: the method as stored in the route, the path, the body text.
 struct RequestPlan {
   std::string method;
   std::string path;

@@ -140,12 +140,6 @@ IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseco
                                               escape_bytes(answer, kShownAnswerBytes) + "\"");
 }
 
-std::optional<std::uint16_t> query_port_over_ipc(std::string_view socket_path) {
-  const IpcAnswer answer = ask_port_over_ipc(socket_path);
-  if (const auto* port = std::get_if<std::uint16_t>(&answer)) return *port;
-  return std::nullopt;
-}
-
 PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
                             std::optional<std::string_view> qv_port_env,
                             std::string_view socket_path) {
@@ -176,14 +170,6 @@ PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
   found.notes.push_back(where + ": " + failed.detail);
   found.may_pass_later = failed.may_pass_later();
   return found;
-}
-
-Result<std::uint16_t> resolve_port(std::optional<std::uint16_t> flag_port,
-                                   std::optional<std::string_view> qv_port_env,
-                                   std::string_view socket_path) {
-  const PortDiscovery found = discover_port(flag_port, qv_port_env, socket_path);
-  if (found.port) return *found.port;
-  return Error{std::string(kPortNotFoundMessage)};
 }
 
 }  // namespace qv
