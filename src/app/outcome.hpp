@@ -1,10 +1,12 @@
 #pragma once
 // The outcome of one operation as a value: what a one-shot run would print, where, and the exit
 // status it would end with. Nothing is printed until the reporter is handed it.
+#include <optional>
 #include <string>
 
 #include "common/byte_buffer.hpp"
 #include "common/exit_status.hpp"
+#include "http/request_failure.hpp"
 
 namespace qv {
 
@@ -27,6 +29,7 @@ struct Outcome {
   std::string message;
   std::string usage_text;  // Usage: the whole text for stderr
   bool refused = false;    // FailureObject: the connection was refused, nothing was sent
+  std::optional<RequestFailure> failure;  // FailureObject: why the request got no answer, as a value
 
   bool has_answer() const { return shape == Shape::Answer; }
 };

@@ -45,6 +45,7 @@ Outcome from_request(RequestOutcome request) {
     out.exit_status = Exit::failure;
     out.message = std::string(request.text.view());
     out.refused = request.refused();
+    out.failure = std::move(request.error);
     return out;
   }
   out.shape = Outcome::Shape::Answer;
