@@ -32,8 +32,6 @@ struct RequestOutcome {
 
   static RequestOutcome response(ByteBuffer text) { return {false, std::move(text)}; }
   static RequestOutcome response(std::string_view text) { return {false, ByteBuffer(text)}; }
-  // A failure known only by its message.
-  static RequestOutcome failure(std::string_view message) { return {true, ByteBuffer(message)}; }
   static RequestOutcome failure(RequestFailure failure) {
     RequestOutcome out{true, ByteBuffer(failure_message(failure))};
     out.error = std::move(failure);

@@ -127,7 +127,7 @@ TEST(HttpReportOutcome, PrintsOneLineOnStdoutWithTheStatus) {
       {RequestOutcome::response(R"({"code":0})"), "{\"code\":0}\n", 0},
       {RequestOutcome::response(""), "\n", 0},
       {RequestOutcome::response("ends with a break\n"), "ends with a break\n\n", 0},
-      {RequestOutcome::failure("qvhttp error: \"x\""),
+      {RequestOutcome{true, ByteBuffer("qvhttp error: \"x\"")},
        "{\"error\":true,\"message\":\"qvhttp error: \\\"x\\\"\"}\n", 2},
   };
   for (const auto& c : cases) {
