@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             display->text);
     return 0;
   }
-  const qv::DispatchResult plan = qv::plan_request(std::get<qv::Invocation>(parsed));
-  if (const auto* failure = std::get_if<qv::DispatchFailure>(&plan)) {
+  const qv::PlanResult plan = qv::plan_request(std::get<qv::Invocation>(parsed));
+  if (const auto* failure = std::get_if<qv::PlanFailure>(&plan)) {
     require(failure->exit_status == 1 || failure->exit_status == 2, "internal error on a parsed command",
             failure->message);
     require(qv::is_valid_utf8(failure->message), "error message is not UTF-8", failure->message);

@@ -89,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The whole plan: the command's rules or assembler, its path, the body written once.
-  const qv::DispatchResult plan = qv::plan_request(inv);
+  const qv::PlanResult plan = qv::plan_request(inv);
   if (const auto* request = std::get_if<qv::RequestPlan>(&plan)) {
     if (request->body) read_back(*request->body);
   } else {
-    const qv::DispatchFailure& failure = std::get<qv::DispatchFailure>(plan);
+    const qv::PlanFailure& failure = std::get<qv::PlanFailure>(plan);
     require(failure.exit_status == 1 || failure.exit_status == 2, "internal error", failure.message);
     require(qv::is_valid_utf8(failure.message), "error message is not UTF-8", failure.message);
     require(!given || !failure.message.starts_with("invalid JSON for --json-data"),

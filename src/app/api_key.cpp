@@ -11,10 +11,4 @@ std::optional<std::string> resolve_api_key(const std::optional<std::string>& fla
   return std::nullopt;
 }
 
-std::optional<std::string> resolve_api_key(const std::optional<std::string>& flag_value,
-                                           const char* env_value) {
-  if (env_value == nullptr) return resolve_api_key(flag_value, std::optional<std::string_view>{});
-  return resolve_api_key(flag_value, std::optional<std::string_view>{env_value});
-}
-
 }  // namespace qv

@@ -10,7 +10,7 @@
 
 #include "app/output.hpp"
 #include "net/port_discovery.hpp"
-#include "commands/request_plan.hpp"
+#include "common/exit_status.hpp"
 #include "app/run.hpp"
 
 namespace {
@@ -32,5 +32,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     qv::write_all(STDERR_FILENO, "Error: internal error\n");
   }
-  return qv::kExitInternalError;
+  return qv::Exit::internal_error;
 }

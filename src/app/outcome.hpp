@@ -1,9 +1,12 @@
 #pragma once
 // The outcome of one operation as a value: what a one-shot run would print, where, and the exit
 // status it would end with. Nothing is printed until the reporter is handed it.
+#include <optional>
 #include <string>
 
 #include "common/byte_buffer.hpp"
+#include "common/exit_status.hpp"
+#include "http/request_failure.hpp"
 
 namespace qv {
 
@@ -17,7 +20,7 @@ struct Outcome {
   };
 
   Shape shape = Shape::ErrorLine;
-  int exit_status = 0;
+  ExitStatus exit_status = Exit::ok;
   ByteBuffer answer;       // Answer: the body as read; Text: the bytes to print
   unsigned http_status = 0;  // Answer: the HTTP status
   std::string reason;        // Answer: its reason phrase, decoded and free of control characters
@@ -26,6 +29,7 @@ struct Outcome {
   std::string message;
   std::string usage_text;  // Usage: the whole text for stderr
   bool refused = false;    // FailureObject: the connection was refused, nothing was sent
+  std::optional<RequestFailure> failure;  // FailureObject: why the request got no answer, as a value
 
   bool has_answer() const { return shape == Shape::Answer; }
 };

@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
+
+#include "net/stream.hpp"
 
 namespace qv {
 namespace {
@@ -41,20 +42,10 @@ void append_json_string(std::string& out, std::string_view text) {
 
 // Waits until `fd` takes bytes again; false (errno set) when it stays full past the limit.
 bool wait_writable(int fd, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      errno = EAGAIN;
-      return false;
-    }
-    pollfd p{fd, POLLOUT, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    // Errors and hang-ups show up in the next write, with their own errno.
-    if (n > 0) return true;
-  }
+  const StreamStatus ready = wait_for(fd, POLLOUT, Deadline::after(limit));
+  if (ready.ok()) return true;
+  errno = ready.kind == StreamStatus::Kind::timed_out ? EAGAIN : ready.error;
+  return false;
 }
 
 #if defined(IOV_MAX)
@@ -118,25 +109,25 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_l
 namespace {
 
 // Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
-int output_lost(const OutputSink& sink) {
+ExitStatus output_lost(const OutputSink& sink) {
   const int error = errno;
   if (error != EPIPE) {
     const std::string note =
         std::string("Error: failed to write to standard output: ") + std::strerror(error) + "\n";
     (void)write_all(sink.err, note, sink.stall_limit);
   }
-  return 2;
+  return Exit::failure;
 }
 
 }  // namespace
 
-int write_output(std::string_view text, int status, const OutputSink& sink) {
+ExitStatus write_output(std::string_view text, ExitStatus status, const OutputSink& sink) {
   if (write_all(sink.out, text, sink.stall_limit)) return status;
   return output_lost(sink);
 }
 
-int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
-  const int status = outcome.failed ? 2 : 0;
+ExitStatus report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
+  const ExitStatus status = outcome.failed ? Exit::failure : Exit::ok;
   const std::string object = outcome.failed ? failure_object(outcome.text.view()) : std::string();
   // The answer is written from where it lies: no copy of a large body just to add the line feed.
   const std::string_view line = outcome.failed ? std::string_view(object) : outcome.text.view();
@@ -144,11 +135,11 @@ int report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
   return output_lost(sink);
 }
 
-int report(const Outcome& outcome, const OutputSink& sink) {
+ExitStatus report(const Outcome& outcome, const OutputSink& sink) {
   switch (outcome.shape) {
     case Outcome::Shape::Answer: {
       if (!write_all(sink.out, {outcome.answer.view(), "\n"}, sink.stall_limit)) return output_lost(sink);
-      if (outcome.exit_status != 0) {
+      if (outcome.exit_status != Exit::ok) {
         (void)write_all(sink.err, "Error: " + outcome.message + "\n", sink.stall_limit);
       }
       return outcome.exit_status;

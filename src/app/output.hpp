@@ -36,16 +36,16 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_l
 bool write_all(int fd, std::initializer_list<std::string_view> pieces,
                std::chrono::milliseconds stall_limit = kStalledWriteLimit);
 
-// Writes `text` to the sink's output and hands back `status`; if it cannot be written, 2, with a
-// line on the sink's error descriptor saying why (none for a closed pipe).
-int write_output(std::string_view text, int status, const OutputSink& sink = {});
+// Writes `text` to the sink's output and hands back `status`; if it cannot be written,
+// Exit::failure, with a line on the sink's error descriptor saying why (none for a closed pipe).
+ExitStatus write_output(std::string_view text, ExitStatus status, const OutputSink& sink = {});
 
-// Response text + line feed -> exit 0; failure object + line feed on stdout -> exit 2.
+// Response text + line feed -> Exit::ok; failure object + line feed on stdout -> Exit::failure.
 // Returns the exit status for the entry point to end the process with.
-int report_outcome(const RequestOutcome& outcome, const OutputSink& sink = {});
+ExitStatus report_outcome(const RequestOutcome& outcome, const OutputSink& sink = {});
 
 // Prints an operation's outcome as a one-shot run does and hands back the exit status to end
-// with: 2 when output that belongs on stdout could not be written.
-int report(const Outcome& outcome, const OutputSink& sink = {});
+// with: Exit::failure when output that belongs on stdout could not be written.
+ExitStatus report(const Outcome& outcome, const OutputSink& sink = {});
 
 }  // namespace qv

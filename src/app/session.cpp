@@ -18,8 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// --fail: an answer with an HTTP status of 400 or more ends the run with this status.
-constexpr int kExitHttpError = 3;
+// --fail: an answer with an HTTP status of this or more ends the run with Exit::http_error.
 constexpr unsigned kFirstErrorStatus = 400;
 
 // QV_IPC_SOCKET when set and not empty, else the world's default path.
@@ -30,7 +29,7 @@ std::string_view ipc_socket_path(const World& world) {
 
 std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
 
-Outcome error_line(std::string message, int exit_status) {
+Outcome error_line(std::string message, ExitStatus exit_status) {
   Outcome out;
   out.shape = Outcome::Shape::ErrorLine;
   out.exit_status = exit_status;
@@ -43,9 +42,10 @@ Outcome from_request(RequestOutcome request) {
   Outcome out;
   if (request.failed) {
     out.shape = Outcome::Shape::FailureObject;
-    out.exit_status = 2;
+    out.exit_status = Exit::failure;
     out.message = std::string(request.text.view());
-    out.refused = request.refused;
+    out.refused = request.refused();
+    out.failure = std::move(request.error);
     return out;
   }
   out.shape = Outcome::Shape::Answer;
@@ -111,7 +111,7 @@ Outcome Session::perform(const Invocation& given, const DebugTrace* trace) {
   if (!given.cli.json_file) return given.cli.dry_run ? dry_run(given) : send(given, t);
   Invocation inv = given;
   Result<std::string> text = read_json_file(*inv.cli.json_file, world_.in_fd);
-  if (!text) return error_line(text.error(), 2);
+  if (!text) return error_line(text.error(), Exit::failure);
   t.line("--json-file: " + std::to_string(text.value().size()) + " bytes");
   inv.cli.json_data = std::move(text.value());
   return inv.cli.dry_run ? dry_run(inv) : send(inv, t);
@@ -152,29 +152,33 @@ void Session::forget_port(std::uint16_t port) {
 Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   RetryBackoff backoff(inv.cli.wait);
   const PortFound port = find_port(inv, backoff, trace);
-  if (!port.port) return error_line(std::string(kPortNotFoundMessage), 2);
+  if (!port.port) return error_line(std::string(kPortNotFoundMessage), Exit::failure);
 
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
   HttpClient client = make_http_client(inv.cli.timeout);
   if (trace.on()) client.trace = [&trace](std::string_view text) { trace.line(text); };
 
   const auto plan_start = Clock::now();
-  DispatchResult plan = plan_request(inv);
-  if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+  PlanResult plan = plan_request(inv);
+  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
     return error_line(failure->message, failure->exit_status);
   }
   trace.line("request planned in " + ms_since(plan_start));
 
+  auto built = build_request(std::to_string(*port.port), std::get<RequestPlan>(plan), api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  const Request& wire = std::get<Request>(built);
+
   // Only a refused connection is tried again: not a byte of the request has left then.
-  RequestOutcome request = send_request(client, *port.port, std::get<RequestPlan>(plan), api_key);
-  while (request.refused && backoff.pause()) {
+  RequestOutcome request = send_request(client, *port.port, wire);
+  while (request.refused() && backoff.pause()) {
     trace.line("connection refused, trying again (--wait)");
-    request = send_request(client, *port.port, std::get<RequestPlan>(plan), api_key);
+    request = send_request(client, *port.port, wire);
   }
-  if (request.refused && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
+  if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
   Outcome out = from_request(std::move(request));
   if (out.shape != Outcome::Shape::Answer || !inv.cli.fail || out.http_status < kFirstErrorStatus) return out;
-  out.exit_status = kExitHttpError;
+  out.exit_status = Exit::http_error;
   out.message = "HTTP status " + std::to_string(out.http_status);
   if (!out.reason.empty()) out.message += " " + out.reason;
   return out;
@@ -189,14 +193,14 @@ Outcome Session::dry_run(const Invocation& inv) const {
   } else if (const auto env = world_.env("QV_PORT")) {
     if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
   }
-  DispatchResult plan = plan_request(inv);
-  if (const DispatchFailure* failure = std::get_if<DispatchFailure>(&plan)) {
+  PlanResult plan = plan_request(inv);
+  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
     return error_line(failure->message, failure->exit_status);
   }
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
-  RequestOutcome shown = render_request(port, std::get<RequestPlan>(plan), api_key);
-  if (shown.failed) return from_request(std::move(shown));
-  std::string wire(shown.text.view());
+  auto built = build_request(port, std::get<RequestPlan>(plan), api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  std::string wire = std::get<Request>(built).shown();
   redact_secret_members(wire, inv);
   Outcome out;
   out.shape = Outcome::Shape::Text;

@@ -45,6 +45,11 @@ enum class Written : std::uint8_t {
 
 using ValueCheck = Result<Json> (*)(std::string_view text);
 
+// A global option's row writes its parsed value into its own field of the run's options (Cli,
+// cli/global_options.hpp); nothing reads a global option back by name.
+struct Cli;
+using StoreOption = void (*)(Cli& cli, const Json& value);
+
 // The placeholder of the boolean flags that show the two accepted words instead of a name.
 inline constexpr std::string_view kBoolWords = "true|false";
 
@@ -61,6 +66,7 @@ struct FlagSpec {
   ValueCheck check = nullptr;          // for FlagKind::Checked
   bool secret = false;                 // the value is wiped from argv once parsed
   bool hidden = false;                 // accepted, never shown in help, offered in a tip or by completions
+  StoreOption store = nullptr;         // global options only: the Cli field the value goes to
 };
 
 // What help shows inside <...>: the row's own placeholder, else the name in UPPER_SNAKE
@@ -178,6 +184,13 @@ std::string command_action(const CommandSpec& command);
 // The root of the tree and the options every level accepts.
 const CommandSpec& command_tree();
 std::span<const FlagSpec> global_options();
+
+// A command flag named like a global option (or its hidden alias) is that option under the
+// command's own help text (login's --api-key): one value, at once the flag's and the option's.
+// Its index in global_options(), if it is one. The parser, the help and the docs all ask this.
+std::optional<std::size_t> global_option_named(std::string_view name);
+// Whether `command` declares a flag that is the global option `option`, shown in its place.
+bool declares_global(const CommandSpec& command, const FlagSpec& option);
 
 // The top-level entries, one file each; command_tree() lists them in help order.
 namespace service {

@@ -48,11 +48,6 @@ std::string option_help(const FlagSpec& flag) {
   return help;
 }
 
-bool declares(const CommandSpec& command, std::string_view name) {
-  return std::any_of(command.flags.begin(), command.flags.end(),
-                     [&](const FlagSpec& f) { return f.name == name; });
-}
-
 }  // namespace
 
 std::string command_path_text(std::span<const CommandSpec* const> path, std::string_view program) {
@@ -90,7 +85,7 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
   }
   // A command that declares a global option's name shows its own line in place of the global one.
   for (const FlagSpec& flag : global_options()) {
-    if (!flag.hidden && !declares(command, flag.name)) rows.emplace_back(option_left(flag), option_help(flag));
+    if (!flag.hidden && !declares_global(command, flag)) rows.emplace_back(option_left(flag), option_help(flag));
   }
   rows.emplace_back("  -h, --help", "Print help");
   if (is_root) rows.emplace_back("  -V, --version", "Print version");

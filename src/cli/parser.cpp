@@ -102,7 +102,7 @@ class Parser {
   }
 
   ParseResult run() {
-    if (args_.empty()) return Display{render_help(path_, program_), true, 2};
+    if (args_.empty()) return Display{render_help(path_, program_), true, Exit::usage};
     for (const std::string_view arg : args_) {
       if (!is_valid_utf8(arg)) return usage_error("invalid UTF-8 was detected in one or more arguments");
     }
@@ -121,7 +121,7 @@ class Parser {
     if (current().is_group()) {
       return Display{"error: a subcommand is required but one was not provided\n\n" +
                          render_help(path_, program_),
-                     true, 2, "a subcommand is required but one was not provided"};
+                     true, Exit::usage, "a subcommand is required but one was not provided"};
     }
     return finish();
   }
@@ -138,7 +138,7 @@ class Parser {
   Display usage_error(const std::string& message, const std::string& tip = {}) const {
     return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
-                   true, 2, message};
+                   true, Exit::usage, message};
   }
 
   std::optional<ParseResult> long_option(std::string_view body) {
@@ -147,9 +147,9 @@ class Parser {
     std::optional<std::string_view> inline_value;
     if (eq != std::string_view::npos) inline_value = body.substr(eq + 1);
 
-    if (name == "help" && !inline_value) return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (name == "help" && !inline_value) return ParseResult{Display{render_help(path_, program_), false, Exit::ok}};
     if (name == "version" && !inline_value && levels_.size() == 1) {
-      return ParseResult{Display{render_version(program_), false, 0}};
+      return ParseResult{Display{render_version(program_), false, Exit::ok}};
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
@@ -167,9 +167,9 @@ class Parser {
   std::optional<ParseResult> short_option(std::string_view arg) {
     const char c = arg[1];
     const std::string_view rest = arg.substr(2);
-    if (rest.empty() && c == 'h') return ParseResult{Display{render_help(path_, program_), false, 0}};
+    if (rest.empty() && c == 'h') return ParseResult{Display{render_help(path_, program_), false, Exit::ok}};
     if (rest.empty() && c == 'V' && levels_.size() == 1) {
-      return ParseResult{Display{render_version(program_), false, 0}};
+      return ParseResult{Display{render_version(program_), false, Exit::ok}};
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_short(own, c)) {
@@ -208,7 +208,7 @@ class Parser {
       if (sub == nullptr) return usage_error("unrecognized subcommand '" + std::string(name) + "'");
       path.push_back(sub);
     }
-    return Display{render_help(path, program_), false, 0};
+    return Display{render_help(path, program_), false, Exit::ok};
   }
 
   // One flag occurrence: its value (inline, attached or the next word), checked and stored.
@@ -235,9 +235,8 @@ class Parser {
                                      flag_display(flag) + "': " + parsed.error())};
     }
     Level& level = levels_.back();
-    // A command flag named like a global option is that option (login's --api-key).
     if (!is_global) {
-      if (auto g = find_flag(global_options(), flag.name)) {
+      if (auto g = global_option_named(flag.name)) {
         is_global = true;
         index = *g;
       }
@@ -275,27 +274,13 @@ class Parser {
       defaults[g] = std::move(value.value());
       winner[g] = &*defaults[g];
     }
-    const auto given = [&](std::string_view name) -> const Json* {
-      const std::optional<std::size_t> g = find_flag(globals, name);
-      return g ? winner[*g] : nullptr;
-    };
     Invocation inv;
-    if (const Json* port = given("port")) inv.cli.port = static_cast<std::uint16_t>(port->get<std::uint64_t>());
-    if (const Json* key = given("api-key")) inv.cli.api_key = key->get<std::string>();
-    // The table gives --timeout a default, so it is always known here.
-    const Json* timeout = given("timeout");
-    if (timeout == nullptr) return usage_error("the following required argument was not provided: timeout");
-    inv.cli.timeout = timeout->get<std::uint64_t>();
-    if (const Json* data = given("json-data")) inv.cli.json_data = data->get<std::string>();
-    if (const Json* file = given("json-file")) {
-      if (inv.cli.json_data) {
-        return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
-      }
-      inv.cli.json_file = file->get<std::string>();
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      if (winner[g] != nullptr && globals[g].store != nullptr) globals[g].store(inv.cli, *winner[g]);
     }
-    inv.cli.dry_run = given("dry-run") != nullptr;
-    inv.cli.fail = given("fail") != nullptr;
-    if (const Json* wait = given("wait")) inv.cli.wait = wait->get<std::uint64_t>();
+    if (inv.cli.json_file && inv.cli.json_data) {
+      return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
+    }
     inv.secret_values = std::move(secret_values_);
 
     inv.group = levels_[1].command;
@@ -303,7 +288,7 @@ class Parser {
     inv.flags = std::move(levels_.back().own);
     // Flags shared with a global option take its final value, from whichever level gave it.
     for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
-      if (auto g = find_flag(global_options(), inv.command->flags[i].name)) {
+      if (auto g = global_option_named(inv.command->flags[i].name)) {
         if (winner[*g]) inv.flags.values[i] = *winner[*g];
       }
     }

@@ -12,21 +12,10 @@
 #include <nlohmann/json.hpp>  // an Invocation holds the parsed values
 
 #include "cli/command_table.hpp"
+#include "cli/global_options.hpp"
+#include "common/exit_status.hpp"
 
 namespace qv {
-
-// The global options, the deepest level that gave one winning.
-struct Cli {
-  std::optional<std::uint16_t> port;
-  std::optional<std::string> api_key;
-  std::uint64_t timeout = 0;  // always set by the parser; the default is in the --timeout row
-  std::optional<std::string> json_data;
-  // The hidden options.
-  std::optional<std::string> json_file;  // --json-file PATH ("-": standard input)
-  bool dry_run = false;                  // --dry-run
-  bool fail = false;                     // --fail
-  std::uint64_t wait = 0;                // --wait SECONDS
-};
 
 // A parsed run: the options and one command with its flag record.
 struct Invocation {
@@ -46,7 +35,7 @@ struct Invocation {
 struct Display {
   std::string text;
   bool to_stderr = false;
-  int exit_status = 0;
+  ExitStatus exit_status = Exit::ok;
   std::string message;  // a usage error's own words, without "error: " and the tips around them
 };
 

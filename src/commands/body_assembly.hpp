@@ -1,6 +1,6 @@
 #pragma once
 // Building one command's request body from its table entry, its flags and --json-data. The
-// body stays a JSON value until the dispatcher writes it, once.
+// body stays a JSON value until the request plan writes it, once.
 #include <string>
 
 #include "cli/command_table.hpp"

@@ -3,35 +3,36 @@
 #include <array>
 
 #include "cli/command_table.hpp"
+#include "cli/global_options.hpp"
 
 namespace qv {
 
 namespace {
 
-// Found by name wherever they are read; a new option is one more row.
+// Each row writes its own field of Cli; a new option is one more row (and its field).
 constexpr std::array kGlobalOptions = {
     FlagSpec{.name = "port", .kind = FlagKind::U16, .help = "httpServer port (auto-detected via IPC pipe by default)",
-             .written = Written::Never},
+             .written = Written::Never, .store = store_in<&Cli::port>},
     FlagSpec{.name = "api-key", .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var",
-             .written = Written::Never, .secret = true},
+             .written = Written::Never, .secret = true, .store = store_in<&Cli::api_key>},
     FlagSpec{.name = "timeout", .kind = FlagKind::U64, .help = "Request timeout in seconds",
-             .written = Written::Never, .default_value = "15"},
+             .written = Written::Never, .default_value = "15", .store = store_in<&Cli::timeout>},
     FlagSpec{.name = "json-data",
              .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
-             .written = Written::Never, .hidden_alias = "json"},
+             .written = Written::Never, .hidden_alias = "json", .store = store_in<&Cli::json_data>},
     // Hidden: documented in the README and the man page, never in help or tips.
     FlagSpec{.name = "json-file", .placeholder = "PATH",
              .help = "Read the raw JSON payload from a file ('-': standard input), in place of --json-data",
-             .written = Written::Never, .hidden = true},
+             .written = Written::Never, .hidden = true, .store = store_in<&Cli::json_file>},
     FlagSpec{.name = "dry-run", .kind = FlagKind::Switch,
              .help = "Print the request that would be sent, key redacted, and send nothing",
-             .written = Written::Never, .hidden = true},
+             .written = Written::Never, .hidden = true, .store = store_in<&Cli::dry_run>},
     FlagSpec{.name = "fail", .kind = FlagKind::Switch,
              .help = "Exit with status 3 when the answer's HTTP status is 400 or higher",
-             .written = Written::Never, .hidden = true},
+             .written = Written::Never, .hidden = true, .store = store_in<&Cli::fail>},
     FlagSpec{.name = "wait", .placeholder = "SECONDS", .kind = FlagKind::U64,
              .help = "Keep trying for up to SECONDS while the desktop application is not up yet",
-             .written = Written::Never, .hidden = true},
+             .written = Written::Never, .hidden = true, .store = store_in<&Cli::wait>},
 };
 
 }  // namespace

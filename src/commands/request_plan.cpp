@@ -4,22 +4,22 @@
 
 namespace qv {
 
-DispatchResult plan_request(const Invocation& inv) {
+PlanResult plan_request(const Invocation& inv) {
   const CommandSpec& command = *inv.command;
   if (command.path.empty()) {
-    return DispatchFailure{"internal error: no route for command '" + inv.key() + "'", kExitInternalError};
+    return PlanFailure{"internal error: no route for command '" + inv.key() + "'", Exit::internal_error};
   }
-  if (!command.refusal.empty()) return DispatchFailure{std::string(command.refusal), 1};
+  if (!command.refusal.empty()) return PlanFailure{std::string(command.refusal), Exit::refused};
 
   RequestPlan plan{std::string(command.method), std::string(command.path), std::nullopt};
   if (command.no_body) return plan;
 
   const BuildContext ctx = make_build_context(inv);
   Result<Json> body = build_body(ctx);
-  if (!body) return DispatchFailure{body.error(), 2};
+  if (!body) return PlanFailure{body.error(), Exit::failure};
   if (command.complete_path != nullptr) {
     Result<std::string> path = command.complete_path(ctx, command.path, body.value());
-    if (!path) return DispatchFailure{path.error(), 2};
+    if (!path) return PlanFailure{path.error(), Exit::failure};
     plan.path = std::move(path.value());
   }
   // Only env and cloudphone send a body with GET; the other groups drop it.

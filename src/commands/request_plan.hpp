@@ -9,18 +9,16 @@
 namespace qv {
 
 // A local failure before the request: the message for the error line and the exit status.
-struct DispatchFailure {
+struct PlanFailure {
   std::string message;
-  int exit_status = 2;
+  ExitStatus exit_status = Exit::failure;
 };
 
-inline constexpr int kExitInternalError = 70;
-
-using DispatchResult = std::variant<RequestPlan, DispatchFailure>;
+using PlanResult = std::variant<RequestPlan, PlanFailure>;
 
 // From the command's own row: its route, then the refusal check, then the body (assembled,
 // checked by the rules, path completed), written once. The invocation names the rows, so a
 // test reaches the internal-error path (a command without a route) through a tree of its own.
-DispatchResult plan_request(const Invocation& inv);
+PlanResult plan_request(const Invocation& inv);
 
 }  // namespace qv

@@ -142,8 +142,4 @@ CutCharacter cut_character_at_end(std::string_view text) {
 
 bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
 
-void make_valid_utf8(std::string& text) {
-  if (!is_valid_utf8(text)) text = decode_utf8_lossy(text);
-}
-
 }  // namespace qv

@@ -15,9 +15,6 @@ bool is_valid_utf8(std::string_view text);
 // Length of the longest well-formed prefix: the size itself when the whole text is valid.
 std::size_t valid_utf8_prefix(std::string_view text);
 
-// Decodes in place: valid text (the normal case) is left as it is, without a copy.
-void make_valid_utf8(std::string& text);
-
 // The first character of the text, whole: its lead byte says how long it is. One byte when the
 // text does not open with a well-formed character; empty for empty text.
 std::string_view first_character(std::string_view text);

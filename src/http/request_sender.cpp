@@ -1,8 +1,6 @@
 // The only unit that includes the networking library: it is slow to compile, keep it alone.
 #include "http/request_sender.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -47,77 +45,21 @@ constexpr std::size_t kReadBytes = 256 * 1024;
 // The longest header value the request writer can carry ("field value too large" beyond).
 constexpr std::size_t kMaxHeaderValueBytes = std::numeric_limits<std::uint16_t>::max() - 2;
 
-// A failure is reported as one line meant for debugging:
-//   qvhttp error: RequestError(kind=<kind>, url="<url>", cause=<cause>)
-// <kind>: connect, timeout, write, read of the head, read of the body, protocol,
-//         invalid header value, internal.
-// <cause>:
-//   OsError(code=<n>, text="<text>")                       system and generic error categories
-//   ProtocolError(category="<name>", code=<n>, text="<text>")  any other category (parser, stream)
-//   Deadline(seconds=<limit>, phase="<phase>")              the time limit passed in <phase>
-//   InvalidHeaderValue(header="<name>")                     the value itself is never shown
-//   Exception(text="<what>")                                anything unexpected
-// Quoted text escapes " and \ and writes control bytes as \xHH, so the dump stays on one line.
-constexpr std::string_view kClientName = "qvhttp";
 constexpr std::string_view kBearer = "Bearer ";
-
-std::string quote(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::string failure_text(std::string_view kind, std::string_view url, const std::string& cause) {
-  std::string out(kClientName);
-  out += " error: RequestError(kind=";
-  out += kind;
-  out += ", url=";
-  out += quote(url);
-  out += ", cause=";
-  out += cause;
-  out += ')';
-  return out;
-}
+constexpr std::string_view kAuthorizationLine = "\r\nAuthorization: Bearer ";
 
 bool is_os_category(const beast::error_code& ec) {
   return ec.category() == boost::system::system_category() ||
          ec.category() == boost::system::generic_category();
 }
 
-std::string describe(const beast::error_code& ec) {
-  const std::string code = std::to_string(ec.value());
-  if (is_os_category(ec)) return "OsError(code=" + code + ", text=" + quote(ec.message()) + ")";
-  return "ProtocolError(category=" + quote(ec.category().name()) + ", code=" + code +
-         ", text=" + quote(ec.message()) + ")";
+FailureCause cause_of(const beast::error_code& ec) {
+  if (is_os_category(ec)) return cause::OsError{ec.value(), ec.message()};
+  return cause::ProtocolError{ec.category().name(), ec.value(), ec.message()};
 }
 
-// Whole seconds as the program gives them; a limit in milliseconds shows its fraction.
-std::string seconds_text(std::chrono::milliseconds limit) {
-  std::string text = std::to_string(limit.count() / 1000);
-  if (const auto millis = limit.count() % 1000; millis != 0) {
-    std::string fraction = std::to_string(1000 + millis).substr(1);
-    fraction.erase(fraction.find_last_not_of('0') + 1);
-    text += "." + fraction;
-  }
-  return text;
-}
-
-std::string deadline(std::chrono::milliseconds limit, std::string_view phase) {
-  return "Deadline(seconds=" + seconds_text(limit) + ", phase=" + quote(phase) + ")";
+RequestFailure failed(FailureKind kind, std::optional<Phase> phase, std::string url, FailureCause why) {
+  return RequestFailure{kind, phase, std::move(url), std::move(why)};
 }
 
 std::optional<http::verb> method_verb(std::string_view method) {
@@ -210,12 +152,6 @@ struct AnswerBody {
 
 using Parser = http::response_parser<AnswerBody>;
 
-// The request as it goes on the wire, and the URL failures name.
-struct PreparedRequest {
-  std::string url;
-  std::string wire;
-};
-
 std::string serialize(http::request<http::string_body>& request) {
   std::string wire;
   http::request_serializer<http::string_body> serializer(request);
@@ -233,44 +169,6 @@ std::string serialize(http::request<http::string_body>& request) {
   return wire;
 }
 
-// Checks the plan and builds the request bytes; a failure outcome when nothing may be sent.
-// `key_shown`, when given, stands in the Authorization header in place of the key.
-std::variant<PreparedRequest, RequestOutcome> prepare(std::string_view port_text, const RequestPlan& plan,
-                                                      const std::optional<std::string>& api_key,
-                                                      std::optional<std::string_view> key_shown,
-                                                      std::string& url) {
-  const auto verb = method_verb(plan.method);
-  if (!verb) return RequestOutcome::failure("Unsupported HTTP method: " + plan.method);
-
-  const std::string host = "127.0.0.1:" + std::string(port_text);
-  const std::string target = request_target(plan.path);
-  url = "http://" + host + target;
-  const bool with_key = api_key && !api_key->empty();
-  if (with_key && !is_valid_authorization(*api_key)) {
-    return RequestOutcome::failure(
-        failure_text("invalid header value", url, R"(InvalidHeaderValue(header="Authorization"))"));
-  }
-
-  http::request<http::string_body> request{*verb, target, 11};
-  request.set(http::field::host, host);
-  request.set(http::field::content_type, "application/json");
-  if (with_key) request.set(http::field::authorization, std::string(kBearer) + std::string(key_shown.value_or(*api_key)));
-  if (plan.body) {
-    request.body() = *plan.body;
-    request.content_length(plan.body->size());
-  } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
-    // Methods that normally carry a body say "empty" outright, as common clients do.
-    request.content_length(0);
-  }
-  return PreparedRequest{url, serialize(request)};
-}
-
-// The phases of an exchange, as failures name them.
-constexpr std::string_view kConnect = "connect";
-constexpr std::string_view kWrite = "write";
-constexpr std::string_view kHead = "read of the head";
-constexpr std::string_view kBody = "read of the body";
-
 // One exchange on a connected stream: the request written and the head read under the deadline
 // the caller armed, interim (1xx) heads skipped within it, then the body under a fresh deadline
 // of the same length. The head passes through a read buffer; the body is read into its own room.
@@ -278,25 +176,25 @@ class Exchange {
  public:
   using Trace = std::function<void(std::string_view)>;
 
-  Exchange(int fd, Limit limit, std::string url, const Trace* trace = nullptr)
-      : fd_(fd), limit_(limit), url_(std::move(url)), trace_(trace) {}
+  Exchange(Stream& stream, Limit limit, std::string url, const Trace* trace = nullptr)
+      : stream_(stream), limit_(limit), url_(std::move(url)), trace_(trace) {}
 
-  RequestOutcome run(const std::string& wire, const Deadline& head_deadline) {
-    if (const StreamStatus sent = send_all(fd_, wire, head_deadline); !sent.ok()) {
-      return failure(kWrite, sent);
+  RequestOutcome run(std::string_view wire, const Deadline& head_deadline) {
+    if (const StreamStatus sent = stream_.send_all(wire, head_deadline); !sent.ok()) {
+      return failure(Phase::write, sent);
     }
     trace("request written after " + since_start());
     // Interim heads carry no body; the final head follows them on the same stream.
     for (;;) {
       new_parser();
-      if (auto failed = read_until(&Parser::is_header_done, head_deadline, kHead)) return std::move(*failed);
+      if (auto failed = read_until(&Parser::is_header_done, head_deadline, Phase::read_head)) return std::move(*failed);
       const unsigned status = parser_->get().result_int();
       if (status / 100 != 1) break;
       if (status == 101) {
         // A switch of protocols answers an upgrade request; this client never sends one.
-        return RequestOutcome::failure(failure_text(
-            "protocol", url_,
-            R"(ProtocolError(category="qvhttp", code=101, text="switching protocols without an upgrade request"))"));
+        return RequestOutcome::failure(
+            failed(FailureKind::protocol, Phase::read_head, url_,
+                   cause::ProtocolError{"qvhttp", 101, "switching protocols without an upgrade request"}));
       }
     }
     const auto& head = parser_->get();
@@ -327,22 +225,24 @@ class Exchange {
                               std::chrono::steady_clock::now() - start_).count()) + " ms";
   }
 
-  RequestOutcome failure(std::string_view phase, const StreamStatus& status) {
+  RequestOutcome failure(Phase phase, const StreamStatus& status) {
     if (status.kind == StreamStatus::Kind::timed_out && limit_) {
       // A slow body stays a body failure; before the head, passing the limit is its own kind.
-      return RequestOutcome::failure(
-          failure_text(phase == kBody ? kBody : "timeout", url_, deadline(*limit_, phase)));
+      const FailureKind kind = phase == Phase::read_body ? FailureKind::read_body : FailureKind::timeout;
+      return RequestOutcome::failure(failed(kind, phase, url_, cause::Deadline{*limit_, phase}));
     }
     // Without a limit nothing times out, so this is an operating-system error.
     return failure(phase, beast::error_code(status.error, boost::system::system_category()));
   }
 
  private:
-  RequestOutcome failure(std::string_view phase, const beast::error_code& ec) {
+  RequestOutcome failure(Phase phase, const beast::error_code& ec) {
     // The parser's own errors before the head mean the peer did not speak HTTP (or hung up
     // instead of answering).
-    const bool malformed = phase == kHead && ec.category() == http::make_error_code(http::error::bad_version).category();
-    return RequestOutcome::failure(failure_text(malformed ? "protocol" : phase, url_, describe(ec)));
+    const bool malformed =
+        phase == Phase::read_head && ec.category() == http::make_error_code(http::error::bad_version).category();
+    return RequestOutcome::failure(
+        failed(malformed ? FailureKind::protocol : kind_of(phase), phase, url_, cause_of(ec)));
   }
 
   void new_parser() {
@@ -354,7 +254,7 @@ class Exchange {
   }
 
   // Hands the buffered bytes to the parser until `done` holds or it needs more.
-  std::optional<RequestOutcome> feed(bool (Parser::*done)() const, std::string_view phase) {
+  std::optional<RequestOutcome> feed(bool (Parser::*done)() const, Phase phase) {
     while (begin_ < end_ && !((*parser_).*done)()) {
       beast::error_code ec;
       const std::size_t used = parser_->put(net::buffer(buffer_.get() + begin_, end_ - begin_), ec);
@@ -368,13 +268,13 @@ class Exchange {
 
   // Feeds the parser from the buffer and reads more until `done` holds; a failure otherwise.
   std::optional<RequestOutcome> read_until(bool (Parser::*done)() const, const Deadline& deadline,
-                                           std::string_view phase) {
+                                           Phase phase) {
     for (;;) {
       if (auto failed = feed(done, phase)) return failed;
       if (((*parser_).*done)()) return std::nullopt;
       if (!make_room()) return failure(phase, beast::error_code(http::error::header_limit));
 
-      const StreamStatus got = receive_some(fd_, buffer_.get() + end_, capacity_ - end_, deadline);
+      const StreamStatus got = stream_.receive_some(buffer_.get() + end_, capacity_ - end_, deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
         beast::error_code ec = http::error::end_of_stream;
         if (parser_->got_some()) parser_->put_eof(ec);
@@ -389,7 +289,7 @@ class Exchange {
   // The body. What came with the head goes through the parser; the rest is read straight into
   // the body's own room, so each byte is written into memory once.
   std::optional<RequestOutcome> read_body(const Deadline& deadline) {
-    if (auto failed = feed(&Parser::is_done, kBody)) return failed;
+    if (auto failed = feed(&Parser::is_done, Phase::read_body)) return failed;
     if (parser_->is_done()) return std::nullopt;
     ArrivingBody& body = parser_->get().body();
     if (parser_->chunked()) return read_chunked(body, deadline);
@@ -403,12 +303,12 @@ class Exchange {
         return left ? static_cast<std::size_t>(std::min<std::uint64_t>(*left, size)) : size;
       };
       const std::span<char> room = body.room_for(capped(kReadBytes));
-      const StreamStatus got = receive_some(fd_, room.data(), capped(room.size()), deadline);
+      const StreamStatus got = stream_.receive_some(room.data(), capped(room.size()), deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
-        if (left) return failure(kBody, beast::error_code(http::error::partial_message));
+        if (left) return failure(Phase::read_body, beast::error_code(http::error::partial_message));
         return std::nullopt;
       }
-      if (!got.ok()) return failure(kBody, got);
+      if (!got.ok()) return failure(Phase::read_body, got);
       body.commit(got.bytes);
       if (left) *left -= got.bytes;
     }
@@ -426,22 +326,22 @@ class Exchange {
         const std::size_t used = parser_->put(net::buffer(raw.data(), raw.size()), ec);
         body.consume_raw(used);
         if (ec == http::error::need_more) break;
-        if (ec) return failure(kBody, ec);
+        if (ec) return failure(Phase::read_body, ec);
         if (used == 0) break;
       }
       if (parser_->is_done()) return std::nullopt;
       // A chunk line longer than any head we take is refused rather than held.
-      if (body.raw().size() > kHeaderLimitBytes) return failure(kBody, beast::error_code(http::error::header_limit));
+      if (body.raw().size() > kHeaderLimitBytes) return failure(Phase::read_body, beast::error_code(http::error::header_limit));
 
       const std::span<char> room = body.room_for(kReadBytes);
-      const StreamStatus got = receive_some(fd_, room.data(), room.size(), deadline);
+      const StreamStatus got = stream_.receive_some(room.data(), room.size(), deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
         beast::error_code ec;
         parser_->put_eof(ec);
-        if (ec) return failure(kBody, ec);
+        if (ec) return failure(Phase::read_body, ec);
         continue;
       }
-      if (!got.ok()) return failure(kBody, got);
+      if (!got.ok()) return failure(Phase::read_body, got);
       body.commit_raw(got.bytes);
     }
   }
@@ -467,7 +367,7 @@ class Exchange {
     return true;
   }
 
-  int fd_;
+  Stream& stream_;
   Limit limit_;
   std::string url_;
   const Trace* trace_;
@@ -479,32 +379,22 @@ class Exchange {
   std::size_t end_ = 0;
 };
 
-// Everything short of connecting, shared by both entry points; exceptions become the internal kind.
-template <class Connected>
-RequestOutcome guarded(std::uint16_t port, const RequestPlan& plan, const std::optional<std::string>& api_key,
-                       Connected&& connected) {
-  std::string url;  // named in the failure once known
+// Anything thrown while building or exchanging: a failure of the internal kind, never an escape.
+template <class Step>
+RequestOutcome guarded(const std::string& url, Step&& step) {
   try {
-    auto prepared = prepare(std::to_string(port), plan, api_key, std::nullopt, url);
-    if (auto* refused = std::get_if<RequestOutcome>(&prepared)) return std::move(*refused);
-    return connected(std::get<PreparedRequest>(prepared));
+    return step();
   } catch (const std::exception& e) {
-    return RequestOutcome::failure(failure_text("internal", url, "Exception(text=" + quote(e.what()) + ")"));
+    return RequestOutcome::failure(failed(FailureKind::internal, std::nullopt, url, cause::Exception{e.what()}));
   } catch (...) {
-    return RequestOutcome::failure(failure_text("internal", url, R"(Exception(text="unknown"))"));
+    return RequestOutcome::failure(failed(FailureKind::internal, std::nullopt, url, cause::Exception{"unknown"}));
   }
 }
 
 // The request head as the trace shows it, line by line with the key redacted, and the body size.
-void trace_request_head(const std::function<void(std::string_view)>& trace, std::uint16_t port,
-                        const RequestPlan& plan, const std::optional<std::string>& api_key) {
-  std::string url;
-  auto shown = prepare(std::to_string(port), plan, api_key, kRedactedKey, url);
-  const auto* request = std::get_if<PreparedRequest>(&shown);
-  if (request == nullptr) return;
-  std::string_view wire = request->wire;
-  const std::size_t head_end = wire.find("\r\n\r\n");
-  std::string_view head = wire.substr(0, head_end);
+void trace_request_head(const std::function<void(std::string_view)>& trace, const Request& request) {
+  const std::string shown = request.shown_head();
+  std::string_view head = std::string_view(shown).substr(0, shown.find("\r\n\r\n"));
   while (!head.empty()) {
     const std::size_t end = head.find("\r\n");
     const std::string_view line = head.substr(0, end);
@@ -512,8 +402,7 @@ void trace_request_head(const std::function<void(std::string_view)>& trace, std:
     if (end == std::string_view::npos) break;
     head.remove_prefix(end + 2);
   }
-  const std::size_t body = head_end == std::string_view::npos ? 0 : wire.size() - head_end - 4;
-  trace("request: body " + std::to_string(body) + " bytes");
+  trace("request: body " + std::to_string(request.body().size()) + " bytes");
 }
 
 Limit limit_of(const HttpClient& client) {
@@ -523,57 +412,100 @@ Limit limit_of(const HttpClient& client) {
 
 }  // namespace
 
+std::string Request::shown_head() const {
+  std::string head = wire_.substr(0, head_size_);
+  if (key_size_ > 0) head.replace(key_at_, key_size_, kRedactedKey);
+  return head;
+}
+
+std::string Request::shown() const {
+  std::string out = shown_head();
+  out += body();
+  return out;
+}
+
+std::variant<Request, RequestFailure> build_request(std::string_view port_text, const RequestPlan& plan,
+                                                    const std::optional<std::string>& api_key) {
+  Request built;
+  try {
+    const auto verb = method_verb(plan.method);
+    if (!verb) return failed(FailureKind::unsupported_method, std::nullopt, "", cause::UnsupportedMethod{plan.method});
+
+    const std::string host = "127.0.0.1:" + std::string(port_text);
+    const std::string target = request_target(plan.path);
+    built.url_ = "http://" + host + target;
+    const bool with_key = api_key && !api_key->empty();
+    if (with_key && !is_valid_authorization(*api_key)) {
+      return failed(FailureKind::invalid_header_value, std::nullopt, built.url_,
+                    cause::InvalidHeaderValue{"Authorization"});
+    }
+
+    http::request<http::string_body> request{*verb, target, 11};
+    request.set(http::field::host, host);
+    request.set(http::field::content_type, "application/json");
+    if (with_key) request.set(http::field::authorization, std::string(kBearer) + *api_key);
+    if (plan.body) {
+      request.body() = *plan.body;
+      request.content_length(plan.body->size());
+    } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
+      // Methods that normally carry a body say "empty" outright, as common clients do.
+      request.content_length(0);
+    }
+    built.wire_ = serialize(request);
+    built.head_size_ = built.wire_.size() - request.body().size();
+    if (with_key) {
+      // The header sits after the request line, which has no line breaks of its own.
+      built.key_at_ = built.wire_.find(kAuthorizationLine) + kAuthorizationLine.size();
+      built.key_size_ = api_key->size();
+    }
+    return built;
+  } catch (const std::exception& e) {
+    return failed(FailureKind::internal, std::nullopt, built.url_, cause::Exception{e.what()});
+  }
+}
+
 HttpClient make_http_client(std::uint64_t timeout_seconds) {
   if (timeout_seconds > kMaxLimitSeconds) return HttpClient{std::nullopt};
   return HttpClient{std::chrono::seconds(static_cast<std::chrono::seconds::rep>(timeout_seconds))};
 }
 
-RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
-                            const std::optional<std::string>& api_key) {
+RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request) {
   const Limit limit = limit_of(client);
-  return guarded(port, plan, api_key, [&](const PreparedRequest& request) {
+  return guarded(request.url(), [&] {
     // No time at all: fail the same way every time, without touching the network.
     if (limit && limit->count() == 0) {
-      return RequestOutcome::failure(failure_text("timeout", request.url, deadline(*limit, kConnect)));
+      return RequestOutcome::failure(
+          failed(FailureKind::timeout, Phase::connect, request.url(), cause::Deadline{*limit, Phase::connect}));
     }
-    if (client.trace) trace_request_head(client.trace, port, plan, api_key);
+    if (client.trace) trace_request_head(client.trace, request);
     const Deadline head_deadline = Deadline::after(limit);
-    int fd = -1;
-    const StreamStatus connected = connect_loopback(port, head_deadline, &fd);
-    Exchange exchange(fd, limit, request.url, &client.trace);
-    RequestOutcome outcome = [&] {
-      if (connected.ok()) return exchange.run(request.wire, head_deadline);
-      // A reset here means the connection was made and then dropped: the exchange was already
-      // past connecting, so the failure is the write's, as when the reset comes a moment later.
-      const bool was_connected = connected.kind == StreamStatus::Kind::os_error &&
-                                 (connected.error == ECONNRESET || connected.error == EPIPE);
-      RequestOutcome failed = exchange.failure(was_connected ? kWrite : kConnect, connected);
-      failed.refused = connected.kind == StreamStatus::Kind::os_error && connected.error == ECONNREFUSED;
-      return failed;
-    }();
-    if (fd >= 0) ::close(fd);
-    return outcome;
+    Stream stream;
+    const StreamStatus connected = stream.connect_loopback(port, head_deadline);
+    Exchange exchange(stream, limit, request.url(), &client.trace);
+    if (connected.ok()) return exchange.run(request.wire(), head_deadline);
+    // A reset here means the connection was made and then dropped: the exchange was already
+    // past connecting, so the failure is the write's, as when the reset comes a moment later.
+    const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
+    return exchange.failure(was_connected ? Phase::write : Phase::connect, connected);
   });
 }
 
-RequestOutcome render_request(std::string_view port_text, const RequestPlan& plan,
-                              const std::optional<std::string>& api_key) {
-  std::string url;
-  try {
-    auto prepared = prepare(port_text, plan, api_key, kRedactedKey, url);
-    if (auto* stopped = std::get_if<RequestOutcome>(&prepared)) return std::move(*stopped);
-    return RequestOutcome::response(std::move(std::get<PreparedRequest>(prepared).wire));
-  } catch (const std::exception& e) {
-    return RequestOutcome::failure(failure_text("internal", url, "Exception(text=" + quote(e.what()) + ")"));
-  }
+RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
+                            const std::optional<std::string>& api_key) {
+  auto built = build_request(std::to_string(port), plan, api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return RequestOutcome::failure(std::move(*stopped));
+  return send_request(client, port, std::get<Request>(built));
 }
 
 RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::milliseconds> limit,
                                       std::uint16_t port, const RequestPlan& plan,
                                       const std::optional<std::string>& api_key) {
-  return guarded(port, plan, api_key, [&](const PreparedRequest& request) {
-    prepare_stream(fd);
-    return Exchange(fd, limit, request.url).run(request.wire, Deadline::after(limit));
+  auto built = build_request(std::to_string(port), plan, api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return RequestOutcome::failure(std::move(*stopped));
+  const Request& request = std::get<Request>(built);
+  return guarded(request.url(), [&] {
+    Stream stream = Stream::borrow(fd);
+    return Exchange(stream, limit, request.url()).run(request.wire(), Deadline::after(limit));
   });
 }
 

@@ -6,29 +6,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "common/byte_buffer.hpp"
+#include "http/request_failure.hpp"
 
 namespace qv {
 
-// What the dispatcher hands on: method as stored in the route, path, optional body text.
+// What planning a command gives: the method as stored in the route, the path, the body text.
 struct RequestPlan {
   std::string method;
   std::string path;
   std::optional<std::string> body;
 };
 
-// Either the response text (decoded, any HTTP status) or a failure message.
+// Either the response text (decoded, any HTTP status) or why none came.
 struct RequestOutcome {
   bool failed = false;
-  ByteBuffer text;  // an answer of any size is held here once, as it was read
+  ByteBuffer text;  // the answer of any size, held once as it was read; on failure the message
   unsigned status = 0;  // the answer's HTTP status, when one arrived
   std::string reason;   // its reason phrase, decoded and free of control characters
-  bool refused = false; // the connection was refused: not a byte was sent, trying again is safe
+  std::optional<RequestFailure> error;  // the failure as a value, when there was one
+
+  bool refused() const { return error && error->refused(); }
 
   static RequestOutcome response(ByteBuffer text) { return {false, std::move(text)}; }
   static RequestOutcome response(std::string_view text) { return {false, ByteBuffer(text)}; }
-  static RequestOutcome failure(std::string_view message) { return {true, ByteBuffer(message)}; }
+  static RequestOutcome failure(RequestFailure failure) {
+    RequestOutcome out{true, ByteBuffer(failure_message(failure))};
+    out.error = std::move(failure);
+    return out;
+  }
 };
 
 // The prepared client. `limit` empty means no time limit (a --timeout too large for the clock).
@@ -45,13 +53,37 @@ HttpClient make_http_client(std::uint64_t timeout_seconds);
 // What stands in for the key wherever a request is shown.
 inline constexpr std::string_view kRedactedKey = "<redacted>";
 
-// The exact bytes send_request would write for this plan (request line, headers, blank line,
-// body), with the key shown as kRedactedKey, and `port_text` after "127.0.0.1:" in Host.
-// A request that would fail before connecting gives the same failure as send_request.
-RequestOutcome render_request(std::string_view port_text, const RequestPlan& plan,
-                              const std::optional<std::string>& api_key);
+// The request as it goes on the wire, built once from the plan and the key: request line, headers,
+// blank line, body. Shown anywhere (the trace, a dry run), the key reads kRedactedKey.
+class Request {
+ public:
+  const std::string& url() const { return url_; }  // what failures name
+  std::string_view wire() const { return wire_; }
+  std::string_view body() const { return std::string_view(wire_).substr(head_size_); }
+  // The head (up to and including the blank line) and the whole request, with the key redacted.
+  std::string shown_head() const;
+  std::string shown() const;
 
-// Sends the plan. Never prints. `api_key` empty or absent: no Authorization header.
+ private:
+  friend std::variant<Request, RequestFailure> build_request(std::string_view, const RequestPlan&,
+                                                             const std::optional<std::string>&);
+  std::string url_;
+  std::string wire_;
+  std::size_t head_size_ = 0;
+  std::size_t key_at_ = 0;  // where the key stands in the head; key_size_ 0: no key
+  std::size_t key_size_ = 0;
+};
+
+// Checks the plan and builds its request, `port_text` after "127.0.0.1:" in Host and the URL;
+// a failure when nothing may be sent (a method the client cannot send, a key that cannot be
+// carried). `api_key` empty or absent: no Authorization header.
+std::variant<Request, RequestFailure> build_request(std::string_view port_text, const RequestPlan& plan,
+                                                    const std::optional<std::string>& api_key);
+
+// Sends a built request to 127.0.0.1:port and reads the answer. Never prints.
+RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request);
+
+// build_request, then send_request.
 RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
                             const std::optional<std::string>& api_key);
 

@@ -1,22 +1,18 @@
 #include "net/port_discovery.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "common/unique_fd.hpp"
-
 #include "common/escape.hpp"
+#include "net/stream.hpp"
 
 namespace qv {
 namespace {
@@ -54,20 +50,6 @@ std::optional<std::string> untrusted_peer(int fd) {
   return "peer runs as another user (uid " + std::to_string(peer_uid) + ")";
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Waits until `fd` is ready for `events` or the deadline passes; false on the deadline.
-bool wait_ready(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60'000)));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return true;  // let the following call report the error
-  }
-}
-
 IpcFailure failure(IpcFault fault, std::string detail) { return IpcFailure{fault, std::move(detail)}; }
 
 IpcFailure connect_failure(int error) {
@@ -81,39 +63,6 @@ IpcFailure connect_failure(int error) {
 }
 
 std::string limit_text(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
-
-// Connects without blocking beyond the deadline, whatever the listener does.
-std::optional<IpcFailure> connect_within(int fd, const sockaddr_un& address, Clock::time_point deadline,
-                                         std::chrono::milliseconds limit) {
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return std::nullopt;
-  if (errno != EINPROGRESS && errno != EINTR) return connect_failure(errno);
-  if (!wait_ready(fd, POLLOUT, deadline)) return failure(IpcFault::Silent, "no connection within " + limit_text(limit));
-  int error = 0;
-  socklen_t len = sizeof error;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
-  if (error != 0) return connect_failure(error);
-  return std::nullopt;
-}
-
-std::optional<IpcFailure> send_within(int fd, std::string_view bytes, Clock::time_point deadline,
-                                      std::chrono::milliseconds limit) {
-#if defined(MSG_NOSIGNAL)
-  constexpr int kFlags = MSG_NOSIGNAL;  // a vanished peer is an error, not a signal
-#else
-  constexpr int kFlags = 0;  // SO_NOSIGPIPE was set on the socket instead
-#endif
-  while (!bytes.empty()) {
-    if (!wait_ready(fd, POLLOUT, deadline)) {
-      return failure(IpcFault::Silent, "the request was not taken within " + limit_text(limit));
-    }
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), kFlags);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (n < 0) return failure(IpcFault::SendFailed, std::string("write failed: ") + std::strerror(errno));
-    if (n == 0) return failure(IpcFault::SendFailed, "write failed: no bytes taken");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -157,43 +106,38 @@ IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseco
   }
   std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
 
-  UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM, 0));
-  if (sock.get() < 0) return failure(IpcFault::ConnectFailed, std::string("socket: ") + std::strerror(errno));
-  const int flags = ::fcntl(sock.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(sock.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
-    return failure(IpcFault::ConnectFailed, std::string("fcntl: ") + std::strerror(errno));
+  Stream stream;
+  if (const StreamStatus opened = stream.open(AF_UNIX); !opened.ok()) {
+    return failure(IpcFault::ConnectFailed, std::string("socket: ") + std::strerror(opened.error));
   }
-#if defined(SO_NOSIGPIPE)
-  const int on = 1;
-  if (::setsockopt(sock.get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on) != 0) {
-    return failure(IpcFault::ConnectFailed, std::string("setsockopt: ") + std::strerror(errno));
-  }
-#endif
 
   // Connecting and writing share the first limit: a listener that never accepts cannot hold us.
-  const auto send_deadline = Clock::now() + limit;
-  if (auto failed = connect_within(sock.get(), address, send_deadline, limit)) return std::move(*failed);
-  if (auto who = untrusted_peer(sock.get())) return failure(IpcFault::Untrusted, std::move(*who));
-  if (auto failed = send_within(sock.get(), kIpcPortRequest, send_deadline, limit)) return std::move(*failed);
+  const Deadline send_deadline = Deadline::after(limit);
+  const StreamStatus connected =
+      stream.connect(reinterpret_cast<const sockaddr*>(&address), sizeof address, send_deadline);
+  if (connected.kind == StreamStatus::Kind::timed_out) {
+    return failure(IpcFault::Silent, "no connection within " + limit_text(limit));
+  }
+  if (!connected.ok()) return connect_failure(connected.error);
+  if (auto who = untrusted_peer(stream.fd())) return failure(IpcFault::Untrusted, std::move(*who));
+  const StreamStatus sent = stream.send_all(kIpcPortRequest, send_deadline);
+  if (sent.kind == StreamStatus::Kind::timed_out) {
+    return failure(IpcFault::Silent, "the request was not taken within " + limit_text(limit));
+  }
+  if (!sent.ok()) return failure(IpcFault::SendFailed, std::string("write failed: ") + std::strerror(sent.error));
 
   // One read only, sending side left open: the answer must come whole, unprompted by end of input.
-  if (!wait_ready(sock.get(), POLLIN, Clock::now() + limit)) {
-    return failure(IpcFault::Silent, "no answer within " + limit_text(limit));
-  }
   char buffer[kMaxAnswerBytes];
-  ssize_t n = ::recv(sock.get(), buffer, sizeof buffer, 0);
-  if (n < 0 && errno == EINTR) n = ::recv(sock.get(), buffer, sizeof buffer, 0);
-  if (n < 0) return failure(IpcFault::ReadFailed, std::string("read failed: ") + std::strerror(errno));
+  const StreamStatus got = stream.receive_some(buffer, sizeof buffer, Deadline::after(limit));
+  if (got.kind == StreamStatus::Kind::timed_out) return failure(IpcFault::Silent, "no answer within " + limit_text(limit));
+  if (got.kind == StreamStatus::Kind::os_error) {
+    return failure(IpcFault::ReadFailed, std::string("read failed: ") + std::strerror(got.error));
+  }
+  const std::size_t n = got.bytes;  // none at end of input: an empty, invalid answer
   const std::string_view answer(buffer, static_cast<std::size_t>(n));
   if (const auto port = port_from_ipc_answer(answer)) return *port;
   return failure(IpcFault::InvalidAnswer, "answer not valid (" + std::to_string(n) + " bytes): \"" +
                                               escape_bytes(answer, kShownAnswerBytes) + "\"");
-}
-
-std::optional<std::uint16_t> query_port_over_ipc(std::string_view socket_path) {
-  const IpcAnswer answer = ask_port_over_ipc(socket_path);
-  if (const auto* port = std::get_if<std::uint16_t>(&answer)) return *port;
-  return std::nullopt;
 }
 
 PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
@@ -226,14 +170,6 @@ PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
   found.notes.push_back(where + ": " + failed.detail);
   found.may_pass_later = failed.may_pass_later();
   return found;
-}
-
-Result<std::uint16_t> resolve_port(std::optional<std::uint16_t> flag_port,
-                                   std::optional<std::string_view> qv_port_env,
-                                   std::string_view socket_path) {
-  const PortDiscovery found = discover_port(flag_port, qv_port_env, socket_path);
-  if (found.port) return *found.port;
-  return Error{std::string(kPortNotFoundMessage)};
 }
 
 }  // namespace qv

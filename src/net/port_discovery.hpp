@@ -8,8 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "common/result.hpp"
-
 namespace qv {
 
 inline constexpr std::string_view kIpcSocketPath = "/tmp/Quorvanta-cli";
@@ -55,9 +53,6 @@ using IpcAnswer = std::variant<std::uint16_t, IpcFailure>;
 // one read within a fresh `limit`. Only a peer running as our effective user (or root) is believed.
 IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseconds limit = kIpcLimit);
 
-// The same, with any failure yielding nothing.
-std::optional<std::uint16_t> query_port_over_ipc(std::string_view socket_path = kIpcSocketPath);
-
 // The port and how it was found: one note per source asked, in order, saying why it was
 // passed over or that it gave the port.
 struct PortDiscovery {
@@ -70,10 +65,5 @@ struct PortDiscovery {
 PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
                             std::optional<std::string_view> qv_port_env,
                             std::string_view socket_path = kIpcSocketPath);
-
-// discover_port with the fixed message as the failure.
-Result<std::uint16_t> resolve_port(std::optional<std::uint16_t> flag_port,
-                                   std::optional<std::string_view> qv_port_env,
-                                   std::string_view socket_path = kIpcSocketPath);
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,24 +13,25 @@ namespace qv {
 namespace {
 
 #if defined(MSG_NOSIGNAL)
-constexpr int kSendFlags = MSG_NOSIGNAL;
+constexpr int kSendFlags = MSG_NOSIGNAL;  // a vanished peer is an error, not a signal
 #else
-constexpr int kSendFlags = 0;  // SO_NOSIGPIPE, set in prepare_stream, does the same
+constexpr int kSendFlags = 0;  // SO_NOSIGPIPE, set in make_stream_ready, does the same
 #endif
 
 StreamStatus os_error(int error) { return {StreamStatus::Kind::os_error, error, 0}; }
 StreamStatus timed_out() { return {StreamStatus::Kind::timed_out, 0, 0}; }
 
-// Waits for `events` on `fd` until the deadline. Errors and hang-ups count as ready: the next
-// call on the descriptor reports them with their own errno.
-StreamStatus wait_for(int fd, short events, const Deadline& deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, deadline.poll_timeout());
-    if (n > 0) return {};
-    if (n == 0) return timed_out();
-    if (errno != EINTR) return os_error(errno);
-  }
+// Non-blocking (every wait goes through poll and its deadline), close-on-exec and, where the
+// system has it, silent on a closed peer. Only the first is essential; its failure is reported.
+StreamStatus make_stream_ready(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return os_error(errno);
+  (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+#if defined(SO_NOSIGPIPE)
+  const int on = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+  return {};
 }
 
 }  // namespace
@@ -42,57 +42,90 @@ int Deadline::poll_timeout() const {
   return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
 }
 
-void prepare_stream(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
-#if defined(SO_NOSIGPIPE)
-  const int on = 1;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
-#endif
+StreamStatus wait_for(int fd, short events, const Deadline& deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, deadline.poll_timeout());
+    if (n > 0) return {};
+    if (n == 0) return timed_out();
+    if (errno != EINTR) return os_error(errno);
+  }
 }
 
-StreamStatus connect_loopback(std::uint16_t port, const Deadline& deadline, int* fd) {
-  *fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (*fd < 0) return os_error(errno);
-  prepare_stream(*fd);
+Stream Stream::borrow(int fd) {
+  Stream stream;
+  stream.fd_ = fd;
+  (void)make_stream_ready(fd);
+  return stream;
+}
+
+Stream& Stream::operator=(Stream&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    owned_ = other.owned_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void Stream::close() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  owned_ = false;
+}
+
+StreamStatus Stream::open(int family) {
+  close();
+  fd_ = ::socket(family, SOCK_STREAM, 0);
+  if (fd_ < 0) return os_error(errno);
+  owned_ = true;
+  return make_stream_ready(fd_);
+}
+
+StreamStatus Stream::connect(const sockaddr* address, socklen_t length, const Deadline& deadline) {
+  if (::connect(fd_, address, length) == 0) return {};
+  if (errno != EINPROGRESS && errno != EINTR) return os_error(errno);
+  if (const StreamStatus ready = wait(POLLOUT, deadline); !ready.ok()) return ready;
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return os_error(errno);
+  return error == 0 ? StreamStatus{} : os_error(error);
+}
+
+StreamStatus Stream::connect_loopback(std::uint16_t port, const Deadline& deadline) {
+  if (const StreamStatus opened = open(AF_INET); !opened.ok()) return opened;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(*fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return {};
-  if (errno != EINPROGRESS && errno != EINTR) return os_error(errno);
-  if (const StreamStatus ready = wait_for(*fd, POLLOUT, deadline); !ready.ok()) return ready;
-  int error = 0;
-  socklen_t length = sizeof error;
-  if (::getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return os_error(errno);
-  return error == 0 ? StreamStatus{} : os_error(error);
+  return connect(reinterpret_cast<const sockaddr*>(&address), sizeof address, deadline);
 }
 
-StreamStatus send_all(int fd, std::string_view bytes, const Deadline& deadline) {
+StreamStatus Stream::send_all(std::string_view bytes, const Deadline& deadline) {
   while (!bytes.empty()) {
     if (deadline.passed()) return timed_out();
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), kSendFlags);
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), kSendFlags);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return os_error(errno);
-    if (const StreamStatus ready = wait_for(fd, POLLOUT, deadline); !ready.ok()) return ready;
+    if (const StreamStatus ready = wait(POLLOUT, deadline); !ready.ok()) return ready;
   }
   return {};
 }
 
-StreamStatus receive_some(int fd, char* into, std::size_t size, const Deadline& deadline) {
+StreamStatus Stream::receive_some(char* into, std::size_t size, const Deadline& deadline) {
   for (;;) {
     if (deadline.passed()) return timed_out();
-    const ssize_t n = ::recv(fd, into, size, 0);
+    const ssize_t n = ::recv(fd_, into, size, 0);
     if (n > 0) return {StreamStatus::Kind::done, 0, static_cast<std::size_t>(n)};
     if (n == 0) return {StreamStatus::Kind::end_of_input, 0, 0};
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return os_error(errno);
-    if (const StreamStatus ready = wait_for(fd, POLLIN, deadline); !ready.ok()) return ready;
+    if (const StreamStatus ready = wait(POLLIN, deadline); !ready.ok()) return ready;
   }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// Blocking-style socket steps with one deadline each, on plain descriptors: the HTTP exchange
-// runs on these, whether the stream is a loopback TCP connection or a socketpair end.
+// A connected stream over a descriptor (loopback TCP or a Unix socket alike): connect, send all,
+// receive some and wait, every step under a Deadline. The HTTP exchange, the IPC question and the
+// output writer all wait through here.
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,18 +38,45 @@ struct StreamStatus {
   std::size_t bytes = 0;  // what a read delivered
 
   bool ok() const { return kind == Kind::done; }
+  bool failed_with(int errno_value) const { return kind == Kind::os_error && error == errno_value; }
 };
 
-// Makes `fd` non-blocking, close-on-exec and (where the system has it) silent on a closed peer.
-void prepare_stream(int fd);
+// Waits until `fd` is ready for `events` (poll flags) or the deadline passes. Errors and hang-ups
+// count as ready: the next call on the descriptor reports them with their own errno. Works on any
+// descriptor (a pipe or file given as standard output too); it changes none of its flags.
+StreamStatus wait_for(int fd, short events, const Deadline& deadline);
 
-// Connects a fresh socket to 127.0.0.1:port; `*fd` is set (and must be closed) even on failure.
-StreamStatus connect_loopback(std::uint16_t port, const Deadline& deadline, int* fd);
+class Stream {
+ public:
+  Stream() = default;
+  // Uses a descriptor the caller connected and keeps open (one end of a socketpair, say).
+  static Stream borrow(int fd);
+  Stream(Stream&& other) noexcept : fd_(other.fd_), owned_(other.owned_) { other.fd_ = -1; }
+  Stream& operator=(Stream&& other) noexcept;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  ~Stream() { close(); }
 
-// Sends every byte.
-StreamStatus send_all(int fd, std::string_view bytes, const Deadline& deadline);
+  // A fresh socket of `family`, then a connect to `address` that waits no longer than the deadline.
+  // A failure of the socket itself is reported by open(); connect() reports the connect's own.
+  StreamStatus open(int family);
+  StreamStatus connect(const sockaddr* address, socklen_t length, const Deadline& deadline);
+  // open(AF_INET) and connect() to 127.0.0.1:port.
+  StreamStatus connect_loopback(std::uint16_t port, const Deadline& deadline);
 
-// One read of at most `size` bytes, after waiting for input.
-StreamStatus receive_some(int fd, char* into, std::size_t size, const Deadline& deadline);
+  // Sends every byte.
+  StreamStatus send_all(std::string_view bytes, const Deadline& deadline);
+  // One read of at most `size` bytes, after waiting for input; end_of_input once the peer closed.
+  StreamStatus receive_some(char* into, std::size_t size, const Deadline& deadline);
+  StreamStatus wait(short events, const Deadline& deadline) const { return wait_for(fd_, events, deadline); }
+
+  int fd() const { return fd_; }
+
+ private:
+  void close();
+
+  int fd_ = -1;
+  bool owned_ = false;
+};
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exit_status.hpp"
 #include "docs/hidden_tree.hpp"
 #include "docgen/man_page.hpp"
 #include "docgen/roff.hpp"
@@ -142,17 +143,17 @@ TEST(ManPage, RendersWithTheExitStatusTableIntact) {
   std::istringstream rows(text.substr(start, end - start));
 
   // Each row starts with its status in the first column; the situation follows in the second.
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"0", "The desktop application answered"},
-      {"1", "cloudphone upload or cloudphone install-app"},
-      {"2", "Invalid command line"},
-      {"2", "No arguments at all"},
-      {"2", "No port found"},
-      {"2", "Invalid --json-data"},
-      {"2", "The request failed before an answer"},
-      {"2", "Standard output could not be written"},
-      {"3", "With --fail"},
-      {"70", "Internal inconsistency"},
+  const std::vector<std::pair<qv::ExitStatus, std::string>> expected = {
+      {qv::Exit::ok, "The desktop application answered"},
+      {qv::Exit::refused, "cloudphone upload or cloudphone install-app"},
+      {qv::Exit::usage, "Invalid command line"},
+      {qv::Exit::usage, "No arguments at all"},
+      {qv::Exit::failure, "No port found"},
+      {qv::Exit::failure, "Invalid --json-data"},
+      {qv::Exit::failure, "The request failed before an answer"},
+      {qv::Exit::failure, "Standard output could not be written"},
+      {qv::Exit::http_error, "With --fail"},
+      {qv::Exit::internal_error, "Internal inconsistency"},
   };
   const std::regex row(R"(^ +([0-9]+) +(\S.*)$)");
   std::vector<std::pair<std::string, std::string>> found;
@@ -164,7 +165,7 @@ TEST(ManPage, RendersWithTheExitStatusTableIntact) {
   }
   ASSERT_EQ(found.size(), expected.size()) << text.substr(start, end - start);
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(found[i].first, expected[i].first);
+    EXPECT_EQ(found[i].first, std::to_string(static_cast<int>(expected[i].first)));
     EXPECT_TRUE(found[i].second.starts_with(expected[i].second)) << found[i].second;
   }
   // The messages a script matches on are shown whole, not hyphenated.

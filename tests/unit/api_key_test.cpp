@@ -12,7 +12,7 @@ namespace {
 TEST(ApiKey, FlagThenVariableThenNone) {
   struct Case {
     std::optional<std::string> flag;
-    const char* env;
+    std::optional<std::string_view> env;
     std::optional<std::string> expected;
   };
   const Case cases[] = {
@@ -20,7 +20,7 @@ TEST(ApiKey, FlagThenVariableThenNone) {
       {"", "k2", ""},  // an empty flag still wins; it later means "no header"
       {std::nullopt, "k2", "k2"},
       {std::nullopt, "", ""},
-      {std::nullopt, nullptr, std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
       {std::nullopt, "k\xff", std::nullopt},  // not UTF-8: as if unset
   };
   for (const Case& c : cases) EXPECT_EQ(resolve_api_key(c.flag, c.env), c.expected);

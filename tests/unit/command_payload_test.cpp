@@ -1,4 +1,4 @@
-// The generic body builder and the dispatcher, driven by small fixture entries: the table
+// The generic body builder and the request plan, driven by small fixture entries: the table
 // features the later command groups rely on (keys always written, a fixed action member, rule
 // order, object merges, own assemblers, path completion, refusals, GET without a body).
 #include <array>
@@ -152,7 +152,7 @@ Invocation invocation(const CommandSpec& group, const CommandSpec& command, std:
   return inv;
 }
 
-TEST(Dispatcher, GetDropsTheBodyOnlyWhereTheGroupSaysSo) {
+TEST(RequestPlan, GetDropsTheBodyOnlyWhereTheGroupSaysSo) {
   const RequestPlan tag = std::get<RequestPlan>(plan_request(invocation(kTagGroup, kTagPlain)));
   EXPECT_EQ(tag.method, "GET");
   EXPECT_EQ(tag.path, "/api/envtag/all");
@@ -167,24 +167,24 @@ TEST(Dispatcher, GetDropsTheBodyOnlyWhereTheGroupSaysSo) {
   EXPECT_EQ(own.body, R"({"from":"assembler","label":"env start"})");
 }
 
-TEST(Dispatcher, RefusalComesAfterTheRouteAndBeforeTheBody) {
+TEST(RequestPlan, RefusalComesAfterTheRouteAndBeforeTheBody) {
   // Invalid --json-data is never read: the refusal wins with exit status 1.
-  const DispatchFailure refused = std::get<DispatchFailure>(plan_request(invocation(kCloudphoneGroup, kUpload, "{")));
+  const PlanFailure refused = std::get<PlanFailure>(plan_request(invocation(kCloudphoneGroup, kUpload, "{")));
   EXPECT_EQ(refused.message, "file upload is not yet supported, please use the GUI client");
   EXPECT_EQ(refused.exit_status, 1);
 
-  const DispatchFailure unknown = std::get<DispatchFailure>(plan_request(invocation(kTagGroup, kUnrouted)));
+  const PlanFailure unknown = std::get<PlanFailure>(plan_request(invocation(kTagGroup, kUnrouted)));
   EXPECT_EQ(unknown.message, "internal error: no route for command 'tag.platform-list'");
-  EXPECT_EQ(unknown.exit_status, kExitInternalError);
+  EXPECT_EQ(unknown.exit_status, Exit::internal_error);
 }
 
-TEST(Dispatcher, PathCompletionUsesTheFinalBody) {
+TEST(RequestPlan, PathCompletionUsesTheFinalBody) {
   const RequestPlan plan =
       std::get<RequestPlan>(plan_request(invocation(kScheduleGroup, kSubtaskDetail, R"({"id":42})")));
   EXPECT_EQ(plan.path, "/api/cloudphone/rpa/subTask/detail/42");
   EXPECT_EQ(plan.body, R"({"id":42})");
 
-  const DispatchFailure failed = std::get<DispatchFailure>(plan_request(invocation(kScheduleGroup, kSubtaskDetail, R"({"id":""})")));
+  const PlanFailure failed = std::get<PlanFailure>(plan_request(invocation(kScheduleGroup, kSubtaskDetail, R"({"id":""})")));
   EXPECT_EQ(failed.message, "schedule subtask-detail requires `id` to be a string or number");
   EXPECT_EQ(failed.exit_status, 2);
 }

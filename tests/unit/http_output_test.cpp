@@ -16,38 +16,6 @@
 namespace qv::http_output_test {
 namespace {
 
-const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
-
-TEST(HttpDecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
-  const struct {
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {"", ""},
-      {"plain {\"a\":1}\n", "plain {\"a\":1}\n"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-      {"h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last code point
-      {"\xEF\xBF\xBD", kBad},
-      {"\x80", kBad},
-      {"\xFF\xFE", kBad + kBad},
-      {"a\xC3", "a" + kBad},
-      {"\xE0\x80", kBad + kBad},                       // overlong start of a 3-byte form
-      {"\xC0\xAF", kBad + kBad},                       // overlong 2-byte form
-      {"\xF0\x9F\x98", kBad},                          // truncated 4-byte form: one replacement
-      {"\xF0\x9F\x98x", kBad + "x"},
-      {"\xED\xA0\x80", kBad + kBad + kBad},            // surrogate
-      {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},  // beyond U+10FFFF
-      {"\xE1\x80\xE2\x82\xAC", kBad + "\xE2\x82\xAC"},  // the breaking byte starts anew
-      {"\xE0\xA0\xC0", kBad + kBad},
-      {"\xF8\x88\x80\x80\x80", kBad + kBad + kBad + kBad + kBad},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
-  }
-}
-
 TEST(HttpFailureObject, IsOneCompactLineWithTheMessageEscaped) {
   const struct {
     std::string message;
@@ -159,7 +127,7 @@ TEST(HttpReportOutcome, PrintsOneLineOnStdoutWithTheStatus) {
       {RequestOutcome::response(R"({"code":0})"), "{\"code\":0}\n", 0},
       {RequestOutcome::response(""), "\n", 0},
       {RequestOutcome::response("ends with a break\n"), "ends with a break\n\n", 0},
-      {RequestOutcome::failure("qvhttp error: \"x\""),
+      {RequestOutcome{true, ByteBuffer("qvhttp error: \"x\"")},
        "{\"error\":true,\"message\":\"qvhttp error: \\\"x\\\"\"}\n", 2},
   };
   for (const auto& c : cases) {

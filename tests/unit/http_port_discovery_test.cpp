@@ -23,6 +23,13 @@ using test::ScriptedPeer;
 using namespace std::chrono_literals;
 using Port = std::optional<std::uint16_t>;
 
+// The port the socket gave; any failure yields nothing.
+Port query_port_over_ipc(std::string_view socket_path) {
+  const IpcAnswer answer = ask_port_over_ipc(socket_path);
+  if (const auto* port = std::get_if<std::uint16_t>(&answer)) return *port;
+  return std::nullopt;
+}
+
 TEST(HttpPortText, FollowsTheRule) {
   const struct {
     std::string text;
@@ -311,10 +318,9 @@ TEST_F(HttpResolvePort, FlagThenEnvironmentThenSocket) {
     ScriptedPeer peer(ScriptedPeer::bind_unix(path_), answering(R"({"port":8000})"));
     std::optional<std::string_view> env;
     if (c.env) env = *c.env;
-    const auto result = resolve_port(c.flag, env, path_);
+    const PortDiscovery result = discover_port(c.flag, env, path_);
     peer.stop();
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.value(), c.port);
+    EXPECT_EQ(result.port, c.port);
     EXPECT_EQ(peer.accepted(), c.asks_socket);
   }
 }
@@ -353,10 +359,9 @@ TEST_F(HttpResolvePort, NotesSayWhereThePortCameFrom) {
   EXPECT_EQ(missing.notes.back(), socket + ": no such file");
 }
 
-TEST_F(HttpResolvePort, NoSourceGivesTheFixedMessage) {
-  const auto result = resolve_port(std::nullopt, "bad", path_);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "Could not detect Quorvanta port. Is Quorvanta running?");
+TEST_F(HttpResolvePort, NoSourceGivesNoPort) {
+  const PortDiscovery result = discover_port(std::nullopt, "bad", path_);
+  EXPECT_FALSE(result.port.has_value());
 }
 
 }  // namespace

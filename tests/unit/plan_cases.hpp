@@ -36,15 +36,15 @@ inline void expect_plan(const PlanCase& c) {
   std::vector<std::string_view> views(c.args.begin(), c.args.end());
   ParseResult parsed = parse_command_line(views, "qv-cli");
   if (auto* d = std::get_if<Display>(&parsed)) FAIL() << "parser refused: " << d->text;
-  const DispatchResult result = plan_request(std::get<Invocation>(parsed));
+  const PlanResult result = plan_request(std::get<Invocation>(parsed));
   if (c.method.empty()) {
-    ASSERT_TRUE(std::holds_alternative<DispatchFailure>(result))
+    ASSERT_TRUE(std::holds_alternative<PlanFailure>(result))
         << "expected a failure, got body " << std::get<RequestPlan>(result).body.value_or("<none>");
-    EXPECT_EQ(std::get<DispatchFailure>(result).message, *c.body);
-    EXPECT_EQ(std::get<DispatchFailure>(result).exit_status, c.exit_status);
+    EXPECT_EQ(std::get<PlanFailure>(result).message, *c.body);
+    EXPECT_EQ(std::get<PlanFailure>(result).exit_status, c.exit_status);
     return;
   }
-  ASSERT_TRUE(std::holds_alternative<RequestPlan>(result)) << std::get<DispatchFailure>(result).message;
+  ASSERT_TRUE(std::holds_alternative<RequestPlan>(result)) << std::get<PlanFailure>(result).message;
   const RequestPlan& p = std::get<RequestPlan>(result);
   EXPECT_EQ(p.method, c.method);
   EXPECT_EQ(p.path, c.path);

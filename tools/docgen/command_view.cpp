@@ -1,6 +1,5 @@
 #include "docgen/command_view.hpp"
 
-#include <algorithm>
 
 #include "cli/flag_value.hpp"
 
@@ -36,18 +35,13 @@ OptionView builtin(std::string_view name, char short_name, std::string_view help
   return view;
 }
 
-bool declares(const CommandSpec& command, std::string_view name) {
-  return std::any_of(command.flags.begin(), command.flags.end(),
-                     [&](const FlagSpec& f) { return f.name == name; });
-}
-
 // The parser's view of one level: the command's own flags, then the global options it does not
 // declare itself (login's --api-key is the global one), then --help and, at the root, --version.
 std::vector<OptionView> options_at(const CommandSpec& command, bool is_root) {
   std::vector<const FlagSpec*> flags;
   for (const FlagSpec& flag : command.flags) flags.push_back(&flag);
   for (const FlagSpec& flag : global_options()) {
-    if (!declares(command, flag.name)) flags.push_back(&flag);
+    if (!declares_global(command, flag)) flags.push_back(&flag);
   }
   std::vector<OptionView> options;
   for (const FlagSpec* flag : flags) options.push_back(view_of(*flag));

@@ -211,8 +211,8 @@ std::string command_sections(const std::vector<LevelView>& levels) {
 std::string exit_status_section() {
   std::string out = ".SH \"EXIT STATUS\"\n" + std::string(kExitStatusIntro);
   out += ".TS\ntab(@);\nl lx.\n";
-  for (const ExitStatus& row : exit_statuses()) {
-    out += std::string(row.code) + "@T{\n" + std::string(row.situation) + "\nT}\n";
+  for (const ExitStatusRow& row : exit_statuses()) {
+    out += std::to_string(static_cast<int>(row.status)) + "@T{\n" + std::string(row.situation) + "\nT}\n";
   }
   out += ".TE\n";
   return out;

@@ -7,21 +7,21 @@ namespace qv::docgen {
 namespace {
 
 constexpr std::array kExitStatuses = {
-    ExitStatus{"0", R"man(The desktop application answered, whatever the HTTP status: the answer text on standard output, followed by a line feed. Also \fB\-\-help\fR, \fB\-h\fR, \fBhelp\fR, \fB\-\-version\fR and \fB\-V\fR.)man"},
-    ExitStatus{"1", R"man(\fBcloudphone upload\fR or \fBcloudphone install\-app\fR, which are refused: an \fBError:\fR line on standard error; nothing is sent.)man"},
-    ExitStatus{"2", R"man(Invalid command line (unknown command or flag, bad value, missing subcommand): \fBerror:\fR and a hint to \fB\-\-help\fR on standard error.)man"},
-    ExitStatus{"2", R"man(No arguments at all: the help on standard error.)man"},
-    ExitStatus{"2", R"man(No port found: \fBError: Could not detect Quorvanta port. Is Quorvanta running?\fR on standard error.)man"},
-    ExitStatus{"2", R"man(Invalid \fB\-\-json\-data\fR, or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent.)man"},
-    ExitStatus{"2", R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
-    ExitStatus{"2", R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
-    ExitStatus{"3", R"man(With \fB\-\-fail\fR, the answer's HTTP status was 400 or higher: the answer on standard output as usual, and \fBError: HTTP status\fR \fIcode reason\fR on standard error. Used for nothing else.)man"},
-    ExitStatus{"70", R"man(Internal inconsistency, such as a command without a route: \fBError: internal error:\fR .\|.\|. on standard error.)man"},
+    ExitStatusRow{Exit::ok, R"man(The desktop application answered, whatever the HTTP status: the answer text on standard output, followed by a line feed. Also \fB\-\-help\fR, \fB\-h\fR, \fBhelp\fR, \fB\-\-version\fR and \fB\-V\fR.)man"},
+    ExitStatusRow{Exit::refused, R"man(\fBcloudphone upload\fR or \fBcloudphone install\-app\fR, which are refused: an \fBError:\fR line on standard error; nothing is sent.)man"},
+    ExitStatusRow{Exit::usage, R"man(Invalid command line (unknown command or flag, bad value, missing subcommand): \fBerror:\fR and a hint to \fB\-\-help\fR on standard error.)man"},
+    ExitStatusRow{Exit::usage, R"man(No arguments at all: the help on standard error.)man"},
+    ExitStatusRow{Exit::failure, R"man(No port found: \fBError: Could not detect Quorvanta port. Is Quorvanta running?\fR on standard error.)man"},
+    ExitStatusRow{Exit::failure, R"man(Invalid \fB\-\-json\-data\fR, or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent.)man"},
+    ExitStatusRow{Exit::failure, R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
+    ExitStatusRow{Exit::failure, R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
+    ExitStatusRow{Exit::http_error, R"man(With \fB\-\-fail\fR, the answer's HTTP status was 400 or higher: the answer on standard output as usual, and \fBError: HTTP status\fR \fIcode reason\fR on standard error. Used for nothing else.)man"},
+    ExitStatusRow{Exit::internal_error, R"man(Internal inconsistency, such as a command without a route: \fBError: internal error:\fR .\|.\|. on standard error.)man"},
 };
 
 }  // namespace
 
-std::span<const ExitStatus> exit_statuses() { return kExitStatuses; }
+std::span<const ExitStatusRow> exit_statuses() { return kExitStatuses; }
 
 const std::string_view kDescription = R"man(.PP
 Each run parses the command line, finds the port the desktop application listens on (see

@@ -3,15 +3,17 @@
 #include <span>
 #include <string_view>
 
+#include "common/exit_status.hpp"
+
 namespace qv::docgen {
 
-struct ExitStatus {
-  std::string_view code;
+struct ExitStatusRow {
+  ExitStatus status;
   std::string_view situation;  // roff
 };
 
 // Every exit status of a run, one row per situation, in order.
-std::span<const ExitStatus> exit_statuses();
+std::span<const ExitStatusRow> exit_statuses();
 
 extern const std::string_view kDescription;      // after the generated command list
 extern const std::string_view kGlobalOptionsIntro;

@@ -8,7 +8,7 @@
 #include "cli/parser.hpp"
 #include "commands/env_proxy_flags.hpp"
 
-namespace qv::proxy_args_test {
+namespace qv::env_proxy_flags_test {
 namespace {
 
 ParseResult parse(std::vector<std::string_view> args) { return parse_command_line(args, "qv-cli"); }
@@ -85,4 +85,4 @@ TEST(ProxyPayloadFlags, HelpListsTheSetAfterTheOwnFlags) {
 }
 
 }  // namespace
-}  // namespace qv::proxy_args_test
+}  // namespace qv::env_proxy_flags_test

@@ -1,0 +1,44 @@
+#pragma once
+// The run-level options as typed fields, and how a global option's row writes its own field.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command_table.hpp"
+
+namespace qv {
+
+// The global options, the deepest level that gave one winning.
+struct Cli {
+  std::optional<std::uint16_t> port;
+  std::optional<std::string> api_key;
+  std::uint64_t timeout = 0;  // always set by the parser; the default is in the --timeout row
+  std::optional<std::string> json_data;
+  // The hidden options.
+  std::optional<std::string> json_file;  // --json-file PATH ("-": standard input)
+  bool dry_run = false;                  // --dry-run
+  bool fail = false;                     // --fail
+  std::uint64_t wait = 0;                // --wait SECONDS
+
+  bool operator==(const Cli&) const = default;
+};
+
+namespace detail {
+// The parsed value as the field's type; the row's FlagKind has already checked it fits.
+inline void assign(std::optional<std::uint16_t>& field, const Json& value) {
+  field = static_cast<std::uint16_t>(value.get<std::uint64_t>());
+}
+inline void assign(std::uint64_t& field, const Json& value) { field = value.get<std::uint64_t>(); }
+inline void assign(std::optional<std::string>& field, const Json& value) { field = value.get<std::string>(); }
+inline void assign(bool& field, const Json& value) { field = value.get<bool>(); }
+}  // namespace detail
+
+// A global option row's `store`: `.store = store_in<&Cli::port>`.
+template <auto Field>
+void store_in(Cli& cli, const Json& value) {
+  detail::assign(cli.*Field, value);
+}
+
+}  // namespace qv

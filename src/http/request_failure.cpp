@@ -1,0 +1,116 @@
+#include "http/request_failure.hpp"
+
+#include <cerrno>
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kClientName = "qvhttp";
+
+std::string quote(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// Whole seconds as the program gives them; a limit in milliseconds shows its fraction.
+std::string seconds_text(std::chrono::milliseconds limit) {
+  std::string text = std::to_string(limit.count() / 1000);
+  if (const auto millis = limit.count() % 1000; millis != 0) {
+    std::string fraction = std::to_string(1000 + millis).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text;
+}
+
+struct CauseText {
+  std::string operator()(const cause::OsError& c) const {
+    return "OsError(code=" + std::to_string(c.code) + ", text=" + quote(c.text) + ")";
+  }
+  std::string operator()(const cause::ProtocolError& c) const {
+    return "ProtocolError(category=" + quote(c.category) + ", code=" + std::to_string(c.code) +
+           ", text=" + quote(c.text) + ")";
+  }
+  std::string operator()(const cause::Deadline& c) const {
+    return "Deadline(seconds=" + seconds_text(c.limit) + ", phase=" + quote(phase_name(c.phase)) + ")";
+  }
+  std::string operator()(const cause::InvalidHeaderValue& c) const {
+    return "InvalidHeaderValue(header=" + quote(c.header) + ")";
+  }
+  std::string operator()(const cause::Exception& c) const { return "Exception(text=" + quote(c.text) + ")"; }
+  std::string operator()(const cause::UnsupportedMethod& c) const { return "UnsupportedMethod(method=" + quote(c.method) + ")"; }
+};
+
+}  // namespace
+
+std::string_view phase_name(Phase phase) {
+  switch (phase) {
+    case Phase::connect: return "connect";
+    case Phase::write: return "write";
+    case Phase::read_head: return "read of the head";
+    case Phase::read_body: return "read of the body";
+  }
+  return "connect";
+}
+
+std::string_view kind_name(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::connect: return "connect";
+    case FailureKind::timeout: return "timeout";
+    case FailureKind::write: return "write";
+    case FailureKind::read_head: return "read of the head";
+    case FailureKind::read_body: return "read of the body";
+    case FailureKind::protocol: return "protocol";
+    case FailureKind::invalid_header_value: return "invalid header value";
+    case FailureKind::internal: return "internal";
+    case FailureKind::unsupported_method: return "unsupported method";
+  }
+  return "internal";
+}
+
+FailureKind kind_of(Phase phase) {
+  switch (phase) {
+    case Phase::connect: return FailureKind::connect;
+    case Phase::write: return FailureKind::write;
+    case Phase::read_head: return FailureKind::read_head;
+    case Phase::read_body: return FailureKind::read_body;
+  }
+  return FailureKind::internal;
+}
+
+bool RequestFailure::refused() const {
+  const auto* os = std::get_if<cause::OsError>(&cause);
+  return kind == FailureKind::connect && os != nullptr && os->code == ECONNREFUSED;
+}
+
+std::string failure_message(const RequestFailure& failure) {
+  if (const auto* method = std::get_if<cause::UnsupportedMethod>(&failure.cause)) {
+    return "Unsupported HTTP method: " + method->method;
+  }
+  std::string out(kClientName);
+  out += " error: RequestError(kind=";
+  out += kind_name(failure.kind);
+  out += ", url=";
+  out += quote(failure.url);
+  out += ", cause=";
+  out += std::visit(CauseText{}, failure.cause);
+  out += ')';
+  return out;
+}
+
+}  // namespace qv

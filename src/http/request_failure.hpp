@@ -1,0 +1,82 @@
+#pragma once
+// Why a request got no answer, as a value: what kind of failure, the phase of the exchange it
+// happened in and its cause. One function turns it into the message users see.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace qv {
+
+// The steps of an exchange, in order.
+enum class Phase : std::uint8_t { connect, write, read_head, read_body };
+
+// What the message calls the failure. Before the head arrives, a passed time limit is `timeout`
+// and a peer that does not speak HTTP is `protocol`; otherwise the kind is the phase's own.
+enum class FailureKind : std::uint8_t {
+  connect,
+  timeout,
+  write,
+  read_head,
+  read_body,
+  protocol,
+  invalid_header_value,
+  internal,
+  unsupported_method,  // a route with a method the client cannot send: an internal inconsistency
+};
+
+// The failure kind that stands for an error in `phase`.
+FailureKind kind_of(Phase phase);
+
+namespace cause {
+struct OsError {  // the system's own error
+  int code = 0;
+  std::string text;
+};
+struct ProtocolError {  // a parser or stream error of another category
+  std::string category;
+  int code = 0;
+  std::string text;
+};
+struct Deadline {  // the time limit passed
+  std::chrono::milliseconds limit{0};
+  Phase phase = Phase::connect;
+};
+struct InvalidHeaderValue {  // the value itself is never kept
+  std::string header;
+};
+struct Exception {  // anything unexpected
+  std::string text;
+};
+struct UnsupportedMethod {
+  std::string method;
+};
+}  // namespace cause
+
+using FailureCause = std::variant<cause::OsError, cause::ProtocolError, cause::Deadline, cause::InvalidHeaderValue,
+                                  cause::Exception, cause::UnsupportedMethod>;
+
+struct RequestFailure {
+  FailureKind kind = FailureKind::internal;
+  std::optional<Phase> phase;  // none when nothing was sent or tried
+  std::string url;             // empty until the request's address is known
+  FailureCause cause;
+
+  // The connection was refused: not a byte of the request left, trying again is safe.
+  bool refused() const;
+};
+
+// The one line users see:
+//   qvhttp error: RequestError(kind=<kind>, url="<url>", cause=<cause>)
+// <cause>: OsError(code=<n>, text="<text>"), ProtocolError(category="<name>", code=<n>,
+// text="<text>"), Deadline(seconds=<limit>, phase="<phase>"), InvalidHeaderValue(header="<name>"),
+// Exception(text="<what>"). Quoted text escapes " and \ and writes control bytes as \xHH, so the
+// line stays one line. An unsupported method is reported as "Unsupported HTTP method: <method>".
+std::string failure_message(const RequestFailure& failure);
+
+std::string_view kind_name(FailureKind kind);
+std::string_view phase_name(Phase phase);
+
+}  // namespace qv

@@ -1,0 +1,78 @@
+#include "http/request_failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "http/request_sender.hpp"
+
+namespace qv::request_failure_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each cause's wording, the quoting that keeps a message on one line, and how limits are written.
+TEST(RequestFailure, MessageForEachCause) {
+  const std::string url = "http://127.0.0.1:1/status";
+  struct Case {
+    RequestFailure failure;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{FailureKind::connect, Phase::connect, url, cause::OsError{ECONNREFUSED, "Connection refused"}},
+       R"(qvhttp error: RequestError(kind=connect, url="http://127.0.0.1:1/status", cause=OsError(code=)" +
+           std::to_string(ECONNREFUSED) + R"(, text="Connection refused")))"},
+      {{FailureKind::protocol, Phase::read_head, url, cause::ProtocolError{"beast.http", 7, "bad \"x\"\r\n\\"}},
+       R"(qvhttp error: RequestError(kind=protocol, url="http://127.0.0.1:1/status", )"
+       R"(cause=ProtocolError(category="beast.http", code=7, text="bad \"x\"\x0d\x0a\\")))"},
+      {{FailureKind::timeout, Phase::read_head, url, cause::Deadline{15000ms, Phase::read_head}},
+       R"(qvhttp error: RequestError(kind=timeout, url="http://127.0.0.1:1/status", )"
+       R"(cause=Deadline(seconds=15, phase="read of the head")))"},
+      {{FailureKind::read_body, Phase::read_body, url, cause::Deadline{1250ms, Phase::read_body}},
+       R"(qvhttp error: RequestError(kind=read of the body, url="http://127.0.0.1:1/status", )"
+       R"(cause=Deadline(seconds=1.25, phase="read of the body")))"},
+      {{FailureKind::invalid_header_value, std::nullopt, url, cause::InvalidHeaderValue{"Authorization"}},
+       R"(qvhttp error: RequestError(kind=invalid header value, url="http://127.0.0.1:1/status", )"
+       R"(cause=InvalidHeaderValue(header="Authorization")))"},
+      {{FailureKind::internal, std::nullopt, "", cause::Exception{"\x7f"}},
+       R"(qvhttp error: RequestError(kind=internal, url="", cause=Exception(text="\x7f")))"},
+      {{FailureKind::unsupported_method, std::nullopt, "", cause::UnsupportedMethod{"TRACE"}},
+       "Unsupported HTTP method: TRACE"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure_message(c.failure), c.message);
+  }
+}
+
+TEST(RequestFailure, OnlyARefusedConnectIsSafeToRepeat) {
+  EXPECT_TRUE((RequestFailure{FailureKind::connect, Phase::connect, "", cause::OsError{ECONNREFUSED, ""}}.refused()));
+  EXPECT_FALSE((RequestFailure{FailureKind::write, Phase::write, "", cause::OsError{ECONNREFUSED, ""}}.refused()));
+  EXPECT_FALSE((RequestFailure{FailureKind::connect, Phase::connect, "", cause::OsError{ETIMEDOUT, ""}}.refused()));
+}
+
+// One build serves the wire and every view of it: the key on the wire only, the shown forms
+// identical to the wire but for the key.
+TEST(BuiltRequest, KeyOnTheWireOnly) {
+  const auto built = build_request("8080", {"POST", "/api/x", std::string(R"({"a":1})")}, std::string("K3Y"));
+  ASSERT_TRUE(std::holds_alternative<Request>(built));
+  const Request& request = std::get<Request>(built);
+  const std::string head =
+      "POST /api/x HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Type: application/json\r\n"
+      "Authorization: Bearer K3Y\r\nContent-Length: 7\r\n\r\n";
+  EXPECT_EQ(request.wire(), head + R"({"a":1})");
+  EXPECT_EQ(request.body(), R"({"a":1})");
+  std::string shown = head;
+  shown.replace(shown.find("K3Y"), 3, "<redacted>");
+  EXPECT_EQ(request.shown_head(), shown);
+  EXPECT_EQ(request.shown(), shown + R"({"a":1})");
+  EXPECT_EQ(request.url(), "http://127.0.0.1:8080/api/x");
+
+  const auto keyless = build_request("PORT", {"GET", "/status", std::nullopt}, std::string());
+  ASSERT_TRUE(std::holds_alternative<Request>(keyless));
+  EXPECT_EQ(std::get<Request>(keyless).shown(), std::get<Request>(keyless).wire());
+}
+
+}  // namespace
+}  // namespace qv::request_failure_test
