@@ -282,10 +282,12 @@ class Exchange {
       : fd_(fd), limit_(limit), url_(std::move(url)), trace_(trace) {}
 
   RequestOutcome run(const std::string& wire, const Deadline& head_deadline) {
+    phase_ = kWrite;
     if (const StreamStatus sent = send_all(fd_, wire, head_deadline); !sent.ok()) {
       return failure(kWrite, sent);
     }
     trace("request written after " + since_start());
+    phase_ = kHead;
     // Interim heads carry no body; the final head follows them on the same stream.
     for (;;) {
       new_parser();
@@ -304,11 +306,10 @@ class Exchange {
           std::to_string(head.result_int()) + " " + escape_bytes(head.reason(), 200) + ", " +
           std::to_string(std::distance(head.begin(), head.end())) + " headers, after " + since_start());
     const unsigned final_status = head.result_int();
-    std::string reason = decode_utf8_lossy(head.reason());
-    for (char& c : reason) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    }
+    // Shown on one line by --fail: control characters escaped as the trace shows them.
+    std::string reason = escape_controls(decode_utf8_lossy(head.reason()));
     const Deadline body_deadline = Deadline::after(limit_);
+    phase_ = kBody;
     if (auto failed = read_body(body_deadline)) return std::move(*failed);
     ByteBuffer text = std::move(parser_->get().body()).finish();
     trace("answer: body " + std::to_string(text.size()) + " bytes, complete after " + since_start());
@@ -321,6 +322,8 @@ class Exchange {
   void trace(const std::string& text) const {
     if (trace_ != nullptr && *trace_) (*trace_)(text);
   }
+
+  std::string_view phase() const { return phase_; }
 
   std::string since_start() const {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -472,6 +475,7 @@ class Exchange {
   std::string url_;
   const Trace* trace_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::string_view phase_ = kConnect;  // where the exchange is, for the trace of a failure
   std::optional<Parser> parser_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
@@ -537,6 +541,7 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
       return RequestOutcome::failure(failure_text("timeout", request.url, deadline(*limit, kConnect)));
     }
     if (client.trace) trace_request_head(client.trace, port, plan, api_key);
+    const auto began = std::chrono::steady_clock::now();
     const Deadline head_deadline = Deadline::after(limit);
     int fd = -1;
     const StreamStatus connected = connect_loopback(port, head_deadline, &fd);
@@ -552,6 +557,11 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
       return failed;
     }();
     if (fd >= 0) ::close(fd);
+    if (outcome.failed && client.trace) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+      client.trace("request failed in " + std::string(exchange.phase()) + " after " + std::to_string(ms.count()) +
+                   " ms");
+    }
     return outcome;
   });
 }

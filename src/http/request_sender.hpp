@@ -23,7 +23,7 @@ struct RequestOutcome {
   bool failed = false;
   ByteBuffer text;  // an answer of any size is held here once, as it was read
   unsigned status = 0;  // the answer's HTTP status, when one arrived
-  std::string reason;   // its reason phrase, decoded and free of control characters
+  std::string reason;   // its reason phrase, decoded, control characters escaped as \xHH
   bool refused = false; // the connection was refused: not a byte was sent, trying again is safe
 
   static RequestOutcome response(ByteBuffer text) { return {false, std::move(text)}; }
