@@ -31,7 +31,12 @@ add_custom_target(qv-docs ALL
 # component of its own that only an explicit `--component standin` installs.
 install(TARGETS qv-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 if(CMAKE_STRIP)
-  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qv-cli\" COMMAND_ERROR_IS_FATAL ANY)"
+  # GNU strip also drops the compilers' version notes, which nothing reads at run time.
+  set(qv_strip_options "")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(qv_strip_options "--remove-section=.comment")
+  endif()
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" ${qv_strip_options} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qv-cli\" COMMAND_ERROR_IS_FATAL ANY)"
           COMPONENT cli)
 endif()
 install(FILES ${qv_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
@@ -46,8 +51,12 @@ set(CPACK_PACKAGE_NAME qv-cli)
 set(CPACK_PACKAGE_VENDOR "qv-cli maintainers")
 set(CPACK_PACKAGE_CONTACT "${QV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Command-line client for the Quorvanta desktop application's local API")
+# Lines of at most 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "qv-cli drives the Quorvanta desktop application's local HTTP API from a shell: browser environments, cloud phones, groups, tags, proxies and schedules, one operation per run. It ships with a man page and completions for bash, zsh and fish.")
+    "qv-cli drives the Quorvanta desktop application's local HTTP API from a shell:
+browser environments, cloud phones, groups, tags, proxies and schedules, one
+operation per run. It ships with a man page and completions for bash, zsh and
+fish.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES ON)
@@ -60,7 +69,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(NOT QV_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_zsh_layout.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_zsh_layout.cmake ${CMAKE_CURRENT_LIST_DIR}/deb_docs_layout.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_finish.cmake)
+
+# The .deb's copyright file and changelog, filled in here; deb_docs_layout.cmake puts them in.
+set(QV_PACKAGE_LICENSE "UNDECIDED" CACHE STRING "License of qv-cli named in the package's copyright file")
+set(QV_PACKAGE_LICENSE_TEXT " The maintainers have not published qv-cli under a licence yet; until they do,\n all rights are reserved."
+    CACHE STRING "Its text, each line starting with a blank, as the copyright file format asks")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${CMAKE_BINARY_DIR}/deb/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog ${CMAKE_BINARY_DIR}/deb/changelog @ONLY)
+set(CPACK_QV_DEB_DIR ${CMAKE_BINARY_DIR}/deb)
+set(CPACK_QV_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/deb/lintian-overrides)
+include(${CMAKE_CURRENT_LIST_DIR}/built_using.cmake)
+set(CPACK_QV_BUILT_USING "${QV_BUILT_USING}")
 include(CPack)
 
 if(QV_BUILD_TESTS AND TARGET qv_test_support)

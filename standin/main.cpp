@@ -16,6 +16,7 @@
 #include "ipc_server.hpp"
 #include "log.hpp"
 #include "options.hpp"
+#include "common/standard_descriptors.hpp"
 
 namespace {
 namespace asio = boost::asio;
@@ -38,6 +39,8 @@ void accept_http(tcp::acceptor& acceptor, const standin::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a descriptor: the listening socket must never be number 1 or 2.
+  if (!qv::open_missing_standard_descriptors()) return 2;
   const char* ipc_env = std::getenv("QV_IPC_SOCKET");
   auto parsed = standin::parse_options(argc, argv,
                                        ipc_env != nullptr && *ipc_env != '\0' ? ipc_env : standin::kDefaultIpcPath);

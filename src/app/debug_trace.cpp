@@ -1,13 +1,32 @@
 #include "app/debug_trace.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "app/output.hpp"
 
 namespace qv {
 
+namespace {
+
+// The words that turn a switch off in shells and configuration files, in any case.
+bool means_off(std::string_view value) {
+  for (const std::string_view word : {"", "0", "false", "no", "off"}) {
+    if (value.size() == word.size() &&
+        std::equal(value.begin(), value.end(), word.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 DebugTrace DebugTrace::from_setting(std::optional<std::string_view> value, int fd) {
-  if (!value || value->empty() || *value == "0") return DebugTrace{};
+  if (!value || means_off(*value)) return DebugTrace{};
   return DebugTrace{fd};
 }
 

@@ -14,7 +14,8 @@ class DebugTrace {
   DebugTrace() = default;  // off
   explicit DebugTrace(int fd) : fd_(fd) {}
 
-  // On when QV_DEBUG is set, not empty and not "0".
+  // On when QV_DEBUG is set to anything but the empty text, "0", "false", "no" or "off" (in any
+  // case).
   static DebugTrace from_setting(std::optional<std::string_view> value, int fd);
 
   bool on() const { return fd_ >= 0; }

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
+#include "common/escape.hpp"
 #include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 
@@ -27,11 +29,13 @@ bool read_all(int fd, std::string& out) {
 
 }  // namespace
 
-Result<std::string> read_json_file(std::string_view path, int stdin_fd) {
+std::string json_file_error(std::string_view path, int error) {
+  return "cannot read --json-file '" + escape_controls(path) + "': " + std::strerror(error);
+}
+
+Result<std::string> read_json_file(std::string_view path, int stdin_fd) try {
   const std::string name(path);
-  const auto failed = [&](int error) {
-    return Error{"cannot read --json-file " + name + ": " + std::strerror(error)};
-  };
+  const auto failed = [&](int error) { return Error{json_file_error(path, error)}; };
   std::string text;
   if (path == "-") {
     if (!read_all(stdin_fd, text)) return failed(errno);
@@ -48,6 +52,8 @@ Result<std::string> read_json_file(std::string_view path, int stdin_fd) {
   // Checked here so no message ever quotes bytes that are not UTF-8.
   if (!is_valid_utf8(text)) return Error{"invalid JSON for --json-file: the text is not valid UTF-8"};
   return text;
+} catch (const std::bad_alloc&) {
+  return Error{json_file_error(path, ENOMEM)};
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "net/port_discovery.hpp"
 #include "common/exit_status.hpp"
 #include "app/run.hpp"
+#include "common/standard_descriptors.hpp"
 
 namespace {
 
@@ -23,6 +24,11 @@ std::optional<std::string_view> process_env(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a descriptor: a socket given number 2 would receive the debug trace.
+  if (!qv::open_missing_standard_descriptors()) {
+    qv::write_all(STDERR_FILENO, "Error: cannot open /dev/null in place of a closed standard descriptor\n");
+    return 2;
+  }
   std::signal(SIGPIPE, SIG_IGN);
   try {
     const qv::World world{process_env, qv::kIpcSocketPath, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};

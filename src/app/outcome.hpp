@@ -23,7 +23,7 @@ struct Outcome {
   ExitStatus exit_status = Exit::ok;
   ByteBuffer answer;       // Answer: the body as read; Text: the bytes to print
   unsigned http_status = 0;  // Answer: the HTTP status
-  std::string reason;        // Answer: its reason phrase, decoded and free of control characters
+  std::string reason;        // Answer: its reason phrase, decoded, control characters escaped
   // FailureObject, ErrorLine: the message. Usage: the error's own words (empty for bare help).
   // Answer under --fail with a status of 400 or more: the "HTTP status ..." line's text.
   std::string message;

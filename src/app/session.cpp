@@ -1,6 +1,8 @@
 #include "app/session.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -8,7 +10,7 @@
 #include "app/json_file.hpp"
 #include "app/retry_backoff.hpp"
 #include "commands/request_plan.hpp"
-#include "common/json_text.hpp"
+#include "commands/secret_members.hpp"
 #include "http/request_sender.hpp"
 #include "net/port_discovery.hpp"
 
@@ -55,24 +57,19 @@ Outcome from_request(RequestOutcome request) {
   return out;
 }
 
-// A shown request keeps secret flag values out of its body too: each `"<key>":<value>` member
-// that a secret flag wrote (login's apiKey, a proxy password) shows <redacted> as its value.
-// Content-Length stays that of the real body.
-void redact_secret_members(std::string& wire, const Invocation& inv) {
-  const std::size_t body_start = wire.find("\r\n\r\n");
-  if (body_start == std::string::npos) return;
-  const std::string redacted = write_json(Json(std::string(kRedactedKey)));
-  for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
-    const FlagSpec& flag = inv.command->flags[i];
-    const Json* value = inv.flags.get(i);
-    const std::string json_key = flag_json_key(flag);
-    if (!flag.secret || json_key.empty() || value == nullptr) continue;
-    const std::string key = write_json(Json(json_key)) + ":";
-    const std::string member = key + write_json(*value);
-    for (std::size_t at = wire.find(member, body_start); at != std::string::npos;
-         at = wire.find(member, at + key.size() + redacted.size())) {
-      wire.replace(at, member.size(), key + redacted);
-    }
+// A plan whose body may come from --json-file: the file is read where --json-data would be, and
+// a text too large for memory is reported as that file's failure, not as an internal error.
+PlanResult plan_with_json_file(const Invocation& inv, const World& world, const DebugTrace& trace) {
+  const JsonFileReader reader = [&](std::string_view path) {
+    Result<std::string> text = read_json_file(path, world.in_fd);
+    if (text) trace.line("--json-file: " + std::to_string(text.value().size()) + " bytes");
+    return text;
+  };
+  if (!inv.cli.json_file) return plan_request(inv);
+  try {
+    return plan_request(inv, reader);
+  } catch (const std::bad_alloc&) {
+    return PlanFailure{json_file_error(*inv.cli.json_file, ENOMEM), Exit::failure};
   }
 }
 
@@ -106,15 +103,9 @@ Outcome Session::perform(std::span<const std::string_view> words, const DebugTra
   return perform(std::get<Invocation>(parsed), trace);
 }
 
-Outcome Session::perform(const Invocation& given, const DebugTrace* trace) {
+Outcome Session::perform(const Invocation& inv, const DebugTrace* trace) {
   const DebugTrace& t = trace != nullptr ? *trace : trace_;
-  if (!given.cli.json_file) return given.cli.dry_run ? dry_run(given) : send(given, t);
-  Invocation inv = given;
-  Result<std::string> text = read_json_file(*inv.cli.json_file, world_.in_fd);
-  if (!text) return error_line(text.error(), Exit::failure);
-  t.line("--json-file: " + std::to_string(text.value().size()) + " bytes");
-  inv.cli.json_data = std::move(text.value());
-  return inv.cli.dry_run ? dry_run(inv) : send(inv, t);
+  return inv.cli.dry_run ? dry_run(inv, t) : send(inv, t);
 }
 
 // The port comes before any command-specific work, so a missing port is always what is reported.
@@ -159,7 +150,7 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   if (trace.on()) client.trace = [&trace](std::string_view text) { trace.line(text); };
 
   const auto plan_start = Clock::now();
-  PlanResult plan = plan_request(inv);
+  PlanResult plan = plan_with_json_file(inv, world_, trace);
   if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
     return error_line(failure->message, failure->exit_status);
   }
@@ -186,22 +177,27 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
 
 // --dry-run: everything up to sending, then the request's bytes on stdout instead. The IPC
 // socket is not asked: the Host port is --port or QV_PORT when given, else the word PORT.
-Outcome Session::dry_run(const Invocation& inv) const {
+Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
   std::string port = "PORT";
   if (inv.cli.port) {
     port = std::to_string(*inv.cli.port);
   } else if (const auto env = world_.env("QV_PORT")) {
     if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
   }
-  PlanResult plan = plan_request(inv);
+  PlanResult plan = plan_with_json_file(inv, world_, trace);
   if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
     return error_line(failure->message, failure->exit_status);
   }
+  const RequestPlan& request = std::get<RequestPlan>(plan);
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
-  auto built = build_request(port, std::get<RequestPlan>(plan), api_key);
+  auto built = build_request(port, request, api_key);
   if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  // The body as shown keeps secret members out of sight; Content-Length stays the real body's.
   std::string wire = std::get<Request>(built).shown();
-  redact_secret_members(wire, inv);
+  if (request.body) {
+    wire.resize(wire.size() - request.body->size());
+    wire += redact_secret_members(*request.body);
+  }
   Outcome out;
   out.shape = Outcome::Shape::Text;
   out.answer = ByteBuffer(wire);

@@ -43,7 +43,7 @@ class Session {
   PortFound find_port(const Invocation& inv, class RetryBackoff& backoff, const DebugTrace& trace);
   void forget_port(std::uint16_t port);
   Outcome send(const Invocation& inv, const DebugTrace& trace);
-  Outcome dry_run(const Invocation& inv) const;
+  Outcome dry_run(const Invocation& inv, const DebugTrace& trace) const;
 
   const World& world_;
   DebugTrace trace_;

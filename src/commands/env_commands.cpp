@@ -27,7 +27,7 @@ constexpr std::array kStartFlags = {
     with_help(kEnvId, "Environment ID (maps to envId)"),
     with_help(kUniqueIdSn, "Serial Number (maps to sn / uniqueId)"),
     FlagSpec{.name = "args", .help = "Extra args for starting"},  // one string, never split into words
-    FlagSpec{.name = "encrypt-key", .help = "Encryption key for end-to-end encrypted environments"},
+    FlagSpec{.name = "encrypt-key", .help = "Encryption key for end-to-end encrypted environments", .secret = true},
     FlagSpec{.name = "is-headless", .placeholder = kBoolWords, .kind = Bool, .help = "Start in headless mode"},
     FlagSpec{.name = "cdp-evasion", .placeholder = kBoolWords, .kind = Bool, .help = "Enable CDP fingerprint evasion"},
 };

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-PlanResult plan_request(const Invocation& inv) {
+PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file) {
   const CommandSpec& command = *inv.command;
   if (command.path.empty()) {
     return PlanFailure{"internal error: no route for command '" + inv.key() + "'", Exit::internal_error};
@@ -14,7 +14,14 @@ PlanResult plan_request(const Invocation& inv) {
   RequestPlan plan{std::string(command.method), std::string(command.path), std::nullopt};
   if (command.no_body) return plan;
 
-  const BuildContext ctx = make_build_context(inv);
+  BuildContext ctx = make_build_context(inv);
+  std::string file_text;
+  if (inv.cli.json_file && read_json_file) {
+    Result<std::string> text = read_json_file(*inv.cli.json_file);
+    if (!text) return PlanFailure{text.error(), Exit::failure};
+    file_text = std::move(text.value());
+    ctx.json_data = file_text;
+  }
   Result<Json> body = build_body(ctx);
   if (!body) return PlanFailure{body.error(), Exit::failure};
   if (command.complete_path != nullptr) {

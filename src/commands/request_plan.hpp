@@ -1,6 +1,8 @@
 #pragma once
 // Turns a parsed command into the one request of the run.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "http/request_sender.hpp"
@@ -16,9 +18,14 @@ struct PlanFailure {
 
 using PlanResult = std::variant<RequestPlan, PlanFailure>;
 
+// The text of --json-file PATH, or why it cannot be had (the error line's message, exit 2).
+using JsonFileReader = std::function<Result<std::string>(std::string_view path)>;
+
 // From the command's own row: its route, then the refusal check, then the body (assembled,
 // checked by the rules, path completed), written once. The invocation names the rows, so a
 // test reaches the internal-error path (a command without a route) through a tree of its own.
-PlanResult plan_request(const Invocation& inv);
+// --json-file is read through `read_json_file` where --json-data would be read: after the route
+// and the refusal, and never for a command that sends no body. Without a reader it is not read.
+PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file = {});
 
 }  // namespace qv

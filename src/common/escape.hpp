@@ -10,4 +10,8 @@ namespace qv {
 // At most `max_bytes` of the input are shown; a longer text ends in "...".
 std::string escape_bytes(std::string_view bytes, std::size_t max_bytes);
 
+// UTF-8 text with its control characters (U+0000-U+001F, U+007F) as \xHH, the form
+// escape_bytes gives them, and every other character as it is, so a line stays one line.
+std::string escape_controls(std::string_view text);
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "common/json_text.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,27 @@ std::string reader_error_text(const Json::parse_error& e, std::string_view input
   return decode_utf8_lossy(message);
 }
 
+// The reader takes a NUL byte for the end of the input, so `{"a":1}<NUL>{"b":2}` would pass as
+// `{"a":1}`. A NUL is never valid JSON text: it is refused where it stands, unless the reader
+// stopped at an error before it.
+Error nul_byte_error(std::string_view text, std::size_t at) {
+  const std::string_view before = text.substr(0, at);
+  const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+  return Error{"parse error at line " + std::to_string(line) + ", column " + std::to_string(at - line_start + 1) +
+               ": a NUL byte (U+0000) is not allowed in JSON text"};
+}
+
 // Parses one JSON value; trailing non-blank text is a failure. Never throws.
 Result<Json> parse_value(std::string_view text) {
+  const std::size_t nul = text.find('\0');
   try {
-    return Json::parse(text.begin(), text.end());
+    Json value = Json::parse(text.begin(), text.end());
+    if (nul != std::string_view::npos) return nul_byte_error(text, nul);
+    return value;
   } catch (const Json::parse_error& e) {
+    // e.byte counts the bytes read, the failing one included.
+    if (nul != std::string_view::npos && e.byte > nul) return nul_byte_error(text, nul);
     return Error{reader_error_text(e, text)};
   } catch (const Json::exception& e) {
     return Error{decode_utf8_lossy(json_error_text(e))};

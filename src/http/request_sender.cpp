@@ -202,10 +202,8 @@ class Exchange {
           std::to_string(head.result_int()) + " " + escape_bytes(head.reason(), 200) + ", " +
           std::to_string(std::distance(head.begin(), head.end())) + " headers, after " + since_start());
     const unsigned final_status = head.result_int();
-    std::string reason = decode_utf8_lossy(head.reason());
-    for (char& c : reason) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    }
+    // Shown on one line by --fail: control characters escaped as the trace shows them.
+    std::string reason = escape_controls(decode_utf8_lossy(head.reason()));
     const Deadline body_deadline = Deadline::after(limit_);
     if (auto failed = read_body(body_deadline)) return std::move(*failed);
     ByteBuffer text = std::move(parser_->get().body()).finish();
@@ -478,15 +476,24 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
           failed(FailureKind::timeout, Phase::connect, request.url(), cause::Deadline{*limit, Phase::connect}));
     }
     if (client.trace) trace_request_head(client.trace, request);
+    const auto began = std::chrono::steady_clock::now();
     const Deadline head_deadline = Deadline::after(limit);
     Stream stream;
     const StreamStatus connected = stream.connect_loopback(port, head_deadline);
     Exchange exchange(stream, limit, request.url(), &client.trace);
-    if (connected.ok()) return exchange.run(request.wire(), head_deadline);
-    // A reset here means the connection was made and then dropped: the exchange was already
-    // past connecting, so the failure is the write's, as when the reset comes a moment later.
-    const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
-    return exchange.failure(was_connected ? Phase::write : Phase::connect, connected);
+    RequestOutcome outcome = [&] {
+      if (connected.ok()) return exchange.run(request.wire(), head_deadline);
+      // A reset here means the connection was made and then dropped: the exchange was already
+      // past connecting, so the failure is the write's, as when the reset comes a moment later.
+      const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
+      return exchange.failure(was_connected ? Phase::write : Phase::connect, connected);
+    }();
+    if (outcome.failed && client.trace && outcome.error && outcome.error->phase) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+      client.trace("request failed in " + std::string(phase_name(*outcome.error->phase)) + " after " +
+                   std::to_string(ms.count()) + " ms");
+    }
+    return outcome;
   });
 }
 

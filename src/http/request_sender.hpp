@@ -25,7 +25,7 @@ struct RequestOutcome {
   bool failed = false;
   ByteBuffer text;  // the answer of any size, held once as it was read; on failure the message
   unsigned status = 0;  // the answer's HTTP status, when one arrived
-  std::string reason;   // its reason phrase, decoded and free of control characters
+  std::string reason;   // its reason phrase, decoded, control characters escaped as \xHH
   std::optional<RequestFailure> error;  // the failure as a value, when there was one
 
   bool refused() const { return error && error->refused(); }

@@ -10,6 +10,7 @@
 
 #include "common/exit_status.hpp"
 #include "docs/hidden_tree.hpp"
+#include "docgen/example_wrap.hpp"
 #include "docgen/man_page.hpp"
 #include "docgen/roff.hpp"
 #include "docs/shells.hpp"
@@ -172,6 +173,61 @@ TEST(ManPage, RendersWithTheExitStatusTableIntact) {
   joined = std::regex_replace(joined, std::regex(" +"), " ");
   EXPECT_NE(joined.find("Error: Could not detect Quorvanta port. Is Quorvanta running?"), std::string::npos) << joined;
   EXPECT_NE(joined.find(R"({"error":true,"message":"qvhttp error: ..."})"), std::string::npos) << joined;
+}
+
+// Read at 80 columns, no line runs over: long examples are folded. The page points on, and its
+// EXIT STATUS names the hidden options' own failures.
+TEST(ManPage, ReadsWellAtEightyColumns) {
+#ifdef __APPLE__
+  GTEST_SKIP() << "man -l is man-db's; the lint test covers the page here";
+#endif
+  const ProcessResult man = run_tool("man", {"man", "-l", kPage},
+                                     {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
+  ASSERT_TRUE(man.exited() && man.exit_code == 0) << man.describe();
+  const std::string text = plain(man.out);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << line;
+  }
+  EXPECT_NE(text.find("\nSEE ALSO\n"), std::string::npos);
+  const std::size_t exit_status = text.find("\nEXIT STATUS\n");
+  ASSERT_NE(exit_status, std::string::npos);
+  const std::string table = std::regex_replace(text.substr(exit_status, text.find("\nSECURITY\n") - exit_status),
+                                               std::regex("\\s+"), " ");
+  for (const std::string words : {"--dry-run", "Error: cannot read --json-file 'path':", "too large for memory"}) {
+    EXPECT_NE(table.find(words), std::string::npos) << words << "\n" << table;
+  }
+}
+
+// A folded example still runs the same command: the request it would send is the one the
+// unfolded line sends.
+TEST(ManPage, FoldedExamplesSendTheSameRequests) {
+  int folded = 0;
+  for (const qv::docgen::LevelView& level : qv::docgen::command_levels(qv::command_tree())) {
+    std::istringstream text{std::string(level.command().after_help)};
+    for (std::string line; std::getline(text, line);) {
+      if (!line.starts_with("  qv-cli ")) continue;
+      const std::string original = line.substr(2);
+      const std::string wrapped = qv::docgen::wrap_command_lines(original, 65);
+      if (wrapped == original) continue;
+      ++folded;
+      SCOPED_TRACE(original);
+      std::istringstream pieces(wrapped);
+      for (std::string piece; std::getline(pieces, piece);) EXPECT_LE(piece.size(), 65u) << piece;
+      const auto dry_run = [](const std::string& command) {
+        const std::string script = "exec '" QV_CLI_PATH "' --dry-run" + command.substr(std::string("qv-cli").size());
+        return run_process("/bin/sh", {"sh", "-c", script});
+      };
+      const ProcessResult expected = dry_run(original);
+      const ProcessResult shown = dry_run(wrapped);
+      EXPECT_EQ(expected.exit_code, 0) << expected.describe();
+      EXPECT_EQ(shown.exit_code, 0) << shown.describe();
+      EXPECT_EQ(shown.out, expected.out);
+    }
+  }
+  EXPECT_GT(folded, 0) << "no example was long enough to fold";
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -224,14 +226,25 @@ TEST_F(JsonFile, CarriesABodyOfSeveralMebibytes) {
 TEST_F(JsonFile, ErrorsSendNothing) {
   const TempFile broken("{\"envId\":");
   const TempFile not_utf8("{\"envId\":\"\xC3\"}");
+  // The reader would take a NUL for the end of the text and send what came before it.
+  const TempFile nul_after_value(std::string("{\"envId\":\"1\"}\0{\"x\":2}", 22));
+  const TempFile nul_in_string(std::string("{\"envId\":\n\"1\0\"}", 15));
   struct Case {
     std::vector<std::string> args;
     std::string err;
   };
   const std::vector<Case> cases = {
       {{"env", "start", "--json-file", "/nonexistent/qv.json"},
-       "Error: cannot read --json-file /nonexistent/qv.json: No such file or directory\n"},
-      {{"env", "start", "--json-file", "/tmp"}, "Error: cannot read --json-file /tmp: Is a directory\n"},
+       "Error: cannot read --json-file '/nonexistent/qv.json': No such file or directory\n"},
+      {{"env", "start", "--json-file", "/tmp"}, "Error: cannot read --json-file '/tmp': Is a directory\n"},
+      {{"env", "start", "--json-file", "/nonexistent/a\nb"},
+       "Error: cannot read --json-file '/nonexistent/a\\x0ab': No such file or directory\n"},
+      {{"env", "start", "--json-file", nul_after_value.path()},
+       "Error: invalid JSON for --json-file: parse error at line 1, column 14: a NUL byte (U+0000) is not allowed "
+       "in JSON text\n"},
+      {{"env", "start", "--json-file", nul_in_string.path()},
+       "Error: invalid JSON for --json-file: parse error at line 2, column 3: a NUL byte (U+0000) is not allowed "
+       "in JSON text\n"},
       {{"env", "start", "--json-file", not_utf8.path()},
        "Error: invalid JSON for --json-file: the text is not valid UTF-8\n"},
       {{"env", "start", "--json-file", broken.path()},
@@ -254,6 +267,107 @@ TEST_F(JsonFile, ErrorsSendNothing) {
   }
   settle();
   EXPECT_EQ(standin_->http_requests(), before);
+}
+
+// The file is read where --json-data would be read, so the errors come in the same order: the
+// port failure and a refusal before the file's own, and a command that sends no body never reads
+// it (not even standard input, which may never end).
+TEST_F(JsonFile, IsReadWhereJsonDataWouldBe) {
+  const std::string missing = "/nonexistent/qv.json";
+  const std::string refused = "Error: file upload is not yet supported, please use the GUI client\n";
+  const Env no_port = {{"QV_IPC_SOCKET", "/nonexistent/qv.sock"}};
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    int exit_code;
+    std::string err;
+    std::string out_start;
+  };
+  const std::vector<Case> cases = {
+      {{"--port", std::to_string(unused_port()), "cloudphone", "upload", "--json-file", missing}, {}, 1, refused, ""},
+      {{"--dry-run", "cloudphone", "upload", "--json-file", missing}, {}, 1, refused, ""},
+      {{"env", "list", "--json-file", missing}, no_port, 2, std::string(kPortFailureLine), ""},
+      {{"--dry-run", "status", "--json-file", missing}, {}, 0, "", "POST /status HTTP/1.1\r\n"},
+      {{"--port", standin_->port_text(), "status", "--json-file", missing}, {}, 0, "", "{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProcessResult r = run_cli(c.args, c.env);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.describe();
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(r.out.starts_with(c.out_start)) << r.out;
+  }
+
+  // Standard input: a FIFO whose writer keeps it open far longer than the run may take.
+  const std::string command = "d=$(mktemp -d) && mkfifo \"$d/in\" && { sleep 20 >\"$d/in\" 2>/dev/null & } && "
+                              "exec <\"$d/in\" && rm -r \"$d\" && exec '" QV_CLI_PATH "' --port " +
+                              standin_->port_text() + " status --json-file -";
+  const ProcessResult piped = run_process("/bin/sh", {"sh", "-c", command}, {}, 10s);
+  EXPECT_FALSE(piped.timed_out) << "status read standard input";
+  EXPECT_EQ(piped.exit_code, 0) << piped.describe();
+}
+
+// A file too large for the memory the process may have is a failure to read that file, not an
+// internal error. (A sanitizer's shadow memory does not fit under such a limit.)
+TEST(JsonFileMemory, TooLargeForMemoryIsAReadFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
+#else
+  char name[] = "/tmp/qv-json-huge-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  // Sparse: a gibibyte of length that takes no room on the disk.
+  ASSERT_EQ(::ftruncate(fd, 1 << 30), 0);
+  ::close(fd);
+  const std::string command = "ulimit -v 262144 && exec '" QV_CLI_PATH "' --port " + std::to_string(unused_port()) +
+                              " env start --json-file '" + name + "'";
+  const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command});
+  ::unlink(name);
+  EXPECT_EQ(r.exit_code, 2) << r.describe();
+  EXPECT_EQ(r.err, "Error: cannot read --json-file '" + std::string(name) + "': " + std::strerror(ENOMEM) + "\n");
+  EXPECT_EQ(r.out, "");
+#endif
+}
+
+// The body as --dry-run shows it keeps every member that a secret flag writes out of sight,
+// whatever gave its value: the flag, --json-data, --json-file, and in any command.
+TEST(DryRunSecrets, AreRedactedWhateverTheirSource) {
+  const std::string secret = "S3cr3tVALUE";
+  const TempFile creds(R"({"apiId":"id-1","apiKey":")" + secret + R"("})");
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    int redacted;  // members shown as <redacted> in the body
+  };
+  const std::vector<Case> cases = {
+      {{"login", "--json-file", creds.path()}, {{"QV_API_KEY", secret}}, 1},
+      {{"login", "--api-id", "id-1", "--api-key", secret}, {}, 1},
+      {{"proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "80", "--proxy-provider", "0", "--json-data",
+        R"({"password":")" + secret + R"("})"}, {}, 1},
+      {{"env", "start", "--env-id", "1", "--encrypt-key", secret}, {}, 1},
+      {{"env", "start", "--json-data", R"({"envId":"1","encryptKey":")" + secret + R"("})"}, {}, 1},
+      {{"env", "set-proxy", "--env-ids", "1", "--proxy-ip", "1.2.3.4", "--json-data",
+        R"({"proxy":{"password":")" + secret + R"("}})"}, {}, 1},
+      {{"env", "create-advanced", "--json-data",
+        R"({"name":"n","proxy":{"password":")" + secret + R"(","username":"u"},"apiKey":[")" + secret + R"("]})"},
+       {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.push_back("--dry-run");
+    const ProcessResult r = run_cli(args, c.env);
+    ASSERT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
+    const std::optional<Shown> shown = parse_shown(r.out);
+    ASSERT_TRUE(shown) << r.out;
+    int redacted = 0;
+    for (std::size_t at = shown->body.find(R"(":"<redacted>")"); at != std::string::npos;
+         at = shown->body.find(R"(":"<redacted>")", at + 1)) {
+      ++redacted;
+    }
+    EXPECT_EQ(redacted, c.redacted) << shown->body;
+  }
 }
 
 // The body is printed unchanged; from 400 on, one line on stderr and exit status 3.

@@ -105,12 +105,27 @@ TEST_F(DebugTrace, ShowsTheExchangeButNeverTheKey) {
   EXPECT_TRUE(only_trace_lines(traced.err));
 }
 
-// Only a set, non-empty value other than "0" turns the trace on.
+// The words that mean off, in any case, leave it off; any other value turns it on.
 TEST_F(DebugTrace, OffUnlessSetToSomething) {
-  for (const Env& env : {Env{}, Env{{"QV_DEBUG", ""}}, Env{{"QV_DEBUG", "0"}}}) {
+  for (const Env& env : {Env{}, Env{{"QV_DEBUG", ""}}, Env{{"QV_DEBUG", "0"}}, Env{{"QV_DEBUG", "false"}},
+                         Env{{"QV_DEBUG", "no"}}, Env{{"QV_DEBUG", "off"}}, Env{{"QV_DEBUG", "OFF"}},
+                         Env{{"QV_DEBUG", "False"}}}) {
     const ProcessResult r = run_cli({"status"}, env);
     EXPECT_TRUE(is_port_failure(r)) << r.describe();
   }
+}
+
+// A failed exchange gets a line saying where it ended and after how long; the run's output is
+// that of the same run without the trace.
+TEST_F(DebugTrace, SaysWhereAFailedExchangeEnded) {
+  const std::vector<std::string> args = {"--port", std::to_string(unused_port()), "status"};
+  const ProcessResult plain = run_cli(args);
+  const ProcessResult traced = run_cli(args, {{"QV_DEBUG", "true"}});
+  EXPECT_EQ(traced.out, plain.out);
+  EXPECT_EQ(traced.exit_code, 2);
+  EXPECT_NE(traced.err.find(std::string(kPrefix) + "request failed in connect after "), std::string::npos)
+      << traced.err;
+  EXPECT_TRUE(only_trace_lines(traced.err));
 }
 
 }  // namespace

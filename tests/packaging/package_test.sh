@@ -44,11 +44,22 @@ command -v dpkg-deb >/dev/null && generators="DEB;TGZ"
 tgz=$(echo "$tmp"/packages/qv-cli-*.tar.gz)
 # Regular files only, without the archive's top directory.
 same_files "the .tar.gz" "$expected" "$(tar tzvf "$tgz" | awk '$1 ~ /^-/ {print $NF}' | sed 's|^[^/]*/||' | LC_ALL=C sort)"
+# Everything lies in one top directory, which has an entry of its own, owned by root.
+entries=$(tar tzf "$tgz")
+top=${entries%%$'\n'*}
+[[ $top == qv-cli-*/ && $top != */*/ ]] || fail "the .tar.gz does not open with its top directory: $top"
+[[ -z $(grep -v "^$top" <<<"$entries") ]] || fail "the .tar.gz has entries outside $top"
+[[ -z $(tar tzvf "$tgz" | awk '$2 != "0/0" && $2 != "root/root"') ]] || fail "the .tar.gz has entries not owned by root"
 
 if [[ $generators == *DEB* ]]; then
   deb=$(echo "$tmp"/packages/qv-cli_*.deb)
-  # Debian's zsh reads packaged completions from vendor-completions.
-  same_files "the .deb" "$(sed 's|^|usr/|; s|zsh/site-functions|zsh/vendor-completions|' <<<"$expected" | LC_ALL=C sort)" \
+  # Debian's zsh reads packaged completions from vendor-completions; the man page is gzipped, and
+  # the copyright file, the changelog and the lintian overrides come along.
+  deb_expected="$(sed 's|^|usr/|; s|zsh/site-functions|zsh/vendor-completions|; s|\.1$|.1.gz|' <<<"$expected")
+usr/share/doc/qv-cli/changelog.gz
+usr/share/doc/qv-cli/copyright
+usr/share/lintian/overrides/qv-cli"
+  same_files "the .deb" "$(LC_ALL=C sort <<<"$deb_expected")" \
     "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $NF}' | sed 's|^\./||' | LC_ALL=C sort)"
   field() { dpkg-deb -f "$deb" "$1"; }
   [[ $(field Package) == qv-cli ]] || fail "Package: $(field Package)"
@@ -57,9 +68,27 @@ if [[ $generators == *DEB* ]]; then
   [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
   [[ $(field Description) == *Quorvanta* ]] || fail "Description: $(field Description)"
   if [[ $static == ON && -n $(field Depends) ]]; then fail "a static qv-cli depends on: $(field Depends)"; fi
+  # Debian's tools show the description as it is: no line of it wider than 80 columns.
+  long=$(field Description | awk 'length($0) > 80')
+  [[ -z $long ]] || fail "description lines wider than 80 columns: $long"
+  # A static binary names the sources of the libraries it holds, where dpkg knows them.
+  if [[ $static == ON ]] && command -v dpkg-query >/dev/null && dpkg-query -S "$(realpath "$(c++ -print-file-name=libc.a)")" >/dev/null 2>&1; then
+    [[ $(field Built-Using) == *"glibc (= "* ]] || fail "Built-Using: $(field Built-Using)"
+  fi
   tmpdeb=$tmp/deb
   dpkg-deb -x "$deb" "$tmpdeb"
   [[ $("$tmpdeb/usr/bin/qv-cli" --version) == "$version" ]] || fail "the packaged qv-cli --version differs"
+  doc=$tmpdeb/usr/share/doc/qv-cli
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
+    || fail "the copyright file is not in the machine-readable format"
+  changelog=$(gzip -dc "$doc/changelog.gz")
+  [[ ${changelog%%$'\n'*} == "qv-cli (${version#qv-cli }) "* ]] \
+    || fail "the changelog does not open with this version: ${changelog%%$'\n'*}"
+  gzip -t "$tmpdeb/usr/share/man/man1/qv-cli.1.gz" || fail "the man page is not gzipped"
+  if command -v man >/dev/null; then
+    [[ $(man -l "$tmpdeb/usr/share/man/man1/qv-cli.1.gz" 2>/dev/null) == *"EXIT STATUS"* ]] \
+      || fail "man cannot read the packaged page"
+  fi
 else
   echo "dpkg-deb not found: the .deb is not built here" >&2
 fi

@@ -115,5 +115,24 @@ TEST(CommandTable, PlaceholderKeyAndActionFollowFromTheName) {
   EXPECT_EQ(command_action(CommandSpec{.name = "list"}), "List");
 }
 
+// A flag that carries a credential is marked secret (wiped from argv, redacted by --dry-run): a
+// password, a token, a secret, or a key that is not a search term.
+TEST(CommandTable, CredentialFlagsAreSecret) {
+  const auto holds_credential = [](std::string_view name) {
+    for (const std::string_view word : {"password", "passwd", "token", "secret", "credential"}) {
+      if (name.find(word) != std::string_view::npos) return true;
+    }
+    return name.ends_with("-key") && name != "search-key";
+  };
+  std::vector<Entry> entries = all_commands();
+  const CommandSpec globals{.name = "(global)", .flags = global_options()};
+  entries.push_back({"(global)", &globals});
+  for (const Entry& e : entries) {
+    for (const FlagSpec& flag : e.command->flags) {
+      EXPECT_EQ(flag.secret, holds_credential(flag.name)) << e.label << " --" << flag.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::command_table_test

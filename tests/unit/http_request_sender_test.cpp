@@ -165,6 +165,56 @@ TEST(HttpRequestSender, AnyCompleteResponseIsTheOutcome) {
   }
 }
 
+// The reason phrase is shown on one line (--fail's message): a tab, the one control character a
+// head may carry there, is escaped as the trace escapes it; other characters stay as sent, and
+// bytes that are not UTF-8 become U+FFFD.
+TEST(HttpRequestSender, ReasonPhraseStaysOneLineOfText) {
+  const struct {
+    std::string sent;
+    std::string reason;
+  } cases[] = {
+      {"Not Found", "Not Found"},
+      {"Not\tFound", "Not\\x09Found"},
+      {"N\xC3\xA3o encontrado", "N\xC3\xA3o encontrado"},
+      {"bad\xFF", "bad\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const Exchange result =
+        exchange(answering("HTTP/1.1 404 " + c.sent + "\r\nContent-Length: 2\r\n\r\nno"), post_status());
+    ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
+    EXPECT_EQ(result.outcome.status, 404u);
+    EXPECT_EQ(result.outcome.reason, c.reason);
+  }
+}
+
+// With a trace, a failed exchange says in which phase it ended and after how long.
+TEST(HttpRequestSender, TracesWhereAFailedExchangeEnded) {
+  const struct {
+    const char* name;
+    ScriptedPeer::Script script;
+    std::string line;
+  } cases[] = {
+      {"closed before the head", [](PeerConnection& peer) { peer.read_http_request(); }, "request failed in read of the head after "},
+      {"body cut off",
+       [](PeerConnection& peer) {
+         peer.read_http_request();
+         peer.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+       },
+       "request failed in read of the body after "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    HttpClient client = make_http_client(5);
+    client.trace = [&lines](std::string_view line) { lines.emplace_back(line); };
+    const Exchange result = exchange(c.script, post_status(), std::nullopt, client);
+    ASSERT_TRUE(result.outcome.failed);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with(c.line) && lines.back().ends_with(" ms")) << lines.back();
+  }
+}
+
 TEST(HttpRequestSender, RefusedConnectionNamesKindUrlAndOsError) {
   std::uint16_t port = 0;
   ::close(ScriptedPeer::listen_tcp_loopback(&port));  // a port nobody listens on any more

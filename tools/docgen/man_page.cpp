@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "docgen/example_wrap.hpp"
 #include "docgen/man_text.hpp"
 #include "docgen/roff.hpp"
 #include "cli/flag_value.hpp"
@@ -9,6 +10,9 @@
 namespace qv::docgen {
 
 namespace {
+
+// The example blocks are indented 15 columns; what is left of 80 is theirs.
+constexpr std::size_t kExampleWidth = 65;
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -145,7 +149,14 @@ std::string command_entry(const LevelView& level) {
   const std::string items = option_items(level.options, command.flags);
   if (!items.empty()) out += ".PP\nFlags:\n" + items;
   out += rule_notes(command);
-  if (!command.after_help.empty()) out += ".PP\n.RS\n.nf\n" + roff_block(command.after_help) + ".fi\n.RE\n";
+  if (!command.after_help.empty()) {
+    out += ".PP\n.RS\n.nf\n" + roff_block(wrap_command_lines(command.after_help, kExampleWidth)) + ".fi\n.RE\n";
+    // The help texts predate --json-file, which stands in for --json-data everywhere.
+    if (command.after_help.find("--json-data") != std::string_view::npos) {
+      out += ".PP\nWhere this text names \\fB\\-\\-json\\-data\\fR, \\fB\\-\\-json\\-file\\fR may give the same body "
+             "from a file or from standard input.\n";
+    }
+  }
   return out;
 }
 
@@ -227,7 +238,7 @@ std::string table_examples(const std::vector<LevelView>& levels) {
     while (!text.empty()) {
       const std::size_t end = text.find('\n');
       const std::string_view line = text.substr(0, end);
-      if (line.starts_with(lead)) lines += roff(line.substr(2)) + "\n";
+      if (line.starts_with(lead)) lines += roff_block(wrap_command_lines(line.substr(2), kExampleWidth));
       if (end == std::string_view::npos) break;
       text.remove_prefix(end + 1);
     }
@@ -286,6 +297,7 @@ std::string man_page(const std::vector<LevelView>& levels, std::string_view date
   out += exit_status_section();
   out += ".SH SECURITY\n" + std::string(kSecurity);
   out += ".SH EXAMPLES\n" + std::string(kScriptingExamples) + table_examples(levels);
+  out += ".SH \"SEE ALSO\"\n" + std::string(kSeeAlso);
   return tidy(out);
 }
 

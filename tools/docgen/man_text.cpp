@@ -7,12 +7,12 @@ namespace qv::docgen {
 namespace {
 
 constexpr std::array kExitStatuses = {
-    ExitStatusRow{Exit::ok, R"man(The desktop application answered, whatever the HTTP status: the answer text on standard output, followed by a line feed. Also \fB\-\-help\fR, \fB\-h\fR, \fBhelp\fR, \fB\-\-version\fR and \fB\-V\fR.)man"},
+    ExitStatusRow{Exit::ok, R"man(The desktop application answered, whatever the HTTP status: the answer text on standard output, followed by a line feed. Also \fB\-\-help\fR, \fB\-h\fR, \fBhelp\fR, \fB\-\-version\fR and \fB\-V\fR, and \fB\-\-dry\-run\fR once the request is shown; a local failure under \fB\-\-dry\-run\fR ends with the status it has without it.)man"},
     ExitStatusRow{Exit::refused, R"man(\fBcloudphone upload\fR or \fBcloudphone install\-app\fR, which are refused: an \fBError:\fR line on standard error; nothing is sent.)man"},
     ExitStatusRow{Exit::usage, R"man(Invalid command line (unknown command or flag, bad value, missing subcommand): \fBerror:\fR and a hint to \fB\-\-help\fR on standard error.)man"},
     ExitStatusRow{Exit::usage, R"man(No arguments at all: the help on standard error.)man"},
     ExitStatusRow{Exit::failure, R"man(No port found: \fBError: Could not detect Quorvanta port. Is Quorvanta running?\fR on standard error.)man"},
-    ExitStatusRow{Exit::failure, R"man(Invalid \fB\-\-json\-data\fR, or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent.)man"},
+    ExitStatusRow{Exit::failure, R"man(Invalid \fB\-\-json\-data\fR or \fB\-\-json\-file\fR text, a \fB\-\-json\-file\fR that cannot be read (\fBError: cannot read \-\-json\-file\fR \(aq\fIpath\fR\(aq: \fIreason\fR, also when it is too large for memory), or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent. The file is read only when the body is built, so a missing port (exit status 2) and a refused command (exit status 1) are reported first.)man"},
     ExitStatusRow{Exit::failure, R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
     ExitStatusRow{Exit::failure, R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
     ExitStatusRow{Exit::http_error, R"man(With \fB\-\-fail\fR, the answer's HTTP status was 400 or higher: the answer on standard output as usual, and \fBError: HTTP status\fR \fIcode reason\fR on standard error. Used for nothing else.)man"},
@@ -80,10 +80,12 @@ The path of the IPC socket, when set and not empty (default \fI/tmp/Quorvanta\-c
 The same peer check applies.
 .TP
 .B QV_DEBUG
-When set, not empty and not \fB0\fR: a trace on standard error, one line per event, each
+When set to anything but the empty text, \fB0\fR, \fBfalse\fR, \fBno\fR or \fBoff\fR (in any
+case): a trace on standard error, one line per event, each
 starting with \fBqv\-cli: debug:\fR (the version, each port source and why it was passed over,
 the request line and headers with the key shown as \fB<redacted>\fR, the body size, the answer's
-status line, header count and body size, the time of each phase).
+status line, header count and body size, the time of each phase, and for a failed exchange the
+phase it ended in and after how long).
 Standard output is unchanged; the key and passwords never appear.
 )man";
 
@@ -109,12 +111,13 @@ A key holding a line break or another control character is refused before anythi
 so it cannot add headers to the request; so is a key that ends in blanks, is blanks only, or is
 longer than a header can carry, since it could not be sent unchanged.
 .PP
-Once the command line is parsed, the values of secret options (\fB\-\-api\-key\fR and the proxy
-\fB\-\-password\fR flags) are overwritten in place, so process listings show no secret for the
-rest of the run; the short time before parsing remains, and so does \fB\-\-json\-data\fR text,
-for which \fB\-\-json\-file\fR is the answer.
-\fB\-\-dry\-run\fR shows the key, and body members written by secret options, as
-\fB<redacted>\fR.
+Once the command line is parsed, the values of secret options (\fB\-\-api\-key\fR, the proxy
+\fB\-\-password\fR flags and \fB\-\-encrypt\-key\fR) are overwritten in place, so process
+listings show no secret for the rest of the run; the short time before parsing remains, and so
+does \fB\-\-json\-data\fR text, for which \fB\-\-json\-file\fR is the answer.
+\fB\-\-dry\-run\fR shows the key as \fB<redacted>\fR, and so the value of every body member
+named like one a secret option writes (\fBapiKey\fR, \fBpassword\fR, \fBencryptKey\fR, at any
+depth), whether the option, \fB\-\-json\-data\fR or \fB\-\-json\-file\fR gave it.
 .PP
 The IPC socket lives in the world\-writable \fI/tmp\fR, and the port it names receives the key.
 An answer from the socket is believed only when the process that owns it runs as the same user
@@ -173,9 +176,27 @@ Send a body built elsewhere; flags are written over it:
 .PP
 .RS
 .nf
-qv\-cli env start \-\-json\-data '{"envId":"1","isHeadless":false}' \-\-is\-headless true
+qv\-cli env start \-\-json\-data '{"envId":"1","isHeadless":false}' \e
+  \-\-is\-headless true
 .fi
 .RE
+.PP
+Send a body kept in a file only you can read, so no process listing shows it:
+.PP
+.RS
+.nf
+qv\-cli proxy create \-\-json\-file proxy.json
+.fi
+.RE
+)man";
+
+const std::string_view kSeeAlso = R"man(.BR jq (1)
+for reading the JSON answers;
+.BR bash (1),
+.BR zsh (1)
+and
+.BR fish (1),
+whose completion files are installed with \fBqv\-cli\fR.
 )man";
 
 }  // namespace qv::docgen

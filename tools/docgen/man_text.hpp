@@ -23,5 +23,6 @@ extern const std::string_view kFiles;
 extern const std::string_view kExitStatusIntro;
 extern const std::string_view kSecurity;
 extern const std::string_view kScriptingExamples;  // before the examples taken from the table
+extern const std::string_view kSeeAlso;
 
 }  // namespace qv::docgen
