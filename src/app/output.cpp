@@ -115,8 +115,6 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_l
   return write_all(fd, {bytes}, stall_limit);
 }
 
-namespace {
-
 // Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
 int output_lost(const OutputSink& sink) {
   const int error = errno;
@@ -127,8 +125,6 @@ int output_lost(const OutputSink& sink) {
   }
   return 2;
 }
-
-}  // namespace
 
 int write_output(std::string_view text, int status, const OutputSink& sink) {
   if (write_all(sink.out, text, sink.stall_limit)) return status;

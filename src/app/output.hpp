@@ -36,6 +36,10 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_l
 bool write_all(int fd, std::initializer_list<std::string_view> pieces,
                std::chrono::milliseconds stall_limit = kStalledWriteLimit);
 
+// After a failed write to the sink's output (errno saying why): a line on its error descriptor
+// (none for a closed pipe) and 2, the status lost output ends a run with.
+int output_lost(const OutputSink& sink);
+
 // Writes `text` to the sink's output and hands back `status`; if it cannot be written, 2, with a
 // line on the sink's error descriptor saying why (none for a closed pipe).
 int write_output(std::string_view text, int status, const OutputSink& sink = {});
