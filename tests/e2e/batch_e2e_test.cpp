@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -282,23 +283,33 @@ TEST(Batch, SecretsStayOutAndTraceLinesNameTheirLine) {
 
 // Memory follows the items in flight, not the number of items: a hundred thousand of them
 // peak no higher than a thousand. Requests are only shown (--dry-run), so the run stays quick.
+// The items come through a pipe left open, so the peak is read while the run waits for more.
 TEST(Batch, PeakMemoryDoesNotGrowWithTheNumberOfItems) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
 #endif
-  const auto peak = [](int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-      text += i % 2 == 0 ? item_line({"env", "status", "--env-id", std::to_string(i)})
-                         : R"({"args":["tag","list"],"id":)" + std::to_string(i) + "}\n";
-    }
-    const BatchFile file(text);
-    LiveProcess run({"--dry-run", "--port", "1", "--batch", file.path(), "--jobs", "4"}, {},
-                    LiveProcess::Output::DevNull);
+  const auto peak = [](int count) -> long {
+    LiveProcess run({"--dry-run", "--port", "1", "--batch", "-", "--jobs", "4"});
+    std::thread feed([&] {
+      std::string chunk;
+      for (int i = 0; i < count; ++i) {
+        chunk += i % 2 == 0 ? item_line({"env", "status", "--env-id", std::to_string(i)})
+                            : R"({"args":["tag","list"],"id":)" + std::to_string(i) + "}\n";
+        if (chunk.size() > 60'000 || i + 1 == count) {
+          if (!run.write(chunk)) return;
+          chunk.clear();
+        }
+      }
+    });
+    int records = 0;
+    while (records < count && run.read_line()) ++records;
+    feed.join();
+    EXPECT_EQ(records, count);
+    const std::optional<long> now = run.peak_rss_kib_now();
     run.close_input();
     const LiveProcess::Ended ended = run.wait(60s);
     EXPECT_EQ(ended.exit_code, 0);
-    return ended.peak_rss_kib;
+    return now.value_or(ended.peak_rss_kib);
   };
   const long few = peak(1'000);
   const long many = peak(100'000);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -90,11 +91,13 @@ void LiveProcess::close_input() { live_process::close_fd(in_); }
 std::optional<std::string> LiveProcess::read_line(std::chrono::milliseconds limit) {
   const auto deadline = live_process::Clock::now() + limit;
   for (;;) {
-    if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
-      std::string line = pending_.substr(0, end);
-      pending_.erase(0, end + 1);
+    if (const std::size_t end = pending_.find('\n', taken_); end != std::string::npos) {
+      std::string line = pending_.substr(taken_, end - taken_);
+      taken_ = end + 1;
       return line;
     }
+    pending_.erase(0, taken_);
+    taken_ = 0;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - live_process::Clock::now());
     if (out_ < 0 || left.count() <= 0) return std::nullopt;
     pollfd p{out_, POLLIN, 0};
@@ -108,6 +111,16 @@ std::optional<std::string> LiveProcess::read_line(std::chrono::milliseconds limi
     }
     pending_.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::optional<long> LiveProcess::peak_rss_kib_now() const {
+#if defined(__linux__)
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+#endif
+  return std::nullopt;
 }
 
 LiveProcess::Ended LiveProcess::wait(std::chrono::milliseconds limit) {

@@ -28,9 +28,14 @@ class LiveProcess {
   // The next line of standard output without its line feed; nothing when none comes in time.
   std::optional<std::string> read_line(std::chrono::milliseconds limit = 10s);
 
+  // The child's peak resident set size so far, read while it runs (Linux); nothing elsewhere.
+  // The figure a wait reports is not its own here: a child started by posix_spawn shares the
+  // test's memory until exec, and the kernel carries that peak over into the child's.
+  std::optional<long> peak_rss_kib_now() const;
+
   struct Ended {
     int exit_code = -1;      // -1: did not exit in time (it is killed) or died by a signal
-    long peak_rss_kib = 0;   // the child's own peak resident set size
+    long peak_rss_kib = 0;   // as the system reports it at the end (see peak_rss_kib_now)
   };
   // Waits for the child to end, reading and dropping its output meanwhile.
   Ended wait(std::chrono::milliseconds limit = kDefaultTimeout);
@@ -40,6 +45,7 @@ class LiveProcess {
   int in_ = -1;
   int out_ = -1;
   std::string pending_;
+  std::size_t taken_ = 0;  // bytes of pending_ already handed out as lines
 };
 
 }  // namespace qvtest

@@ -16,6 +16,7 @@ std::span<const ExitStatus> exit_statuses();
 extern const std::string_view kDescription;      // after the generated command list
 extern const std::string_view kGlobalOptionsIntro;
 extern const std::string_view kPortDiscovery;
+extern const std::string_view kBatchMode;
 extern const std::string_view kEnvironment;
 extern const std::string_view kFiles;
 extern const std::string_view kExitStatusIntro;
