@@ -257,6 +257,21 @@ TEST(Batch, ExitsTwoWithOneMessageWhenTheBatchCannotRun) {
   }
 }
 
+// Records that cannot be written end the batch as lost output ends a one-shot run: exit 2, and
+// no death by SIGPIPE.
+TEST(Batch, ClosedStdoutEndsTheBatchWithExitTwo) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += item_line({"--dry-run", "status"});
+  const BatchFile file(text);
+  for (const std::string jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const ProcessResult r = run_cli({"--batch", file.path(), "--jobs", jobs}, {}, kDefaultTimeout, StdoutMode::ClosedPipe);
+    EXPECT_EQ(r.term_signal, 0) << r.describe();
+    EXPECT_EQ(r.exit_code, 2) << r.describe();
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // Keys and passwords given in items appear in no record, error or trace line; each trace line
 // of an item names the item's line.
 TEST(Batch, SecretsStayOutAndTraceLinesNameTheirLine) {
