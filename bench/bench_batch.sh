@@ -15,9 +15,9 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-$repo_root/build}"
 runs="${QV_BENCH_RUNS:-20}"
 loop_runs="${QV_BENCH_LOOP_RUNS:-5}"
-rss_runs=1
 items=1000
 memory_items=100000
+rss_runs=1  # common.sh expects it; the memory figure here comes from one run
 
 # shellcheck source=bench/common.sh
 source "$repo_root/bench/common.sh"
@@ -66,9 +66,12 @@ mapfile -t loops < <(grep -o '"median": *[0-9.eE+-]*' "$work/loops.json" | sed '
 ((${#fast[@]} == 3 && ${#loops[@]} == 2)) || die "could not read the medians from hyperfine's JSON"
 
 for i in $(seq "$memory_items"); do printf '["env","status","--env-id","%d"]\n' "$i"; done >"$work/many.jsonl"
-batch_rss="$(peak_rss "$cli" --port "$port" --batch "$work/many.jsonl")"
-"$cli" --port "$port" --batch "$work/many.jsonl" | grep -c '"exit":0,' >"$work/many.count" || true
-[[ "$(cat "$work/many.count")" == "$memory_items" ]] || die "the $memory_items-item batch did not answer every item"
+# One run: its peak memory, and every one of its records must say exit 0.
+/usr/bin/time -f %M -o "$work/rss" "$cli" --port "$port" --batch "$work/many.jsonl" >"$work/many.records" || true
+answered="$(grep -c '"exit":0,' "$work/many.records" || true)"
+[[ "$answered" == "$memory_items" ]] ||
+  die "$answered of $memory_items items answered; the first other record: $(grep -v -m 1 '"exit":0,' "$work/many.records" | cut -c 1-300)"
+batch_rss="$(tail -n 1 "$work/rss")"
 
 echo
 echo "== summary (load after: $(uptime | sed 's/.*load/load/'))"
