@@ -362,10 +362,10 @@ class Parser {
   }
 
   std::span<const std::string_view> args_;
-  std::string program_;
-  const GivenOptions* outer_ = nullptr;
+  std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
+  const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
   bool batch_line_ = false;
-  BatchLine batch_line_result_;  // the name as invoked, which no check made UTF-8: decoded lossily
+  BatchLine batch_line_result_;
   std::size_t pos_ = 0;
   std::vector<Level> levels_;
   std::vector<const CommandSpec*> path_;
