@@ -33,9 +33,16 @@ DebugTrace DebugTrace::from_setting(std::optional<std::string_view> value, int f
 void DebugTrace::line(std::string_view text) const {
   if (!on()) return;
   std::string out(kDebugPrefix);
+  out += label_;
   out += text;
   out += '\n';
   (void)write_all(fd_, out);  // a trace that cannot be written must not change the run
+}
+
+DebugTrace DebugTrace::labelled(std::string label) const {
+  DebugTrace out = *this;
+  if (on()) out.label_ += label;
+  return out;
 }
 
 long long elapsed_ms(std::chrono::steady_clock::time_point start) {

@@ -3,6 +3,7 @@
 // Callers never hand it the API key or a password.
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -21,8 +22,13 @@ class DebugTrace {
   bool on() const { return fd_ >= 0; }
   void line(std::string_view text) const;
 
+  // The same trace with `label` opening each line after the prefix ("line 12: "), so the lines
+  // of operations run side by side can be told apart.
+  DebugTrace labelled(std::string label) const;
+
  private:
   int fd_ = -1;
+  std::string label_;
 };
 
 // Whole milliseconds since `start`, for the phase times in the trace.

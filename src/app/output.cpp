@@ -106,8 +106,6 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_l
   return write_all(fd, {bytes}, stall_limit);
 }
 
-namespace {
-
 // Lost output must not look like success. A closed pipe is the reader's choice: stay quiet.
 ExitStatus output_lost(const OutputSink& sink) {
   const int error = errno;
@@ -118,8 +116,6 @@ ExitStatus output_lost(const OutputSink& sink) {
   }
   return Exit::failure;
 }
-
-}  // namespace
 
 ExitStatus write_output(std::string_view text, ExitStatus status, const OutputSink& sink) {
   if (write_all(sink.out, text, sink.stall_limit)) return status;

@@ -36,6 +36,10 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall_l
 bool write_all(int fd, std::initializer_list<std::string_view> pieces,
                std::chrono::milliseconds stall_limit = kStalledWriteLimit);
 
+// After a failed write to the sink's output (errno saying why): a line on its error descriptor
+// (none for a closed pipe) and Exit::failure, the status lost output ends a run with.
+ExitStatus output_lost(const OutputSink& sink);
+
 // Writes `text` to the sink's output and hands back `status`; if it cannot be written,
 // Exit::failure, with a line on the sink's error descriptor saying why (none for a closed pipe).
 ExitStatus write_output(std::string_view text, ExitStatus status, const OutputSink& sink = {});

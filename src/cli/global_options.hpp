@@ -21,6 +21,10 @@ struct Cli {
   bool dry_run = false;                  // --dry-run
   bool fail = false;                     // --fail
   std::uint64_t wait = 0;                // --wait SECONDS
+  // A batch line's own (hidden); an operation never has them.
+  std::optional<std::string> batch;    // --batch FILE ("-": standard input)
+  std::optional<std::uint64_t> jobs;   // --jobs N; one at a time when not given
+  bool fail_fast = false;              // --fail-fast
 
   bool operator==(const Cli&) const = default;
 };
@@ -31,6 +35,7 @@ inline void assign(std::optional<std::uint16_t>& field, const Json& value) {
   field = static_cast<std::uint16_t>(value.get<std::uint64_t>());
 }
 inline void assign(std::uint64_t& field, const Json& value) { field = value.get<std::uint64_t>(); }
+inline void assign(std::optional<std::uint64_t>& field, const Json& value) { field = value.get<std::uint64_t>(); }
 inline void assign(std::optional<std::string>& field, const Json& value) { field = value.get<std::string>(); }
 inline void assign(bool& field, const Json& value) { field = value.get<bool>(); }
 }  // namespace detail

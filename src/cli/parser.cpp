@@ -96,9 +96,18 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
 
 class Parser {
  public:
-  Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root)
-      : args_(args), program_(decode_utf8_lossy(program)) {
+  Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
+         const GivenOptions* outer = nullptr)
+      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer) {
     push(root);
+  }
+
+  // A batch line: global options at the root and no command.
+  std::variant<BatchLine, Display> run_batch_line() {
+    batch_line_ = true;
+    ParseResult parsed = run();
+    if (Display* display = std::get_if<Display>(&parsed)) return std::move(*display);
+    return std::move(batch_line_result_);
   }
 
   ParseResult run() {
@@ -118,6 +127,7 @@ class Parser {
       }
       if (stop) return std::move(*stop);
     }
+    if (batch_line_) return finish_batch_line();
     if (current().is_group()) {
       return Display{"error: a subcommand is required but one was not provided\n\n" +
                          render_help(path_, program_),
@@ -183,6 +193,7 @@ class Parser {
   }
 
   std::optional<ParseResult> word(std::string_view arg) {
+    if (batch_line_) return ParseResult{usage_error("the argument '--batch <FILE>' cannot be used with a command")};
     Level& level = levels_.back();
     if (level.command->is_group()) {
       if (arg == "help") return help_subcommand();
@@ -260,6 +271,11 @@ class Parser {
   ParseResult finish() {
     const std::span<const FlagSpec> globals = global_options();
     std::vector<const Json*> winner(globals.size());
+    if (outer_ != nullptr) {  // the batch line's options: a level above the root
+      for (std::size_t g = 0; g < globals.size() && g < outer_->size(); ++g) {
+        if ((*outer_)[g]) winner[g] = &*(*outer_)[g];
+      }
+    }
     for (const Level& level : levels_) {  // deeper levels overwrite shallower ones
       for (std::size_t g = 0; g < globals.size(); ++g) {
         if (level.globals[g]) winner[g] = &*level.globals[g];
@@ -281,7 +297,16 @@ class Parser {
     if (inv.cli.json_file && inv.cli.json_data) {
       return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
     }
+    if (!batch_line_) {
+      if (inv.cli.batch) return usage_error("the argument '--batch <FILE>' cannot be used with a command");
+      if (inv.cli.jobs || inv.cli.fail_fast) {
+        const std::string_view name = inv.cli.jobs ? "jobs" : "fail-fast";
+        return usage_error("the argument '" + flag_display(globals[*find_flag(globals, name)]) +
+                           "' can only be used with '--batch <FILE>'");
+      }
+    }
     inv.secret_values = std::move(secret_values_);
+    if (batch_line_) return inv;  // no command: finish_batch_line takes the options from here
 
     inv.group = levels_[1].command;
     inv.command = levels_.back().command;
@@ -295,8 +320,33 @@ class Parser {
     return inv;
   }
 
+  // The batch line's options as an invocation without a command, checked for what a batch
+  // cannot take: a body for every item (each item gives its own).
+  ParseResult finish_batch_line() {
+    ParseResult parsed = finish();
+    if (std::holds_alternative<Display>(parsed)) return parsed;
+    Invocation& inv = std::get<Invocation>(parsed);
+    const std::span<const FlagSpec> globals = global_options();
+    for (const std::string_view name : {"json-data", "json-file"}) {
+      if (levels_[0].globals[*find_flag(globals, name)]) {
+        return usage_error("the argument '" + flag_display(globals[*find_flag(globals, name)]) +
+                           "' cannot be used with '--batch <FILE>'");
+      }
+    }
+    batch_line_result_.cli = std::move(inv.cli);
+    batch_line_result_.secret_values = std::move(inv.secret_values);
+    batch_line_result_.given = std::move(levels_[0].globals);
+    for (const std::string_view name : {"batch", "jobs", "fail-fast"}) {
+      batch_line_result_.given[*find_flag(globals, name)].reset();
+    }
+    return parsed;
+  }
+
   std::span<const std::string_view> args_;
   std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
+  const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
+  bool batch_line_ = false;
+  BatchLine batch_line_result_;
   std::size_t pos_ = 0;
   std::vector<Level> levels_;
   std::vector<const CommandSpec*> path_;
@@ -306,8 +356,16 @@ class Parser {
 }  // namespace
 
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
-                               const CommandSpec& root) {
-  return Parser(args, program, root).run();
+                               const CommandSpec& root, const GivenOptions* outer) {
+  return Parser(args, program, root, outer).run();
+}
+
+bool is_batch_word(std::string_view word) { return word == "--batch" || word.starts_with("--batch="); }
+
+std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
+                                                                 std::string_view program, const CommandSpec& root) {
+  if (std::none_of(args.begin(), args.end(), is_batch_word)) return std::nullopt;
+  return Parser(args, program, root).run_batch_line();
 }
 
 }  // namespace qv

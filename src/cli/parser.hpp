@@ -17,6 +17,9 @@
 
 namespace qv {
 
+// Global option values as given on one command line, by index into global_options().
+using GivenOptions = std::vector<std::optional<Json>>;
+
 // A parsed run: the options and one command with its flag record.
 struct Invocation {
   Cli cli;
@@ -42,8 +45,25 @@ struct Display {
 using ParseResult = std::variant<Invocation, Display>;
 
 // args excludes the program name; program is the name shown in usage and help lines.
-// The tree is the program's own unless a test hands in another.
+// The tree is the program's own unless a test hands in another. `outer` (a batch line's options)
+// acts as a level above the root: its values count where no level of `args` gives the option.
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
-                               const CommandSpec& root = command_tree());
+                               const CommandSpec& root = command_tree(), const GivenOptions* outer = nullptr);
+
+// A command line that runs a batch: global options only, no command.
+struct BatchLine {
+  Cli cli;
+  GivenOptions given;  // what every item inherits: the line's options but the batch ones
+  std::vector<std::string_view> secret_values;
+};
+
+// Nothing when no word of `args` is --batch; else the batch line, or help, version or a usage
+// error. A word that is --batch is always the option: a value never starts with "--".
+std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
+                                                                 std::string_view program,
+                                                                 const CommandSpec& root = command_tree());
+
+// True when a word is the --batch option (alone or with "=value").
+bool is_batch_word(std::string_view word);
 
 }  // namespace qv

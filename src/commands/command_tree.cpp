@@ -2,12 +2,23 @@
 // rest hidden) and the top-level commands in help order.
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command_table.hpp"
+#include "cli/flag_value.hpp"
 #include "cli/global_options.hpp"
 
 namespace qv {
 
 namespace {
+
+// --jobs: how many items of a batch may be in flight at once.
+constexpr std::uint64_t kMaxBatchJobs = 64;
+
+Result<Json> check_jobs(std::string_view text) {
+  if (const auto n = parse_unsigned(text, kMaxBatchJobs); n && *n >= 1) return Json(*n);
+  return Error{"expected a whole number from 1 to " + std::to_string(kMaxBatchJobs)};
+}
 
 // Each row writes its own field of Cli; a new option is one more row (and its field).
 constexpr std::array kGlobalOptions = {
@@ -33,6 +44,16 @@ constexpr std::array kGlobalOptions = {
     FlagSpec{.name = "wait", .placeholder = "SECONDS", .kind = FlagKind::U64,
              .help = "Keep trying for up to SECONDS while the desktop application is not up yet",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::wait>},
+    // Batch runs: read from the command line only, never inside an item (see parse_batch_line).
+    FlagSpec{.name = "batch", .placeholder = "FILE",
+             .help = "Run the operations listed in FILE ('-': standard input), one JSON Lines item each",
+             .written = Written::Never, .hidden = true, .store = store_in<&Cli::batch>},
+    FlagSpec{.name = "jobs", .placeholder = "N", .kind = FlagKind::Checked,
+             .help = "With --batch: run at most N items at once (1 to 64, default 1)", .written = Written::Never,
+             .check = check_jobs, .hidden = true, .store = store_in<&Cli::jobs>},
+    FlagSpec{.name = "fail-fast", .kind = FlagKind::Switch,
+             .help = "With --batch: start no new item once one has failed", .written = Written::Never,
+             .hidden = true, .store = store_in<&Cli::fail_fast>},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ struct Exit {
     usage = 2,           // the command line could not be used
     failure = 2,         // no port, a failed body check, no answer, output that could not be written
     http_error = 3,      // --fail and an HTTP status of 400 or more
+    items_failed = 4,    // --batch: at least one item did not end with `ok`
     internal_error = 70, // an inconsistency in the program itself
   };
 };

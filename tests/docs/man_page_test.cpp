@@ -154,6 +154,7 @@ TEST(ManPage, RendersWithTheExitStatusTableIntact) {
       {qv::Exit::failure, "The request failed before an answer"},
       {qv::Exit::failure, "Standard output could not be written"},
       {qv::Exit::http_error, "With --fail"},
+      {qv::Exit::items_failed, "With --batch"},
       {qv::Exit::internal_error, "Internal inconsistency"},
   };
   const std::regex row(R"(^ +([0-9]+) +(\S.*)$)");

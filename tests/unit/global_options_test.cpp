@@ -16,14 +16,30 @@ Cli cli_of(const std::vector<std::string_view>& args) {
   return std::get<Invocation>(parsed).cli;
 }
 
+// The options only a batch line takes, read from one.
+Cli batch_cli_of(const std::vector<std::string_view>& args) {
+  const auto parsed = parse_batch_line(args, "qv-cli");
+  if (!parsed) {
+    ADD_FAILURE() << "not a batch line";
+    return {};
+  }
+  if (const auto* display = std::get_if<Display>(&*parsed)) ADD_FAILURE() << display->text;
+  return std::get<BatchLine>(*parsed).cli;
+}
+
+bool batch_only(std::string_view name) { return name == "batch" || name == "jobs" || name == "fail-fast"; }
+
 TEST(GlobalOptions, EveryRowWritesItsField) {
   const Cli plain = cli_of({"status"});
+  const Cli plain_batch = batch_cli_of({"--batch=-"});
   for (const FlagSpec& option : global_options()) {
     SCOPED_TRACE(std::string(option.name));
     const std::string flag = "--" + std::string(option.name);
-    std::vector<std::string_view> args = {"status", flag};
+    const bool batch = batch_only(option.name);
+    std::vector<std::string_view> args = {batch ? "--batch=-" : "status", flag};
     if (option.kind != FlagKind::Switch) args.push_back(option.kind == FlagKind::Text ? "x" : "7");
-    EXPECT_FALSE(cli_of(args) == plain);
+    if (option.name == "batch") args.erase(args.begin());
+    EXPECT_FALSE(batch ? batch_cli_of(args) == plain_batch : cli_of(args) == plain);
   }
 }
 

@@ -20,7 +20,7 @@
 namespace qv::hidden_options_test {
 namespace {
 
-const std::set<std::string_view> kHidden = {"dry-run", "json-file", "fail", "wait"};
+const std::set<std::string_view> kHidden = {"dry-run", "json-file", "fail", "wait", "batch", "jobs", "fail-fast"};
 
 // Every path from the root to a command, the root included.
 void collect_paths(std::vector<const CommandSpec*>& path, std::vector<std::vector<const CommandSpec*>>& out) {

@@ -170,7 +170,8 @@ const LevelView* level_of(const std::vector<LevelView>& levels, const CommandSpe
 std::string synopsis() {
   const std::string prog = bold(kProgramName);
   return ".SH SYNOPSIS\n" + prog + " [" + italic("global options") + "] " + italic("command") + " [" +
-         italic("subcommand") + "] [" + italic("flags") + "]\n.br\n" + prog + " " + bold("help") + " [" +
+         italic("subcommand") + "] [" + italic("flags") + "]\n.br\n" + prog + " [" + italic("global options") + "] " + bold("--batch") + " " + italic("file") + " [" +
+         bold("--jobs") + " " + italic("n") + "] [" + bold("--fail-fast") + "]\n.br\n" + prog + " " + bold("help") + " [" +
          italic("command") + " [" + italic("subcommand") + "]]\n.br\n" + prog + " " + bold("--help") + " | " +
          bold("--version") + "\n";
 }
@@ -292,6 +293,7 @@ std::string man_page(const std::vector<LevelView>& levels, std::string_view date
   out += global_options_section(levels.front());
   out += command_sections(levels);
   out += ".SH \"PORT DISCOVERY\"\n" + std::string(kPortDiscovery);
+  out += ".SH \"BATCH MODE\"\n" + std::string(kBatchMode);
   out += ".SH ENVIRONMENT\n" + std::string(kEnvironment);
   out += ".SH FILES\n" + std::string(kFiles);
   out += exit_status_section();

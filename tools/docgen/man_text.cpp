@@ -16,6 +16,7 @@ constexpr std::array kExitStatuses = {
     ExitStatusRow{Exit::failure, R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
     ExitStatusRow{Exit::failure, R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
     ExitStatusRow{Exit::http_error, R"man(With \fB\-\-fail\fR, the answer's HTTP status was 400 or higher: the answer on standard output as usual, and \fBError: HTTP status\fR \fIcode reason\fR on standard error. Used for nothing else.)man"},
+    ExitStatusRow{Exit::items_failed, R"man(With \fB\-\-batch\fR, at least one item did not end with exit status 0: every item still has its record on standard output, which says how it ended (see \fBBATCH MODE\fR).)man"},
     ExitStatusRow{Exit::internal_error, R"man(Internal inconsistency, such as a command without a route: \fBError: internal error:\fR .\|.\|. on standard error.)man"},
 };
 
@@ -65,6 +66,71 @@ With \fB\-\-wait\fR \fIseconds\fR, a socket that is missing, refuses or stays si
 connection that is refused, are tried again with a growing pause (50 ms up to 1 s) until the
 time has passed; nothing is tried again once any byte of the request has been written.
 \fBQV_DEBUG\fR shows which source gave the port and why each earlier one was passed over.
+)man";
+
+const std::string_view kBatchMode = R"man(.PP
+\fB\-\-batch\fR \fIfile\fR (\fB\-\fR: standard input) runs many operations in one process.
+The file holds JSON Lines: each line that is not blank is one item, either a JSON array of
+strings, the words that would follow \fBqv\-cli\fR on a command line, or an object
+\fB{"args":\fR [.\|.\|.]\fB,"id":\fR \fIany JSON value\fR\fB}\fR.
+Items are parsed with the same rules and messages as a command line.
+Lines are read as they arrive, so the file may be a pipe that a script keeps writing.
+.PP
+Global options given with \fB\-\-batch\fR apply to every item; an option an item gives itself
+(at any level) wins for that item alone.
+\fB\-\-json\-data\fR and \fB\-\-json\-file\fR belong to the items and cannot be given with
+\fB\-\-batch\fR; inside an item, \fB\-\-batch\fR and \fB\-\-json\-file \-\fR are refused.
+The port is found once, when the first item needs it, and kept for every item that does not
+give its own \fB\-\-port\fR.
+Each item's request uses a connection of its own and leaves at most once.
+.PP
+For each item one compact JSON object is written on standard output, a line each, in input order,
+as soon as the item and every item before it are done:
+.PP
+.RS
+.nf
+{"line":N,"id":.\|.\|.,"exit":E,"status":S,"answer":A}
+{"line":N,"id":.\|.\|.,"exit":E,"error":"message"}
+{"line":N,"id":.\|.\|.,"exit":E,"output":"text"}
+.fi
+.RE
+.PP
+\fBline\fR is the item's line number (blank lines counted); \fBid\fR is there only when the item
+gave one; \fBexit\fR is the status a run of the same words on its own would end with (3 under
+\fB\-\-fail\fR included).
+The first form is written when an answer arrived: \fBstatus\fR is the HTTP status, \fBanswer\fR
+the body as a JSON value when it is JSON (its text kept, only the blanks between tokens taken
+out), else as a string.
+The second is written otherwise: the usage or rule message without the hint to \fB\-\-help\fR,
+the refusal, or the failure object's message.
+The third holds what a run on its own prints on standard output for help, version or
+\fB\-\-dry\-run\fR.
+A line that is not JSON, not such an array or object, an empty array, a line that is not UTF\-8,
+a line longer than 16 MiB (skipped up to its line feed, never held) and a word holding NUL
+are each the second form with exit 2, and the batch goes on.
+Keys and passwords of the items appear in no record and no trace line; with \fBQV_DEBUG\fR each
+trace line of an item starts with \fBline\fR \fIN\fR\fB:\fR.
+.PP
+\fB\-\-jobs\fR \fIn\fR (1 to 64, default 1) runs up to \fIn\fR items at once; the records keep
+the input order.
+Memory follows the items in flight (at most twice \fIn\fR held at once) and their answers, not
+the number of items.
+The batch keeps going after a failed item; with \fB\-\-fail\-fast\fR no item is started after
+the first one that failed, and those in flight finish and are written.
+.PP
+Exit status: 0 when every item exited 0; 4 when at least one did not (the records say which);
+2 when the batch cannot run at all (the file is missing, unreadable or a directory, a bad
+\fB\-\-jobs\fR, a command given beside \fB\-\-batch\fR), with one message on standard error and
+no record, and also when reading the input or writing the records failed part way.
+.PP
+Start every environment listed in ids.txt, four at a time, and show the ones that failed:
+.PP
+.RS
+.nf
+jq \-Rc '{args: ["env", "start", "\-\-env\-id", .], id: .}' ids.txt |
+  qv\-cli \-\-batch \- \-\-jobs 4 | jq \-c 'select(.exit != 0)'
+.fi
+.RE
 )man";
 
 const std::string_view kEnvironment = R"man(.TP

@@ -18,6 +18,7 @@ std::span<const ExitStatusRow> exit_statuses();
 extern const std::string_view kDescription;      // after the generated command list
 extern const std::string_view kGlobalOptionsIntro;
 extern const std::string_view kPortDiscovery;
+extern const std::string_view kBatchMode;
 extern const std::string_view kEnvironment;
 extern const std::string_view kFiles;
 extern const std::string_view kExitStatusIntro;
