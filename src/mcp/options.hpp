@@ -1,0 +1,33 @@
+#pragma once
+// The server's own command line: gating, the application's address and key, and the usual
+// help and version.
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "mcp/gating.hpp"
+#include "mcp/tool_call.hpp"
+
+namespace qv::mcp {
+
+struct ServerOptions {
+  Gating gating;
+  CallSettings settings;
+  bool print_tools = false;
+  std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
+};
+
+// Help or version on stdout (exit 0), or a usage error on stderr (exit 2).
+struct OptionsDisplay {
+  std::string text;
+  bool to_stderr = false;
+  int exit_status = 0;
+};
+
+std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args);
+
+std::string server_help();
+
+}  // namespace qv::mcp
