@@ -12,3 +12,26 @@ endif()
 if(QV_STATIC)
   target_link_options(qv-mcp PRIVATE -static)
 endif()
+
+if(QV_BUILD_TESTS)
+  # The reference client of the protocol, from npm (tests/mcp/node_modules, installed by
+  # scripts/install-deps.sh), drives the built server against the stand-in.
+  find_program(QV_NODE_PROGRAM NAMES node nodejs)
+  if(QV_NODE_PROGRAM)
+    add_test(NAME mcp.sdk_client
+             COMMAND ${QV_NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/sdk_client_test.mjs
+                     $<TARGET_FILE:qv-mcp> $<TARGET_FILE:qv-cli> $<TARGET_FILE:qv-standin>)
+    set_tests_properties(mcp.sdk_client PROPERTIES TIMEOUT 120)
+  endif()
+endif()
+
+# The server as a child process over pipes: bad input, both revisions, load, gating, secrets.
+if(QV_BUILD_TESTS AND TARGET qv_test_support)
+  file(GLOB qv_mcp_test_sources CONFIGURE_DEPENDS tests/mcp/*.cpp)
+  add_executable(qv_mcp_tests ${qv_mcp_test_sources})
+  target_link_libraries(qv_mcp_tests PRIVATE qv_test_support GTest::gtest_main)
+  target_compile_definitions(qv_mcp_tests PRIVATE QV_MCP_PATH="$<TARGET_FILE:qv-mcp>")
+  add_dependencies(qv_mcp_tests qv-mcp qv-standin)
+  qv_test_code(qv_mcp_tests)
+  qv_add_gtest(qv_mcp_tests SHARDS 2)
+endif()
