@@ -38,22 +38,36 @@ std::optional<T> parse_number(std::string_view text) {
 
 }  // namespace
 
+std::span<const OptionSpec> option_specs() {
+  static constexpr OptionSpec kOptions[] = {
+      {"read-only", 0, {}, "List only the tools that read"},
+      {"allow-destructive", 0, {}, "Also list the tools that delete, clear or wipe data"},
+      {"groups", 0, "LIST", "Only the tools of these command groups, comma-separated (env,tag)"},
+      {"tools", 0, "LIST", "Only these tools, comma-separated (env_start,env_list)"},
+      {"print-tools", 0, {}, "Print the tool list as JSON and exit"},
+      {"port", 0, "PORT", "httpServer port (auto-detected via IPC pipe by default)"},
+      {"api-key", 0, "API_KEY", "API Key (Bearer Token), can also be set via QV_API_KEY env var"},
+      {"timeout", 0, "TIMEOUT", "Request timeout in seconds [default: 15]"},
+      {"help", 'h', {}, "Print help"},
+      {"version", 'V', {}, "Print version"},
+  };
+  return kOptions;
+}
+
 std::string server_help() {
-  return "Serves every qv-cli command as a tool for AI agents, over the Model Context Protocol (stdio)\n"
-         "\n"
-         "Usage: qv-mcp [OPTIONS]\n"
-         "\n"
-         "Options:\n"
-         "      --read-only            List only the tools that read\n"
-         "      --allow-destructive    Also list the tools that delete or clear data\n"
-         "      --groups <LIST>        Only the tools of these command groups (comma-separated: env,tag)\n"
-         "      --tools <LIST>         Only these tools (comma-separated: env_start,env_list)\n"
-         "      --print-tools          Print the tool list as JSON and exit\n"
-         "      --port <PORT>          httpServer port (auto-detected via IPC pipe by default)\n"
-         "      --api-key <API_KEY>    API Key (Bearer Token), can also be set via QV_API_KEY env var\n"
-         "      --timeout <TIMEOUT>    Request timeout in seconds [default: 15]\n"
-         "  -h, --help                 Print help\n"
-         "  -V, --version              Print version\n";
+  std::string out =
+      "Serves every qv-cli command as a tool for AI agents, over the Model Context Protocol (stdio)\n"
+      "\n"
+      "Usage: qv-mcp [OPTIONS]\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& option : option_specs()) {
+    std::string forms = option.short_name != 0 ? std::string("-") + option.short_name + ", " : "    ";
+    forms += "--" + std::string(option.name);
+    if (!option.placeholder.empty()) forms += " <" + std::string(option.placeholder) + ">";
+    out += "  " + forms + std::string(forms.size() < 27 ? 27 - forms.size() : 1, ' ') + std::string(option.help) + "\n";
+  }
+  return out;
 }
 
 std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args) {
@@ -76,17 +90,20 @@ std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const
       if (i + 1 < args.size() && !args[i + 1].starts_with("-")) return args[++i];
       return std::nullopt;
     };
-    const bool is_switch = name == "read-only" || name == "allow-destructive" || name == "print-tools";
-    if (is_switch) {
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : option_specs()) {
+      if (candidate.name == name) spec = &candidate;
+    }
+    if (spec == nullptr || spec->short_name != 0) {
+      return usage_error("unexpected argument '" + std::string(word) + "' found");
+    }
+    if (spec->placeholder.empty()) {
       if (value) return usage_error("unexpected value '" + std::string(*value) + "' for '--" + std::string(name) + "'");
       if (name == "read-only") options.gating.read_only = true;
       if (name == "allow-destructive") options.gating.allow_destructive = true;
       if (name == "print-tools") options.print_tools = true;
       continue;
     }
-    const bool takes_value = name == "groups" || name == "tools" || name == "port" || name == "api-key" ||
-                             name == "timeout";
-    if (!takes_value) return usage_error("unexpected argument '" + std::string(word) + "' found");
     const std::optional<std::string_view> given = take_value();
     if (!given) return usage_error("a value is required for '--" + std::string(name) + "' but none was supplied");
     if (name == "groups") {

@@ -26,6 +26,15 @@ struct OptionsDisplay {
   int exit_status = 0;
 };
 
+// The options as data: the help and the man page list them from here.
+struct OptionSpec {
+  std::string_view name;              // long name without "--"
+  char short_name = 0;
+  std::string_view placeholder = {};  // empty: a switch
+  std::string_view help;
+};
+std::span<const OptionSpec> option_specs();
+
 std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args);
 
 std::string server_help();

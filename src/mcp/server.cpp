@@ -28,14 +28,19 @@ int serve(const World& world, const ServerOptions& options) {
   WorkerPool pool;
   Dispatcher dispatcher(session, out, pool, options.gating, options.settings);
   LineReader reader(world.in_fd);
-  for (;;) {
-    LineReader::Item item = reader.next();
-    if (item.kind == LineReader::Kind::End) break;
-    if (item.kind == LineReader::Kind::TooLong) {
-      dispatcher.handle_too_long();
-      continue;
+  try {
+    for (;;) {
+      LineReader::Item item = reader.next();
+      if (item.kind == LineReader::Kind::End) break;
+      if (item.kind == LineReader::Kind::TooLong) {
+        dispatcher.handle_too_long();
+        continue;
+      }
+      dispatcher.handle_line(item.text);
     }
-    dispatcher.handle_line(item.text);
+  } catch (...) {
+    pool.finish();  // the queued calls refer to the dispatcher: they end before it does
+    throw;
   }
   pool.finish();
   return 0;
