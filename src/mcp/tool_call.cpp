@@ -16,6 +16,21 @@ constexpr unsigned kFirstErrorStatus = 400;
 
 Json text_content(std::string text) { return {{"type", "text"}, {"text", std::move(text)}}; }
 
+// A member that the command writes always (null when its flag is absent) would lose the value
+// an argument gives it, since flags win over --json-data: the argument plays the flag's part
+// instead, so its value goes out. Every other body is byte for byte the one-shot command's.
+void keep_always_written_members(Invocation& inv, const Json& arguments) {
+  if (!arguments.is_object()) return;
+  const auto& flags = inv.command->flags;
+  inv.flags.values.resize(flags.size());
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i].written != Written::Always) continue;
+    if (const auto given = arguments.find(flag_json_key(flags[i])); given != arguments.end()) {
+      inv.flags.values[i] = *given;
+    }
+  }
+}
+
 }  // namespace
 
 Invocation tool_invocation(const Tool& tool, const Json* arguments, const CallSettings& settings) {
@@ -24,7 +39,10 @@ Invocation tool_invocation(const Tool& tool, const Json* arguments, const CallSe
   ParseResult parsed = parse_command_line(words, kProgramName);
   // The words name a command of the table and nothing else, so the parse cannot fail.
   Invocation inv = std::get<Invocation>(std::move(parsed));
-  if (arguments != nullptr) inv.cli.json_data = write_json(*arguments);
+  if (arguments != nullptr) {
+    inv.cli.json_data = write_json(*arguments);
+    keep_always_written_members(inv, *arguments);
+  }
   if (settings.port) inv.cli.port = settings.port;
   if (settings.api_key) inv.cli.api_key = settings.api_key;
   if (settings.timeout) inv.cli.timeout = *settings.timeout;

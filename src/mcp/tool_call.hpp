@@ -24,8 +24,9 @@ struct CallSettings {
   std::optional<std::uint64_t> timeout;
 };
 
-// The invocation the one-shot command `qv-cli <group> <sub> --json-data <arguments>` parses to.
-// `arguments` null: no --json-data at all.
+// The invocation the one-shot command `qv-cli <group> <sub> --json-data <arguments>` parses to,
+// except that a member the command writes always keeps the argument's value (the one-shot
+// command overwrites it with null). `arguments` null: no --json-data at all.
 Invocation tool_invocation(const Tool& tool, const Json* arguments, const CallSettings& settings);
 
 // The tools/call result of an outcome: text content, structuredContent for a JSON object
