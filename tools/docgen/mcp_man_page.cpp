@@ -95,7 +95,9 @@ std::string mcp_man_page(std::string_view date) {
          ".PP\n"
          "A tool call's arguments are the request body, exactly as\n" + bold("qv-cli") + " " + italic("group") + " " +
          italic("command") + " " + bold("--json-data") + " " + italic("arguments") +
-         " would send it: the same checks, messages, route and request bytes.\n"
+         " would send it: the same checks, messages, route and request bytes,\n"
+         "except that a member the command always writes (null when its flag is not given) keeps the value\n"
+         "an argument gives it.\n"
          "The result's text is the answer as " + bold("qv-cli") + " prints it;\n" + bold("structuredContent") +
          " is the answer when it is a JSON object; " + bold("isError") + " is true when\n" + bold("qv-cli") +
          " would not exit 0 or the HTTP status is 400 or more.\n"
