@@ -7,7 +7,7 @@ file(GLOB qv_docgen_sources CONFIGURE_DEPENDS tools/docgen/*.cpp)
 list(FILTER qv_docgen_sources EXCLUDE REGEX "/tools/docgen/main\\.cpp$")
 add_library(qv_docgen STATIC ${qv_docgen_sources})
 target_include_directories(qv_docgen PUBLIC tools)
-target_link_libraries(qv_docgen PUBLIC qv_core)
+target_link_libraries(qv_docgen PUBLIC qv_core qv_mcp)
 qv_unity(qv_docgen)
 add_executable(qv-docgen tools/docgen/main.cpp)
 target_link_libraries(qv-docgen PRIVATE qv_docgen)
@@ -19,13 +19,14 @@ set(qv_man_page ${qv_generated_dir}/share/man/man1/qv-cli.1)
 set(qv_bash_completion ${qv_generated_dir}/share/bash-completion/completions/qv-cli)
 set(qv_zsh_completion ${qv_generated_dir}/share/zsh/site-functions/_qv-cli)
 set(qv_fish_completion ${qv_generated_dir}/share/fish/vendor_completions.d/qv-cli.fish)
+set(qv_mcp_man_page ${qv_generated_dir}/share/man/man1/qv-mcp.1)
 add_custom_command(
-  OUTPUT ${qv_man_page} ${qv_bash_completion} ${qv_zsh_completion} ${qv_fish_completion}
+  OUTPUT ${qv_man_page} ${qv_bash_completion} ${qv_zsh_completion} ${qv_fish_completion} ${qv_mcp_man_page}
   COMMAND qv-docgen ${qv_generated_dir} ${qv_man_date}
   DEPENDS qv-docgen
   COMMENT "Generating the man page and the shell completions")
 add_custom_target(qv-docs ALL
-  DEPENDS ${qv_man_page} ${qv_bash_completion} ${qv_zsh_completion} ${qv_fish_completion})
+  DEPENDS ${qv_man_page} ${qv_bash_completion} ${qv_zsh_completion} ${qv_fish_completion} ${qv_mcp_man_page})
 
 # `cmake --install` puts in the stripped tool, its man page and completions. The stand-in is a
 # component of its own that only an explicit `--component standin` installs.
@@ -40,6 +41,13 @@ if(CMAKE_STRIP)
           COMPONENT cli)
 endif()
 install(FILES ${qv_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+# qv-mcp, the same commands as tools for AI agents, ships beside it.
+install(TARGETS qv-mcp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+if(CMAKE_STRIP)
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qv-mcp\" COMMAND_ERROR_IS_FATAL ANY)"
+          COMPONENT cli)
+endif()
+install(FILES ${qv_mcp_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
 install(FILES ${qv_bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 install(FILES ${qv_zsh_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions COMPONENT cli)
 install(FILES ${qv_fish_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT cli)
@@ -56,7 +64,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "qv-cli drives the Quorvanta desktop application's local HTTP API from a shell:
 browser environments, cloud phones, groups, tags, proxies and schedules, one
 operation per run. It ships with a man page and completions for bash, zsh and
-fish.")
+fish, and qv-mcp, which serves the same commands as tools for AI agents over
+the Model Context Protocol.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES ON)

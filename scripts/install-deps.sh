@@ -9,18 +9,33 @@ debian_packages=(
   curl hyperfine time
   # the completion and man page tests: the three shells, two man page linters, man itself
   bash bash-completion zsh fish mandoc groff-base man-db
+  # the qv-mcp protocol test: Node runs the protocol's reference client (pinned in tests/mcp)
+  nodejs
 )
+# Debian's npm, unless a Node installation brought its own (Debian's would conflict with it).
+command -v npm >/dev/null || debian_packages+=(npm)
 # Homebrew names for the same set (macOS x86-64; zsh, mandoc and man come with the system).
-brew_packages=(cmake ninja ccache nlohmann-json boost googletest hyperfine bash bash-completion@2 fish groff)
+brew_packages=(cmake ninja ccache nlohmann-json boost googletest hyperfine bash bash-completion@2 fish groff node)
 # scripts/fuzz.sh sets QV_INSTALL_FUZZ=1: clang with its sanitizer and libFuzzer runtimes.
 if [[ "${QV_INSTALL_FUZZ:-}" == 1 ]]; then
   debian_packages+=(clang libclang-rt-dev)
   brew_packages+=(llvm)
 fi
 
+# The test-only Node packages, exactly as tests/mcp/package-lock.json pins them.
+install_node_test_packages() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/mcp"
+  if [[ ! -d "$dir/node_modules" || "$dir/package-lock.json" -nt "$dir/node_modules" ]]; then
+    echo "install-deps: installing the Node test packages in $dir" >&2
+    (cd "$dir" && npm ci --no-audit --no-fund >/dev/null)
+  fi
+}
+
 if [[ "$(uname -s)" == "Darwin" ]]; then
   command -v brew >/dev/null || { echo "install-deps: Homebrew is required on macOS" >&2; exit 1; }
   brew install "${brew_packages[@]}"
+  install_node_test_packages
   exit 0
 fi
 
@@ -29,6 +44,7 @@ for p in "${debian_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]} == 0)); then
+  install_node_test_packages
   exit 0
 fi
 sudo_cmd=()
@@ -36,3 +52,4 @@ if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 echo "install-deps: installing ${missing[*]}" >&2
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_node_test_packages

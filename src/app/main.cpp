@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   // Before anything opens a descriptor: a socket given number 2 would receive the debug trace.
   if (!qv::open_missing_standard_descriptors()) {
     qv::write_all(STDERR_FILENO, "Error: cannot open /dev/null in place of a closed standard descriptor\n");
-    return 2;
+    return qv::Exit::failure;
   }
   std::signal(SIGPIPE, SIG_IGN);
   try {

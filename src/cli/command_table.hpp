@@ -158,6 +158,15 @@ constexpr Rule require_non_empty_array_rule(std::string_view key) { return {Rule
 constexpr Rule require_target_ids_rule() { return {RuleKind::RequireTargetIds}; }
 constexpr Rule custom_rule(CustomRule fn) { return {RuleKind::Custom, {}, 0, {}, fn}; }
 
+// What a command does to the application's data. Tool lists gate on it and derive their hints
+// from it; a command that may lose data the user cannot get back destroys.
+enum class Effect : std::uint8_t {
+  Unset,     // groups; every command row sets one (a table test keeps this true)
+  Reads,     // looks only
+  Changes,   // creates, edits, starts or stops; nothing is lost
+  Destroys,  // deletes, clears, wipes, or runs arbitrary code
+};
+
 struct CommandSpec {
   std::string_view name;
   std::string_view about = {};
@@ -173,6 +182,7 @@ struct CommandSpec {
   Assembler assemble = nullptr;      // replaces the generic assembly
   PathCompletion complete_path = nullptr;  // appends to the route's path once the body is final
   std::string_view refusal = {};     // non-empty: refused with this message, exit 1
+  Effect effect = Effect::Unset;
 
   bool is_group() const { return !subcommands.empty(); }
 };

@@ -27,13 +27,13 @@ constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 constexpr std::array kCommands = {
     CommandSpec{.name = "list", .about = "List groups", .path = "/api/envgroup/page", .flags = kListFlags,
-                .rules = kListRules},
+                .rules = kListRules, .effect = Effect::Reads},
     CommandSpec{.name = "edit", .about = "Modify group", .path = "/api/envgroup/edit", .flags = kEditFlags,
-                .rules = kEditRules},
+                .rules = kEditRules, .effect = Effect::Changes},
     CommandSpec{.name = "create", .about = "Create group", .path = "/api/envgroup/create", .flags = kCreateFlags,
-                .rules = kCreateRules},
+                .rules = kCreateRules, .effect = Effect::Changes},
     CommandSpec{.name = "delete", .about = "Delete group", .path = "/api/envgroup/delete", .flags = kDeleteFlags,
-                .rules = kDeleteRules},
+                .rules = kDeleteRules, .effect = Effect::Destroys},
 };
 
 }  // namespace

@@ -77,14 +77,14 @@ constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 constexpr std::array kCommands = {
     CommandSpec{.name = "list", .about = "List proxies", .path = "/api/proxyInfo/page", .flags = kListFlags,
-                .rules = kListRules, .fixed_action = true},
+                .rules = kListRules, .fixed_action = true, .effect = Effect::Reads},
     CommandSpec{.name = "create", .about = "Add proxy", .path = "/api/proxyInfo/add", .flags = kProxyFlags,
-                .rules = kCreateRules, .fixed_action = true},
+                .rules = kCreateRules, .fixed_action = true, .effect = Effect::Changes},
     CommandSpec{.name = "edit", .about = "Modify proxy", .path = "/api/proxyInfo/update", .flags = kEditFlags,
-                .rules = kEditRules, .fixed_action = true},
+                .rules = kEditRules, .fixed_action = true, .effect = Effect::Changes},
     // Listed in help without a description.
     CommandSpec{.name = "delete", .path = "/api/proxyInfo/delete", .flags = kDeleteFlags, .rules = kDeleteRules,
-                .fixed_action = true},
+                .fixed_action = true, .effect = Effect::Destroys},
 };
 
 }  // namespace

@@ -18,8 +18,8 @@ constexpr std::array kLoginFlags = {
 
 // status sends no body and never reads --json-data.
 constinit const CommandSpec kStatus{.name = "status", .about = "Check Quorvanta service status", .path = "/status",
-                                    .no_body = true};
+                                    .no_body = true, .effect = Effect::Reads};
 constinit const CommandSpec kLogin{.name = "login", .about = "Authenticate with API credentials",
-                                   .path = "/api/user/login", .flags = kLoginFlags};
+                                   .path = "/api/user/login", .flags = kLoginFlags, .effect = Effect::Changes};
 
 }  // namespace qv::service

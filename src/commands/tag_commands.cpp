@@ -24,13 +24,14 @@ constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 // `list` has no flags and no rules: its route is GET, so whatever it assembles is dropped, but
 // an invalid --json-data still fails.
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .about = "List all tags", .method = "GET", .path = "/api/envtag/all"},
+    CommandSpec{.name = "list", .about = "List all tags", .method = "GET", .path = "/api/envtag/all",
+                .effect = Effect::Reads},
     CommandSpec{.name = "edit", .about = "Modify tag", .path = "/api/envtag/edit", .flags = kEditFlags,
-                .rules = kEditRules},
+                .rules = kEditRules, .effect = Effect::Changes},
     CommandSpec{.name = "create", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
-                .rules = kCreateRules},
+                .rules = kCreateRules, .effect = Effect::Changes},
     CommandSpec{.name = "delete", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
-                .rules = kDeleteRules},
+                .rules = kDeleteRules, .effect = Effect::Destroys},
 };
 
 }  // namespace

@@ -20,18 +20,23 @@ same_files() { # what, expected, actual
 }
 
 expected='bin/qv-cli
+bin/qv-mcp
 share/bash-completion/completions/qv-cli
 share/fish/vendor_completions.d/qv-cli.fish
 share/man/man1/qv-cli.1
+share/man/man1/qv-mcp.1
 share/zsh/site-functions/_qv-cli'
 
 "$cmake" --install "$build" --prefix "$tmp/prefix" >/dev/null
 same_files "cmake --install" "$expected" "$(cd "$tmp/prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
 version=$("$tmp/prefix/bin/qv-cli" --version) || fail "the installed qv-cli --version failed"
 [[ $version == "qv-cli "* ]] || fail "installed qv-cli --version printed '$version'"
-if command -v nm >/dev/null && nm "$tmp/prefix/bin/qv-cli" 2>&1 | grep -qv 'no symbols'; then
-  fail "the installed qv-cli is not stripped"
-fi
+for program in qv-cli qv-mcp; do
+  if command -v nm >/dev/null && nm "$tmp/prefix/bin/$program" 2>&1 | grep -qv 'no symbols'; then
+    fail "the installed $program is not stripped"
+  fi
+done
+[[ $("$tmp/prefix/bin/qv-mcp" --version) == "qv-mcp "* ]] || fail "the installed qv-mcp --version failed"
 
 # The stand-in only on request.
 "$cmake" --install "$build" --prefix "$tmp/standin" --component standin >/dev/null
@@ -89,6 +94,7 @@ usr/share/lintian/overrides/qv-cli"
     [[ $(man -l "$tmpdeb/usr/share/man/man1/qv-cli.1.gz" 2>/dev/null) == *"EXIT STATUS"* ]] \
       || fail "man cannot read the packaged page"
   fi
+  [[ $("$tmpdeb/usr/bin/qv-mcp" --version) == "qv-mcp "* ]] || fail "the packaged qv-mcp --version failed"
 else
   echo "dpkg-deb not found: the .deb is not built here" >&2
 fi

@@ -1,4 +1,5 @@
 // What holds for every row of the program's own table, and what a row leaves to its name.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,6 +74,54 @@ TEST(CommandTable, EveryCommandHasOneRouteOfItsOwn) {
     EXPECT_TRUE(routes.insert({e.command->method, e.command->path}).second) << e.label << " shares a route";
   }
   EXPECT_EQ(routes.size(), 75u);
+}
+
+// Every command says what it does to the application's data; the tool gating and hints rest on
+// it. The name tells most of it: a GET looks only, a delete or a wipe destroys, a setter changes.
+TEST(CommandTable, EveryCommandSaysWhatItDoesToTheData) {
+  struct NameRule {
+    std::string_view word;  // a whole hyphen-separated word of the subcommand's name
+    Effect effect;
+  };
+  const NameRule rules[] = {
+      {"list", Effect::Reads},      {"info", Effect::Reads},         {"status", Effect::Reads},
+      {"get", Effect::Reads},       {"result", Effect::Reads},       {"detail", Effect::Reads},
+      {"delete", Effect::Destroys}, {"clear", Effect::Destroys},     {"uninstall", Effect::Destroys},
+      {"reset", Effect::Destroys},  {"create", Effect::Changes},     {"edit", Effect::Changes},
+      {"update", Effect::Changes},  {"set", Effect::Changes},        {"start", Effect::Changes},
+      {"cancel", Effect::Changes},
+  };
+  const auto has_word = [](std::string_view name, std::string_view word) {
+    for (std::size_t at = 0; at <= name.size();) {
+      const std::size_t end = std::min(name.find('-', at), name.size());
+      if (name.substr(at, end - at) == word) return true;
+      at = end + 1;
+    }
+    return false;
+  };
+  for (const Entry& e : all_commands()) {
+    if (e.command->is_group()) {
+      EXPECT_EQ(e.command->effect, Effect::Unset) << e.label;
+      continue;
+    }
+    EXPECT_NE(e.command->effect, Effect::Unset) << e.label;
+    if (e.command->method == "GET") {
+      EXPECT_EQ(e.command->effect, Effect::Reads) << e.label;
+    }
+    for (const NameRule& rule : rules) {
+      if (has_word(e.command->name, rule.word)) {
+        EXPECT_EQ(e.command->effect, rule.effect) << e.label << " (\"" << rule.word << "\")";
+        break;
+      }
+    }
+  }
+  // Running any shell command on a phone can lose anything: it is gated like a delete.
+  const CommandSpec* exe = nullptr;
+  for (const Entry& e : all_commands()) {
+    if (e.label == "cloudphone exe-command") exe = e.command;
+  }
+  ASSERT_NE(exe, nullptr);
+  EXPECT_EQ(exe->effect, Effect::Destroys);
 }
 
 // A required-field message names the flag that writes the key, so there must be one.

@@ -1,4 +1,4 @@
-// qv-docgen: writes the man page and the shell completion files from the command table.
+// qv-docgen: writes the man pages and the shell completion files from the command table.
 // The build runs it; its output tree mirrors the install prefix:
 //   qv-docgen OUTPUT_DIR DATE
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "docgen/command_view.hpp"
 #include "docgen/completion_scripts.hpp"
 #include "docgen/man_page.hpp"
+#include "docgen/mcp_man_page.hpp"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   const bool ok = write_file(root / "share/man/man1" / (program + ".1"), man_page(levels, argv[2])) &&
                   write_file(root / "share/bash-completion/completions" / program, bash_completion(levels)) &&
                   write_file(root / "share/zsh/site-functions" / ("_" + program), zsh_completion(levels)) &&
-                  write_file(root / "share/fish/vendor_completions.d" / (program + ".fish"), fish_completion(levels));
+                  write_file(root / "share/fish/vendor_completions.d" / (program + ".fish"), fish_completion(levels)) &&
+                  write_file(root / "share/man/man1/qv-mcp.1", mcp_man_page(argv[2]));
   return ok ? 0 : 1;
 }

@@ -1,0 +1,46 @@
+#pragma once
+// Routes each message to its answer. The cheap requests are answered on the reader's thread at
+// once; tool calls go to the workers. Unknown methods are refused at once, before `initialize`
+// too, so no client waits on silence.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/session.hpp"
+#include "mcp/gating.hpp"
+#include "mcp/json_rpc.hpp"
+#include "mcp/response_writer.hpp"
+#include "mcp/tool_call.hpp"
+#include "mcp/worker_pool.hpp"
+
+namespace qv::mcp {
+
+class Dispatcher {
+ public:
+  Dispatcher(Session& session, ResponseWriter& out, WorkerPool& pool, const Gating& gating, CallSettings settings);
+
+  void handle_line(std::string_view line);
+  void handle_too_long();
+
+ private:
+  void handle_request(Message message);
+  void handle_notification(const Message& message);
+  void start_call(Message message, bool stateless);
+  bool cancelled_before_start(const std::string& key);  // then it is not run at all
+  void finish_call(const std::string& key, const std::string& line);
+
+  Session& session_;
+  ResponseWriter& out_;
+  WorkerPool& pool_;
+  std::vector<const Tool*> tools_;
+  Json tool_list_;  // the tools as tools/list shows them, made once
+  CallSettings settings_;
+
+  std::mutex calls_mutex_;
+  std::map<std::string, bool> calls_;  // calls in flight by their id's text: cancelled or not
+};
+
+}  // namespace qv::mcp

@@ -1,0 +1,131 @@
+#include "mcp/options.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "cli/command_table.hpp"
+#include "mcp/revisions.hpp"
+
+namespace qv::mcp {
+
+namespace {
+
+constexpr std::string_view kUsageTip = "\n\nFor more information, try '--help'.\n";
+
+OptionsDisplay usage_error(const std::string& message) { return {"error: " + message + std::string(kUsageTip), true, Exit::usage}; }
+
+// Commas separate names; empty pieces are skipped.
+std::vector<std::string> split_names(std::string_view list) {
+  std::vector<std::string> out;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view piece = list.substr(0, comma);
+    if (!piece.empty()) out.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+template <class T>
+std::optional<T> parse_number(std::string_view text) {
+  T value{};
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> option_specs() {
+  static constexpr OptionSpec kOptions[] = {
+      {"read-only", 0, {}, "List only the tools that read"},
+      {"allow-destructive", 0, {}, "Also list the tools that delete, clear or wipe data"},
+      {"groups", 0, "LIST", "Only the tools of these command groups, comma-separated (env,tag)"},
+      {"tools", 0, "LIST", "Only these tools, comma-separated (env_start,env_list)"},
+      {"print-tools", 0, {}, "Print the tool list as JSON and exit"},
+      {"port", 0, "PORT", "httpServer port (auto-detected via IPC pipe by default)"},
+      {"api-key", 0, "API_KEY", "API Key (Bearer Token), can also be set via QV_API_KEY env var"},
+      {"timeout", 0, "TIMEOUT", "Request timeout in seconds [default: 15]"},
+      {"help", 'h', {}, "Print help"},
+      {"version", 'V', {}, "Print version"},
+  };
+  return kOptions;
+}
+
+std::string server_help() {
+  std::string out =
+      "Serves every qv-cli command as a tool for AI agents, over the Model Context Protocol (stdio)\n"
+      "\n"
+      "Usage: qv-mcp [OPTIONS]\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& option : option_specs()) {
+    std::string forms = option.short_name != 0 ? std::string("-") + option.short_name + ", " : "    ";
+    forms += "--" + std::string(option.name);
+    if (!option.placeholder.empty()) forms += " <" + std::string(option.placeholder) + ">";
+    out += "  " + forms + std::string(forms.size() < 27 ? 27 - forms.size() : 1, ' ') + std::string(option.help) + "\n";
+  }
+  return out;
+}
+
+std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args) {
+  ServerOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view word = args[i];
+    if (word == "-h" || word == "--help") return OptionsDisplay{server_help()};
+    if (word == "-V" || word == "--version") {
+      return OptionsDisplay{std::string(kServerName) + " " + std::string(kVersion) + "\n"};
+    }
+    if (!word.starts_with("--")) return usage_error("unexpected argument '" + std::string(word) + "'");
+    std::string_view name = word.substr(2);
+    std::optional<std::string_view> value;
+    if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const auto take_value = [&]() -> std::optional<std::string_view> {
+      if (value) return value;
+      if (i + 1 < args.size() && !args[i + 1].starts_with("-")) return args[++i];
+      return std::nullopt;
+    };
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : option_specs()) {
+      if (candidate.name == name) spec = &candidate;
+    }
+    if (spec == nullptr || spec->short_name != 0) {
+      return usage_error("unexpected argument '" + std::string(word) + "' found");
+    }
+    if (spec->placeholder.empty()) {
+      if (value) return usage_error("unexpected value '" + std::string(*value) + "' for '--" + std::string(name) + "'");
+      if (name == "read-only") options.gating.read_only = true;
+      if (name == "allow-destructive") options.gating.allow_destructive = true;
+      if (name == "print-tools") options.print_tools = true;
+      continue;
+    }
+    const std::optional<std::string_view> given = take_value();
+    if (!given) return usage_error("a value is required for '--" + std::string(name) + "' but none was supplied");
+    if (name == "groups") {
+      options.gating.groups = split_names(*given);
+    } else if (name == "tools") {
+      options.gating.tools = split_names(*given);
+    } else if (name == "port") {
+      options.settings.port = parse_number<std::uint16_t>(*given);
+      if (!options.settings.port) return usage_error("invalid value '" + std::string(*given) + "' for '--port'");
+    } else if (name == "timeout") {
+      options.settings.timeout = parse_number<std::uint64_t>(*given);
+      if (!options.settings.timeout) return usage_error("invalid value '" + std::string(*given) + "' for '--timeout'");
+    } else {  // api-key; the value is never echoed
+      options.settings.api_key = std::string(*given);
+      options.secret_values.push_back(*given);
+    }
+  }
+  if (options.gating.read_only && options.gating.allow_destructive) {
+    return usage_error("'--read-only' cannot be used with '--allow-destructive'");
+  }
+  if (auto failed = check_names(options.gating)) return usage_error(failed->message);
+  return options;
+}
+
+}  // namespace qv::mcp

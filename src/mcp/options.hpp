@@ -1,0 +1,43 @@
+#pragma once
+// The server's own command line: gating, the application's address and key, and the usual
+// help and version.
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/exit_status.hpp"
+#include "mcp/gating.hpp"
+#include "mcp/tool_call.hpp"
+
+namespace qv::mcp {
+
+struct ServerOptions {
+  Gating gating;
+  CallSettings settings;
+  bool print_tools = false;
+  std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
+};
+
+// Help or version on stdout (exit 0), or a usage error on stderr (exit 2).
+struct OptionsDisplay {
+  std::string text;
+  bool to_stderr = false;
+  ExitStatus exit_status = Exit::ok;
+};
+
+// The options as data: the help and the man page list them from here.
+struct OptionSpec {
+  std::string_view name;              // long name without "--"
+  char short_name = 0;
+  std::string_view placeholder = {};  // empty: a switch
+  std::string_view help;
+};
+std::span<const OptionSpec> option_specs();
+
+std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args);
+
+std::string server_help();
+
+}  // namespace qv::mcp

@@ -1,0 +1,50 @@
+#pragma once
+// The two eras of the protocol this server speaks. Legacy revisions open with an `initialize`
+// handshake that fixes the version for the process; the stateless revision carries the version
+// (and the client's capabilities) in every request's `_meta` and marks every result with its
+// type. A request is served in the era its own shape names.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qv::mcp {
+
+using Json = nlohmann::json;
+
+inline constexpr std::string_view kServerName = "qv-mcp";
+
+// Newest first. An `initialize` naming none of these is answered with the first.
+inline constexpr std::array<std::string_view, 4> kLegacyVersions = {"2025-11-25", "2025-06-18", "2025-03-26",
+                                                                    "2024-11-05"};
+inline constexpr std::array<std::string_view, 1> kStatelessVersions = {"2026-07-28"};
+
+inline constexpr std::string_view kMetaProtocolVersion = "io.modelcontextprotocol/protocolVersion";
+inline constexpr std::string_view kMetaServerInfo = "io.modelcontextprotocol/serverInfo";
+
+// How long a client may keep the tool list and the discovery result: they never change while
+// the process runs.
+inline constexpr unsigned kListTtlMs = 3'600'000;
+
+// The version a request names in its `_meta`, when it names one (any JSON value: a wrong type
+// is an unsupported version too).
+std::optional<Json> requested_stateless_version(const Json& params);
+
+bool is_stateless_version(const Json& version);
+
+// The version an `initialize` settles on.
+std::string negotiate_legacy_version(const Json& requested);
+
+// {"name":"qv-mcp","version":...}
+Json server_info();
+
+// The error data of an unsupported version: what is supported, what was asked for.
+Json unsupported_version_data(const Json& requested);
+
+// A stateless result: resultType and the server's identity in `_meta`; `cacheable` adds the
+// freshness fields of lists and discovery.
+void mark_stateless_result(Json& result, bool cacheable);
+
+}  // namespace qv::mcp

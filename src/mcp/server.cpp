@@ -1,0 +1,67 @@
+#include "mcp/server.hpp"
+
+#include <string>
+#include <vector>
+
+#include "app/argv_secrets.hpp"
+#include "app/debug_trace.hpp"
+#include "app/output.hpp"
+#include "app/session.hpp"
+#include "mcp/dispatcher.hpp"
+#include "mcp/line_reader.hpp"
+#include "mcp/revisions.hpp"
+
+namespace qv::mcp {
+
+std::string printed_tools(const Gating& gating) {
+  Json list = Json::array();
+  for (const Tool* tool : listed_tools(gating)) list.push_back(tool->definition);
+  return Json{{"tools", std::move(list)}}.dump(2) + "\n";
+}
+
+int serve(const World& world, const ServerOptions& options) {
+  const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
+  trace.line(std::string(kServerName) + " " + std::string(kVersion));
+  // The application may restart on another port while the server runs.
+  Session session(world, trace, SessionOptions{.rediscover_after_refusal = true});
+  ResponseWriter out(world.out_fd);
+  WorkerPool pool;
+  Dispatcher dispatcher(session, out, pool, options.gating, options.settings);
+  LineReader reader(world.in_fd);
+  try {
+    for (;;) {
+      LineReader::Item item = reader.next();
+      if (item.kind == LineReader::Kind::End) break;
+      if (item.kind == LineReader::Kind::TooLong) {
+        dispatcher.handle_too_long();
+        continue;
+      }
+      dispatcher.handle_line(item.text);
+    }
+  } catch (...) {
+    pool.finish();  // the queued calls refer to the dispatcher: they end before it does
+    throw;
+  }
+  pool.finish();
+  return 0;
+}
+
+int run_server(int argc, char** argv, const World& world) {
+  const OutputSink sink{world.out_fd, world.err_fd};
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto parsed = parse_server_options(args);
+  if (const OptionsDisplay* display = std::get_if<OptionsDisplay>(&parsed)) {
+    if (display->to_stderr) {
+      (void)write_all(sink.err, display->text);
+      return display->exit_status;
+    }
+    return write_output(display->text, display->exit_status, sink);
+  }
+  const ServerOptions& options = std::get<ServerOptions>(parsed);
+  // The server holds its own copy now: take the key out of the process list.
+  wipe_from_argv(argc, argv, options.secret_values);
+  if (options.print_tools) return write_output(printed_tools(options.gating), Exit::ok, sink);
+  return serve(world, options);
+}
+
+}  // namespace qv::mcp

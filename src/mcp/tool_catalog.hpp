@@ -1,0 +1,32 @@
+#pragma once
+// One tool per command of the table, generated: name, description, input schema and hints.
+// The refused commands and login (credentials never pass through the model) have none.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command_table.hpp"
+
+namespace qv::mcp {
+
+using Json = nlohmann::json;
+
+struct Tool {
+  std::string name;                  // "env_start", "cloudphone_update_adb", "status"
+  const CommandSpec* group;          // the top-level command ("env"; "status" for itself)
+  const CommandSpec* command;        // the subcommand, or the top-level command itself
+  Json definition;                   // as tools/list shows it
+};
+
+// Every tool, in the table's order.
+const std::vector<Tool>& all_tools();
+
+// The schema of a command's arguments: one property per body member a flag writes, typed from
+// the flag's kind; `required` where a rule requires a member; other members allowed.
+Json input_schema(const CommandSpec& command);
+
+// The four hints, all explicit, from what the command does to the data.
+Json tool_annotations(Effect effect);
+
+}  // namespace qv::mcp

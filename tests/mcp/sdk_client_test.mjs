@@ -1,0 +1,159 @@
+// qv-mcp driven by the protocol's reference client over stdio: the handshake, the tool list (every
+// input schema compiled by a JSON Schema 2020-12 validator, every hint present) and calls of a
+// reading and a changing tool against the stand-in, whose echo must equal what the one-shot
+// qv-cli command sent.
+// Usage: node sdk_client_test.mjs QV_MCP QV_CLI QV_STANDIN
+import { spawn, execFileSync } from "node:child_process";
+import assert from "node:assert/strict";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import Ajv2020 from "ajv/dist/2020.js";
+
+const [qvMcp, qvCli, standinPath] = process.argv.slice(2);
+const KEY = "sdk-test-key-7f3a9c";
+
+function startStandin() {
+  const child = spawn(standinPath, ["--no-ipc"], {
+    env: { ...process.env, QV_STANDIN_EXPECT_KEY: KEY },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  return new Promise((resolve, reject) => {
+    let seen = "";
+    child.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const m = /port=(\d+)/.exec(seen);
+      if (m) resolve({ child, port: m[1] });
+    });
+    child.on("exit", () => reject(new Error("the stand-in ended before it listened")));
+    setTimeout(() => reject(new Error("the stand-in did not listen within 10 s")), 10000);
+  });
+}
+
+// What the one-shot command prints for the same body: the stand-in's echo of its request.
+function oneShot(port, words, args) {
+  const out = execFileSync(qvCli, ["--port", port, ...words, "--json-data", JSON.stringify(args)], {
+    env: { ...process.env, QV_API_KEY: KEY, QV_DEBUG: "" },
+  });
+  return out.toString().replace(/\n$/, "");
+}
+
+const failures = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    console.log(`ok - ${name}`);
+  } catch (e) {
+    failures.push(name);
+    console.log(`not ok - ${name}\n${e.stack}`);
+  }
+}
+
+const { child: standin, port } = await startStandin();
+const transport = new StdioClientTransport({
+  command: qvMcp,
+  args: ["--port", port],
+  env: { PATH: process.env.PATH ?? "", QV_API_KEY: KEY, QV_DEBUG: "1" },
+  stderr: "pipe",
+});
+let stderrText = "";
+const client = new Client({ name: "qv-mcp-sdk-test", version: "1.0.0" });
+await client.connect(transport);
+transport.stderr.on("data", (chunk) => (stderrText += chunk));
+const seenText = [];
+
+try {
+  await check("handshake names the server and its tools capability", async () => {
+    assert.equal(client.getServerVersion().name, "qv-mcp");
+    assert.ok(client.getServerCapabilities().tools);
+  });
+
+  const { tools } = await client.listTools();
+  seenText.push(JSON.stringify(tools));
+
+  await check("tool list: names, schemas compiled by a 2020-12 validator, every hint explicit", async () => {
+    assert.ok(tools.length > 0);
+    const ajv = new Ajv2020({ strict: true, allErrors: true });
+    const names = new Set();
+    for (const tool of tools) {
+      assert.match(tool.name, /^[A-Za-z0-9_.-]{1,128}$/, tool.name);
+      assert.ok(!names.has(tool.name), `duplicate ${tool.name}`);
+      names.add(tool.name);
+      assert.ok(tool.description, `${tool.name} has no description`);
+      assert.equal(tool.inputSchema.type, "object", tool.name);
+      ajv.compile(tool.inputSchema);
+      for (const hint of ["readOnlyHint", "destructiveHint", "idempotentHint", "openWorldHint"]) {
+        assert.equal(typeof tool.annotations?.[hint], "boolean", `${tool.name} ${hint}`);
+      }
+      assert.equal(tool.annotations.openWorldHint, false, tool.name);
+      assert.ok(!(tool.annotations.readOnlyHint && tool.annotations.destructiveHint), tool.name);
+    }
+    // The default list: readers and changers, no destroyers, never login or the refused commands.
+    for (const absent of ["login", "env_delete", "cloudphone_upload", "cloudphone_install_app"]) {
+      assert.ok(!names.has(absent), absent);
+    }
+    for (const present of ["status", "env_start", "env_list", "tag_create", "cloudphone_update_adb"]) {
+      assert.ok(names.has(present), present);
+    }
+  });
+
+  await check("schemas: required members, typed bounds, other members allowed", async () => {
+    const ajv = new Ajv2020({ strict: true });
+    const byName = Object.fromEntries(tools.map((t) => [t.name, t]));
+    const cases = [
+      ["env_info", {}, false],
+      ["env_info", { envId: "1" }, true],
+      ["env_info", { envId: "1", somethingElse: [1, 2] }, true],
+      ["env_list", { pageSize: 4294967296 }, false],
+      ["env_list", { pageSize: 20 }, true],
+      ["env_start", { isHeadless: "yes" }, false],
+      ["tag_create", { tagName: "a" }, true],
+      ["status", { anything: 1 }, false],
+    ];
+    for (const [name, args, valid] of cases) {
+      const validate = ajv.compile(byName[name].inputSchema);
+      assert.equal(validate(args), valid, `${name} ${JSON.stringify(args)}`);
+    }
+  });
+
+  const calls = [
+    ["reading tool env_list", "env_list", ["env", "list"], { pageSize: 5, envName: "shop-a" }],
+    ["changing tool tag_create", "tag_create", ["tag", "create"], { tagName: "sdk-tag" }],
+    ["changing tool env_start", "env_start", ["env", "start"], { envId: "123", isHeadless: true }],
+  ];
+  for (const [label, name, words, args] of calls) {
+    await check(`${label}: the stand-in receives the one-shot command's request`, async () => {
+      const result = await client.callTool({ name, arguments: args });
+      seenText.push(JSON.stringify(result));
+      assert.equal(result.isError, false);
+      const expected = oneShot(port, words, args);
+      assert.equal(result.content[0].type, "text");
+      assert.equal(result.content[0].text, expected);
+      assert.deepEqual(result.structuredContent, JSON.parse(expected));
+      assert.equal(result.structuredContent.authorization, "match");
+    });
+  }
+
+  await check("a failed body check is a tool error with the command's message", async () => {
+    const result = await client.callTool({ name: "env_info", arguments: {} });
+    seenText.push(JSON.stringify(result));
+    assert.equal(result.isError, true);
+    assert.match(result.content[0].text, /env info requires `envId`/);
+  });
+
+  await check("a destroying tool is unknown by default", async () => {
+    await assert.rejects(client.callTool({ name: "env_delete", arguments: { envIds: ["1"] } }), /-32602|Unknown tool/);
+  });
+} finally {
+  await client.close();
+  standin.kill();
+}
+
+await check("the key appears in no result and no trace line", async () => {
+  assert.ok(stderrText.includes("debug"), "the trace was on");
+  for (const text of [...seenText, stderrText]) assert.ok(!text.includes(KEY));
+});
+
+if (failures.length > 0) {
+  console.log(`${failures.length} failed: ${failures.join("; ")}`);
+  process.exit(1);
+}

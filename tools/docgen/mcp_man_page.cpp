@@ -1,0 +1,146 @@
+#include "docgen/mcp_man_page.hpp"
+
+#include "cli/command_table.hpp"
+#include "docgen/roff.hpp"
+#include "mcp/gating.hpp"
+#include "mcp/json_rpc.hpp"
+#include "mcp/line_reader.hpp"
+#include "mcp/options.hpp"
+#include "mcp/revisions.hpp"
+#include "mcp/tool_catalog.hpp"
+#include "mcp/worker_pool.hpp"
+
+namespace qv::docgen {
+
+namespace {
+
+std::string_view effect_word(Effect effect) {
+  switch (effect) {
+    case Effect::Reads: return "reads";
+    case Effect::Changes: return "changes";
+    case Effect::Destroys: return "destroys";
+    case Effect::Unset: break;
+  }
+  return "unknown";
+}
+
+std::string options_section() {
+  std::string out = ".SH OPTIONS\n";
+  for (const mcp::OptionSpec& option : mcp::option_specs()) {
+    out += ".TP\n";
+    if (option.short_name != 0) out += bold(std::string("-") + option.short_name) + ", ";
+    out += bold("--" + std::string(option.name));
+    if (!option.placeholder.empty()) out += " " + italic(option.placeholder);
+    out += "\n" + roff(option.help) + "\n";
+  }
+  return out;
+}
+
+std::string tools_section() {
+  std::string out = ".SH TOOLS\n";
+  out += "One tool per command of\n" + bold("qv-cli") + "(1), except " + bold("login") +
+         " (credentials never pass through the model) and the two commands that\n" + bold("qv-cli") +
+         " refuses.\nEach names what it does to the application's data: it "
+         "reads, changes or destroys.\n";
+  for (const mcp::Tool& tool : mcp::all_tools()) {
+    std::string about(tool.command->about);
+    if (about.empty()) about = std::string(tool.command->name);
+    out += ".TP\n" + bold(tool.name) + " (" + std::string(effect_word(tool.command->effect)) + ")\n";
+    out += roff(about) + "\n";
+    const mcp::Json& schema = tool.definition["inputSchema"];
+    if (schema.contains("properties")) {
+      std::string members;
+      for (auto it = schema["properties"].begin(); it != schema["properties"].end(); ++it) {
+        members += (members.empty() ? "" : ", ") + it.key();
+      }
+      out += ".br\nArguments: " + roff(members) + ".\n";
+    }
+    if (schema.contains("required")) {
+      std::string required;
+      for (const mcp::Json& key : schema["required"]) required += (required.empty() ? "" : ", ") + key.get<std::string>();
+      out += "Required: " + roff(required) + ".\n";
+    }
+  }
+  return out;
+}
+
+std::string versions(std::span<const std::string_view> list) {
+  std::string out;
+  for (const std::string_view v : list) out += (out.empty() ? "" : ", ") + std::string(v);
+  return out;
+}
+
+}  // namespace
+
+std::string mcp_man_page(std::string_view date) {
+  const std::string name(mcp::kServerName);
+  std::string out;
+  out += ".\\\" Generated from the command table and the server's option table; change those, not this file.\n";
+  out += ".TH QV\\-MCP 1 " + std::string(date) + " \"" + roff(name) + " " + roff(kVersion) + "\" \"User Commands\"\n";
+  out += ".nh\n";
+  out += ".SH NAME\n" + roff(name) + " \\- every qv\\-cli command as a tool for AI agents, over the Model Context Protocol\n";
+  out += ".SH SYNOPSIS\n" + bold(name) + " [" + italic("OPTIONS") + "]\n";
+  out += ".SH DESCRIPTION\n";
+  out += bold(name) + " is a Model Context Protocol server on standard input and output:\n"
+         "JSON\\-RPC 2.0, one message per line.\n"
+         "Standard output carries nothing but messages; standard error carries only the\n" +
+         bold("QV_DEBUG") + " trace.\n"
+         ".PP\n"
+         "It serves the revisions with a handshake (" + roff(versions(mcp::kLegacyVersions)) + ") through\n" +
+         bold("initialize") + " and " + bold("ping") + ", and the stateless revision (" +
+         roff(versions(mcp::kStatelessVersions)) + "), whose requests name their version in\n" +
+         bold("_meta") + ", through " + bold("server/discover") + " and per\\-request metadata.\n"
+         "A request that names another stateless version is answered with error " +
+         std::to_string(mcp::kUnsupportedProtocolVersion) + " and the versions served.\n"
+         ".PP\n"
+         "A tool call's arguments are the request body, exactly as\n" + bold("qv-cli") + " " + italic("group") + " " +
+         italic("command") + " " + bold("--json-data") + " " + italic("arguments") +
+         " would send it: the same checks, messages, route and request bytes,\n"
+         "except that a member the command always writes (null when its flag is not given) keeps the value\n"
+         "an argument gives it.\n"
+         "The result's text is the answer as " + bold("qv-cli") + " prints it;\n" + bold("structuredContent") +
+         " is the answer when it is a JSON object; " + bold("isError") + " is true when\n" + bold("qv-cli") +
+         " would not exit 0 or the HTTP status is 400 or more.\n"
+         ".PP\n"
+         "Calls run on " + std::to_string(mcp::kWorkerCount) + " workers, so " + bold("ping") + ", " +
+         bold("tools/list") + " and " + bold("server/discover") + " are answered at once while calls wait.\n"
+         "When a call is cancelled (" + bold("notifications/cancelled") + ") its result is not sent,\n"
+         "but its request may already have reached the application and taken effect.\n"
+         "At the end of standard input the calls in flight finish, their results are written, and the\n"
+         "server exits 0.\n";
+  out += options_section();
+  out += ".SH GATING\n"
+         "By default the tools that read and those that change are listed.\n"
+         "Those that destroy (deleting, clearing caches, wiping a phone, running a shell command on it)\n"
+         "are listed only with " + bold("--allow-destructive") + "; " + bold("--read-only") +
+         " lists only the readers.\n" + bold("--groups") + " and " + bold("--tools") +
+         " narrow the list further.\n"
+         "A call to a tool that is not listed is answered as an unknown tool.\n"
+         "Every tool sets " + bold("readOnlyHint") + ", " + bold("destructiveHint") + ", " + bold("idempotentHint") +
+         " and " + bold("openWorldHint") + " (false: a local application).\n";
+  out += tools_section();
+  out += ".SH ERRORS\n"
+         "A line that is not JSON: " + std::to_string(mcp::kParseError) + " with a null id.\n"
+         "Not a request: " + std::to_string(mcp::kInvalidRequest) + ".\n"
+         "An unknown method: " + std::to_string(mcp::kMethodNotFound) + ", at once, before " + bold("initialize") +
+         " too.\n"
+         "An unknown tool, or arguments that are not an object: " + std::to_string(mcp::kInvalidParams) + ".\n"
+         "A line longer than " + std::to_string(mcp::kMaxLineBytes >> 20) + " MiB: " +
+         std::to_string(mcp::kInvalidRequest) + "; the server reads on.\n";
+  out += ".SH ENVIRONMENT\n"
+         ".TP\n" + bold("QV_API_KEY") + "\nThe bearer key when " + bold("--api-key") +
+         " is not given. Never taken from a tool argument; no result, error or trace line shows it.\n"
+         ".TP\n" + bold("QV_PORT") + ", " + bold("QV_IPC_SOCKET") + "\nThe port, found as " + bold("qv-cli") +
+         "(1) finds it; found again after a refused connection (the application restarted on another port).\n"
+         ".TP\n" + bold("QV_DEBUG") + "\nSet, not empty and not 0: the trace of each call on standard error.\n";
+  out += ".SH \"EXIT STATUS\"\n"
+         "0 at the end of standard input; 2 for an invalid command line; 70 for an internal error.\n";
+  out += ".SH EXAMPLES\n"
+         "A client configuration that starts the server for an agent:\n"
+         ".PP\n.nf\n" + roff_block(R"({"mcpServers": {"quorvanta": {"command": "qv-mcp", "args": ["--groups", "env,tag"]}}})") +
+         "\n.fi\n";
+  out += ".SH \"SEE ALSO\"\n" + bold("qv-cli") + "(1)\n";
+  return out;
+}
+
+}  // namespace qv::docgen
