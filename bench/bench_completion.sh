@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One completion answer (`qv-cli __complete ...`, what a Tab press runs): the median wall time
 # of a few typical positions, no shell in between, beside `qv-cli --version` (starting the
-# program and printing a line: the floor). Also checks that an answer opens no socket and no
-# file (strace, when installed).
+# program and printing a line: the floor), and the instructions each runs (valgrind, when
+# installed; independent of the machine's load). Also checks that an answer opens no socket and
+# no file (strace, when installed).
 # Prints PASS/FAIL against the target but exits 0 unless something failed to run.
 #
 #   bench/bench_completion.sh [BUILD_DIR]   (default: build/ in the repository)
@@ -30,7 +31,7 @@ positions=(
   "8 --api-key= env set-proxy --env-ids 1 --proxy-ip 1.2.3.4 --proxy"  # deep, with used flags
   "3 cloudphone set-keybox --file-path"                    # file names: left to the shell
 )
-args=(-n "--version (floor)" "$cli --version")
+args=(-n "floor: --version" "$cli --version")
 for p in "${positions[@]}"; do
   "$cli" __complete $p >/dev/null || die "qv-cli __complete $p failed"
   args+=(-n "$p" "$cli __complete $p")
@@ -47,6 +48,18 @@ if command -v strace >/dev/null; then
   else
     echo "no socket, connect or open call: PASS"
   fi
+fi
+
+if command -v valgrind >/dev/null; then
+  # Instructions run, which the machine's load does not move: the answer's own work is what it
+  # adds to the floor.
+  echo "== instructions (callgrind), the floor first"
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : *//p'
+  }
+  echo "--version: $(count "$cli" --version)"
+  for p in "${positions[@]}"; do echo "$p: $(count "$cli" __complete $p)"; done
 fi
 
 echo

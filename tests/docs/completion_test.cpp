@@ -1,8 +1,11 @@
 // The generated completion files, run in bash, zsh and fish as a user's shell runs them.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <array>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +253,51 @@ TEST_P(ShellCompletion, NeverOffersHiddenOptionsOrAliasesButSkipsTheirValues) {
   ASSERT_EQ(offered.size(), hidden_cases.size());
   for (std::size_t i = 0; i < hidden_cases.size(); ++i) {
     EXPECT_EQ(offered[i], words_of(hidden_cases[i].words)) << "line: '" << hidden_cases[i].line << "'";
+  }
+}
+
+// One Tab in a real interactive bash: readline itself completes the file names (quoting,
+// directories), candidates are never patterns, and an empty '='-joined value keeps the place.
+TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
+  const std::optional<std::string> zsh = find_program("zsh");
+  ASSERT_TRUE(zsh && find_program("bash")) << "zsh and bash drive this test (scripts/install-deps.sh)";
+  TempDir files;
+  for (const char* name : {"body.json", "x1.json", "x[1].json"}) files.write(name, "{}\n");
+  std::filesystem::create_directory(files.path() + "/certs");
+  const struct {
+    const char* typed;
+    const char* after_tab;
+  } cases[] = {
+      {"qv-cli cloudphone upload --file x[", "qv-cli cloudphone upload --file x\\[1\\].json "},
+      {"qv-cli env start --json-file 'x[", "qv-cli env start --json-file 'x[1].json' "},
+      {"qv-cli env start --json-file=b", "qv-cli env start --json-file=body.json "},
+      {"qv-cli env start --json-file c", "qv-cli env start --json-file certs/"},
+      {"qv-cli env start --args b", "qv-cli env start --args b"},
+      {"qv-cli --api-key= env star", "qv-cli --api-key= env start "},
+      {"qv-cli --api-key= env start --is-h", "qv-cli --api-key= env start --is-headless "},
+      {"qv-cli env start --is-headless=t", "qv-cli env start --is-headless=true "},
+      {"qv-cli -- st", "qv-cli -- st"},
+  };
+  std::string lines;
+  for (const auto& c : cases) lines += std::string(c.typed) + "\n";
+  TempDir scratch;
+  const std::string lines_file = scratch.write("lines", lines);
+  const char* path = std::getenv("PATH");
+  const ProcessResult result = run_process(
+      *zsh,
+      {"zsh", "-f", std::string(QV_DOCGEN_TEST_DIR) + "/complete_bash_readline.zsh",
+       completion_path(Shell::Bash, QV_GENERATED_SHARE_DIR), lines_file, files.path()},
+      {{"HOME", scratch.path()},
+       {"TERM", "dumb"},
+       {"LC_ALL", "C.UTF-8"},
+       {"PATH", std::filesystem::path(QV_CLI_PATH).parent_path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
+      std::chrono::seconds(60));
+  ASSERT_TRUE(result.exited() && result.exit_code == 0) << result.describe();
+  std::istringstream out(result.out);
+  for (const auto& c : cases) {
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line)) << result.describe();
+    EXPECT_EQ(line, c.after_tab) << "typed: '" << c.typed << "'";
   }
 }
 
