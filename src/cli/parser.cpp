@@ -96,7 +96,7 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
   }
 }
 
-// Global options that may not both be given, at whatever levels (finish() reports the pair).
+// Global options that may not both be given, at whatever levels (finish() refuses the pair).
 constexpr std::pair<std::string_view, std::string_view> kExclusiveOptions[] = {{"json-data", "json-file"}};
 
 class Parser {
@@ -121,15 +121,7 @@ class Parser {
         help_path_.push_back(sub);
         continue;
       }
-      std::optional<ParseResult> stop;
-      if (arg.size() > 2 && arg.starts_with("--")) {
-        stop = long_option(arg.substr(2));
-      } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-        stop = short_option(arg);
-      } else {
-        stop = word(arg);
-      }
-      if (stop) return refused();
+      if (step(arg)) return refused();
     }
     out.options = open_options();
     if (awaiting_ != nullptr &&
@@ -148,16 +140,7 @@ class Parser {
       if (!is_valid_utf8(arg)) return usage_error("invalid UTF-8 was detected in one or more arguments");
     }
     while (pos_ < args_.size()) {
-      const std::string_view arg = args_[pos_++];
-      std::optional<ParseResult> stop;
-      if (arg.size() > 2 && arg.starts_with("--")) {
-        stop = long_option(arg.substr(2));
-      } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-        stop = short_option(arg);
-      } else {
-        stop = word(arg);
-      }
-      if (stop) return std::move(*stop);
+      if (std::optional<ParseResult> stop = step(args_[pos_++])) return std::move(*stop);
     }
     if (current().is_group()) {
       return Display{"error: a subcommand is required but one was not provided\n\n" +
@@ -180,6 +163,13 @@ class Parser {
     return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
                    true, 2, message};
+  }
+
+  // One word: an option, or a command name (anything else is refused there).
+  std::optional<ParseResult> step(std::string_view arg) {
+    if (arg.size() > 2 && arg.starts_with("--")) return long_option(arg.substr(2));
+    if (arg.size() > 1 && arg[0] == '-' && arg != "--") return short_option(arg);
+    return word(arg);
   }
 
   std::optional<ParseResult> long_option(std::string_view body) {
