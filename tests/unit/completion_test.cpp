@@ -209,10 +209,12 @@ TEST(CompletionEntry, AnswersOnOutputAndReadsNothing) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "error: usage: qv-cli __complete INDEX [WORD...] (INDEX at most the number of words)\n");
   }
-  // Anywhere but first it is a word like any other.
+  // Anywhere but first it is a word like any other, and no tip offers it.
   EXPECT_EQ(run_words({"env", "__complete"}, out, err), 2);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err.substr(0, err.find('\n')), "error: unrecognized subcommand '__complete'");
+  EXPECT_EQ(run_words({"__complet"}, out, err), 2);
+  EXPECT_EQ(err.find("'__complete'"), std::string::npos) << err;
 }
 
 }  // namespace
