@@ -102,6 +102,12 @@ if(QV_BUILD_TESTS AND TARGET qv_test_support)
     QV_GENERATED_SHARE_DIR="${qv_generated_dir}/share"
     QV_DOCGEN_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/docs")
   add_dependencies(qv_docs_tests qv-docs qv-cli)  # fish loads completions only for a command on PATH
+  # The completion entry point over a small tree with hidden rows, run by the scripts as qv-cli.
+  add_executable(qv_hidden_tree_cli tests/docs/hidden_tree_cli/main.cpp)
+  target_include_directories(qv_hidden_tree_cli PRIVATE tests)
+  target_link_libraries(qv_hidden_tree_cli PRIVATE qv_core)
+  target_compile_definitions(qv_docs_tests PRIVATE QV_HIDDEN_TREE_CLI_PATH="$<TARGET_FILE:qv_hidden_tree_cli>")
+  add_dependencies(qv_docs_tests qv_hidden_tree_cli)
   qv_test_code(qv_docs_tests)
   qv_add_gtest(qv_docs_tests SHARDS 2)
 

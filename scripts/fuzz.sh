@@ -28,7 +28,7 @@ mkdir -p build-fuzz/logs build-fuzz/artifacts
 run_target() {
   local name=$1 options=()
   mkdir -p "build-fuzz/corpus/$name"
-  if [[ "$name" == command_line ]]; then options+=(-dict=build-fuzz/fuzz/command_line.dict); fi
+  if [[ "$name" == command_line || "$name" == completion ]]; then options+=(-dict=build-fuzz/fuzz/command_line.dict); fi
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/${name}-" ${options[@]+"${options[@]}"} \

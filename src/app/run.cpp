@@ -6,9 +6,11 @@
 
 #include "app/argv_secrets.hpp"
 #include "app/batch_run.hpp"
+#include "app/completion_entry.hpp"
 #include "app/debug_trace.hpp"
 #include "app/output.hpp"
 #include "app/session.hpp"
+#include "cli/completion.hpp"
 #include "cli/parser.hpp"
 
 namespace qv {
@@ -25,6 +27,10 @@ std::string_view program_name(const char* argv0) {
 }  // namespace
 
 int run(int argc, char** argv, const World& world) {
+  if (argc > 1 && argv[1] == kCompleteCommand) {  // a shell asks: answered before anything else
+    const std::vector<std::string_view> args(argv + 2, argv + argc);
+    return answer_completion(args, OutputSink{world.out_fd, world.err_fd});
+  }
   const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
   trace.line("qv-cli " + std::string(kVersion));
   const OutputSink sink{world.out_fd, world.err_fd};

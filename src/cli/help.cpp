@@ -74,7 +74,7 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
   if (command.is_group()) {
     std::vector<Row> rows;
     for (const CommandSpec& sub : command.subcommands) rows.emplace_back("  " + std::string(sub.name), std::string(sub.about));
-    rows.emplace_back("  help", "Print this message or the help of the given subcommand(s)");
+    rows.emplace_back("  help", std::string(kHelpCommandAbout));
     out += '\n';
     append_rows(out, "Commands", rows);
   }
@@ -87,8 +87,8 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
   for (const FlagSpec& flag : global_options()) {
     if (!flag.hidden && !declares_global(command, flag)) rows.emplace_back(option_left(flag), option_help(flag));
   }
-  rows.emplace_back("  -h, --help", "Print help");
-  if (is_root) rows.emplace_back("  -V, --version", "Print version");
+  rows.emplace_back("  -h, --help", std::string(kHelpOptionAbout));
+  if (is_root) rows.emplace_back("  -V, --version", std::string(kVersionOptionAbout));
   out += '\n';
   append_rows(out, "Options", rows);
 

@@ -8,6 +8,11 @@
 
 namespace qv {
 
+// The lines help shows for what the parser adds to every command; completions show them too.
+inline constexpr std::string_view kHelpCommandAbout = "Print this message or the help of the given subcommand(s)";
+inline constexpr std::string_view kHelpOptionAbout = "Print help";
+inline constexpr std::string_view kVersionOptionAbout = "Print version";
+
 // path: root first, then each command down to the one whose help is shown.
 std::string render_help(std::span<const CommandSpec* const> path, std::string_view program);
 

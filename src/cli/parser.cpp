@@ -1,6 +1,8 @@
 #include "cli/parser.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "common/utf8.hpp"
@@ -94,6 +96,9 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
   }
 }
 
+// Global options that may not both be given, at whatever levels (finish() refuses the pair).
+constexpr std::pair<std::string_view, std::string_view> kExclusiveOptions[] = {{"json-data", "json-file"}};
+
 class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
@@ -110,22 +115,41 @@ class Parser {
     return std::move(batch_line_result_);
   }
 
+  // Words before a cursor: how far they take the parser, and what it would accept next.
+  PartialParse partial() {
+    partial_ = true;
+    PartialParse out;
+    for (const std::string_view arg : args_) {
+      if (!is_valid_utf8(arg)) return refused();
+    }
+    while (pos_ < args_.size()) {
+      const std::string_view arg = args_[pos_++];
+      if (!help_path_.empty()) {  // `help a b`: only command names follow
+        const CommandSpec* sub = help_path_.back()->is_group() ? find_subcommand(*help_path_.back(), arg) : nullptr;
+        if (sub == nullptr) return refused();
+        help_path_.push_back(sub);
+        continue;
+      }
+      if (step(arg)) return refused();
+    }
+    out.options = open_options();
+    if (awaiting_ != nullptr &&
+        std::find(out.options.begin(), out.options.end(), awaiting_) == out.options.end()) {
+      return refused();  // given here already: its next value would be refused
+    }
+    out.awaiting = awaiting_;
+    out.after_help = !help_path_.empty();
+    out.path = out.after_help ? help_path_ : path_;
+    return out;
+  }
+
   ParseResult run() {
     if (args_.empty()) return Display{render_help(path_, program_), true, Exit::usage};
     for (const std::string_view arg : args_) {
       if (!is_valid_utf8(arg)) return usage_error("invalid UTF-8 was detected in one or more arguments");
     }
     while (pos_ < args_.size()) {
-      const std::string_view arg = args_[pos_++];
-      std::optional<ParseResult> stop;
-      if (arg.size() > 2 && arg.starts_with("--")) {
-        stop = long_option(arg.substr(2));
-      } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-        stop = short_option(arg);
-      } else {
-        stop = word(arg);
-      }
-      if (stop) return std::move(*stop);
+      if (std::optional<ParseResult> stop = step(args_[pos_++])) return std::move(*stop);
     }
     if (batch_line_) return finish_batch_line();
     if (current().is_group()) {
@@ -149,6 +173,13 @@ class Parser {
     return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
                    true, Exit::usage, message};
+  }
+
+  // One word: an option, or a command name (anything else is refused there).
+  std::optional<ParseResult> step(std::string_view arg) {
+    if (arg.size() > 2 && arg.starts_with("--")) return long_option(arg.substr(2));
+    if (arg.size() > 1 && arg[0] == '-' && arg != "--") return short_option(arg);
+    return word(arg);
   }
 
   std::optional<ParseResult> long_option(std::string_view body) {
@@ -196,6 +227,10 @@ class Parser {
     if (batch_line_) return ParseResult{usage_error("the argument '--batch <FILE>' cannot be used with a command")};
     Level& level = levels_.back();
     if (level.command->is_group()) {
+      if (arg == "help" && partial_) {
+        help_path_ = path_;
+        return std::nullopt;
+      }
       if (arg == "help") return help_subcommand();
       if (const CommandSpec* sub = find_subcommand(*level.command, arg)) {
         push(*sub);
@@ -235,6 +270,9 @@ class Parser {
       // A following word that starts with '-' is never a value; a lone "-" is.
       if (pos_ < args_.size() && (args_[pos_] == "-" || !args_[pos_].starts_with("-"))) {
         value = args_[pos_++];
+      } else if (partial_ && pos_ == args_.size()) {
+        awaiting_ = &flag;  // its value is the word at the cursor
+        return std::nullopt;
       } else {
         return ParseResult{usage_error("a value is required for '" + flag_display(flag) +
                                        "' but none was supplied")};
@@ -342,7 +380,41 @@ class Parser {
     return parsed;
   }
 
+  static PartialParse refused() { return PartialParse{.refused = true}; }
+
+  // The options the next word may give at the level reached, in help order: the command's own
+  // flags, then the global options it does not declare itself. One given here already is left
+  // out unless it is repeatable, and so is one that excludes an option given at any level.
+  std::vector<const FlagSpec*> open_options() const {
+    const Level& level = levels_.back();
+    const std::span<const FlagSpec> globals = global_options();
+    const auto given_anywhere = [&](std::string_view name) {
+      const std::optional<std::size_t> g = find_flag(globals, name);
+      return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
+    };
+    std::vector<const FlagSpec*> out;
+    const std::span<const FlagSpec> own = level.command->flags;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      const std::optional<std::size_t> g = find_flag(globals, own[i].name);  // login's --api-key
+      const bool given = g ? level.globals[*g].has_value() : level.own.values[i].has_value();
+      if (!given || is_list_kind(own[i].kind)) out.push_back(&own[i]);
+    }
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      if (find_flag(own, globals[g].name)) continue;  // the command's own row stands for it
+      if (level.globals[g] && !is_list_kind(globals[g].kind)) continue;
+      const bool excluded = std::any_of(std::begin(kExclusiveOptions), std::end(kExclusiveOptions), [&](const auto& pair) {
+        return (pair.first == globals[g].name && given_anywhere(pair.second)) ||
+               (pair.second == globals[g].name && given_anywhere(pair.first));
+      });
+      if (!excluded) out.push_back(&globals[g]);
+    }
+    return out;
+  }
+
   std::span<const std::string_view> args_;
+  bool partial_ = false;                      // parse_partial: words before a cursor
+  const FlagSpec* awaiting_ = nullptr;        // partial: the last word's option still wants its value
+  std::vector<const CommandSpec*> help_path_; // partial: after `help`, where its names lead
   std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
   const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
   bool batch_line_ = false;
@@ -354,6 +426,10 @@ class Parser {
 };
 
 }  // namespace
+
+PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root) {
+  return Parser(words, kProgramName, root).partial();
+}
 
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
                                const CommandSpec& root, const GivenOptions* outer) {

@@ -66,4 +66,16 @@ std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const
 // True when a word is the --batch option (alone or with "=value").
 bool is_batch_word(std::string_view word);
 
+// Where the words before a cursor leave the parser, for completion: it offers only what the
+// parser would take next.
+struct PartialParse {
+  bool refused = false;  // the parser refuses these words, or stops at one (--help, --version)
+  std::vector<const CommandSpec*> path;   // root first: the level reached, or after `help` the commands named
+  bool after_help = false;                // after the help subcommand only command names follow
+  const FlagSpec* awaiting = nullptr;     // the last word is an option whose value comes next
+  std::vector<const FlagSpec*> options;   // what an option word may give next, hidden rows included
+};
+
+PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root = command_tree());
+
 }  // namespace qv

@@ -7,8 +7,9 @@ set -l lines (realpath $argv[1])
 cd $argv[2]; or exit 1
 while read -l line
     # When nothing starts with the word being completed, fish falls back to fuzzy matches of its
-    # own; only the candidates that start with the word are the script's answer.
+    # own; only the candidates that start with the word (less its quoting) are the script's answer.
     set -l token (string split ' ' -- $line)[-1]
+    set token (string unescape -- $token)
     set -l words
     for candidate in (complete -C"$line")
         set -l word (string split -m 1 \t -- $candidate)[1]

@@ -5,7 +5,7 @@
 zmodload zsh/zpty || exit 1
 zpty qv zsh -f -i
 # The completion system, and a compadd that also reports each match it adds (queries that only
-# fill an array for their caller, -O -A -D, pass through). Ctrl-T completes, then prints a mark.
+# fill an array for their caller, -O -A -D, pass through), unquoted (x\[1\].json is x[1].json). Ctrl-T completes, then prints a mark.
 # Only the completion system's own functions besides ours: quicker, and no other _qv-cli found.
 zpty -w qv "PS1= PS2= RPS1=; unsetopt autolist; cd ${(q)3} || exit 1"
 zpty -w qv "fpath=(${(q)1} \${(M)fpath:#*/Completion(|/Base|/Unix)}); autoload -Uz compinit; compinit -u -D"
@@ -16,7 +16,7 @@ zpty -w qv 'compadd() {
     [[ $a == -[OAD]* ]] && { builtin compadd "$@"; return }
   done
   builtin compadd -A hits "$@"
-  (( $#hits )) && print -r -- "<qv-hits>${(j: :)hits}"
+  (( $#hits )) && print -r -- "<qv-hits>${(j: :)${(Q)hits}}"
   builtin compadd "$@"
 }'
 zpty -w qv 'zle -C qv-complete complete-word _main_complete'

@@ -1,14 +1,16 @@
 // The generated completion files, run in bash, zsh and fish as a user's shell runs them.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <array>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "docgen/completion_scripts.hpp"
 #include "docs/hidden_tree.hpp"
 #include "docs/shells.hpp"
 #include "support/process.hpp"
@@ -92,6 +94,52 @@ const std::vector<Case>& cases() {
       {"qv-cli help env st", "start status"},
       {"qv-cli env help clo", "close close-all"},
       {"qv-cli help env start ", ""},
+      // An empty '='-joined value (the way to send no key) keeps the place in every shell.
+      {"qv-cli --api-key= env sta", "start status"},
+      {"qv-cli --api-key= env start --", kEnvStartFlags},
+      {"qv-cli env start --api-key= --is", "--is-headless"},
+      {"qv-cli --api-key= --", "--port --timeout --json-data --help --version"},
+      // Nothing the parser would refuse: --json-data beside --json-file at any level, anything
+      // after "--", a word after an option that wants a value, anything after a refused word.
+      {"qv-cli env start --json-file body.json --js", ""},
+      {"qv-cli --json-file=body.json env start --",
+       "--id --env-id --unique-id --args --encrypt-key --is-headless --cdp-evasion --port --api-key --timeout --help"},
+      {"qv-cli -- ", ""},
+      {"qv-cli -- e", ""},
+      {"qv-cli env -- ", ""},
+      {"qv-cli env start -- --", ""},
+      {"qv-cli env start --env-id --", ""},
+      {"qv-cli env start --env-id 1 --env-id 2 --", ""},
+      {"qv-cli --port abc e", ""},
+      {"qv-cli status extra --", ""},
+      {"qv-cli help env --", ""},
+      {"qv-cli env start --dry-run=yes --", ""},
+      // login's --api-key is the global option: given there, it is not offered there again.
+      {"qv-cli login --api-key k --", "--api-id --port --timeout --json-data --help"},
+      {"qv-cli --api-key k login --api", "--api-id --api-key"},
+      // A hidden option counts as given without ever being offered.
+      {"qv-cli env start --dry-run --", kEnvStartFlags},
+      {"qv-cli env start --fail --f", ""},
+  };
+  return table;
+}
+
+// File names after every option whose value is a path, completed by the shell itself; the
+// candidates are never taken as patterns.
+const std::vector<Case>& file_cases() {
+  static const std::vector<Case> table = {
+      {"qv-cli env start --json-file b", "body.json"},
+      {"qv-cli env start --json-file=b", "body.json"},
+      {"qv-cli --json-file ", "body.json certs x1.json x[1].json"},
+      {"qv-cli cloudphone upload --file x", "x1.json x[1].json"},
+      {"qv-cli cloudphone upload --file x\\[", "x[1].json"},
+      {"qv-cli cloudphone install-app --file=x\\[", "x[1].json"},
+      {"qv-cli cloudphone upload --file 'x[1", "x[1].json"},
+      {"qv-cli cloudphone set-keybox --file-path c", "certs"},
+      {"qv-cli env start --json-file -", ""},
+      // Text values are not file names.
+      {"qv-cli env start --args b", ""},
+      {"qv-cli --json-data b", ""},
   };
   return table;
 }
@@ -107,6 +155,27 @@ TEST_P(ShellCompletion, OffersTheWordsOfTheCaseTable) {
   ASSERT_EQ(offered.size(), cases().size());
   for (std::size_t i = 0; i < cases().size(); ++i) {
     EXPECT_EQ(offered[i], words_of(cases()[i].words)) << "line: '" << cases()[i].line << "'";
+  }
+}
+
+TEST_P(ShellCompletion, OffersFileNamesAfterPathOptionsOnly) {
+  TempDir files;
+  for (const char* name : {"body.json", "x1.json", "x[1].json"}) files.write(name, "{}\n");
+  std::filesystem::create_directory(files.path() + "/certs");
+  std::vector<Case> cases = file_cases();
+  // Unquoted, '[' opens a pattern in zsh, whose own file completion then decides; bash and fish
+  // take it as a letter.
+  if (GetParam() != Shell::Zsh) {
+    cases.push_back({"qv-cli cloudphone upload --file x[", "x[1].json"});
+    cases.push_back({"qv-cli --json-file=x[", "x[1].json"});
+  }
+  std::vector<std::string> lines;
+  for (const Case& c : cases) lines.emplace_back(c.line);
+  const auto offered = offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines,
+                                     files.path());
+  ASSERT_EQ(offered.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(offered[i], words_of(cases[i].words)) << "line: '" << cases[i].line << "'";
   }
 }
 
@@ -163,28 +232,72 @@ TEST_P(ShellCompletion, OffersEveryCommandAndVisibleFlagOfTheTable) {
 }
 
 TEST_P(ShellCompletion, NeverOffersHiddenOptionsOrAliasesButSkipsTheirValues) {
-  const std::vector<qv::docgen::LevelView> levels = qv::docgen::command_levels(hidden_tree());
+  // The scripts as installed, asking an entry point that answers over the small tree.
   TempDir tree;
-  switch (GetParam()) {
-    case Shell::Bash: tree.write("bash-completion/completions/qv-cli", qv::docgen::bash_completion(levels)); break;
-    case Shell::Zsh: tree.write("zsh/site-functions/_qv-cli", qv::docgen::zsh_completion(levels)); break;
-    case Shell::Fish: tree.write("fish/vendor_completions.d/qv-cli.fish", qv::docgen::fish_completion(levels)); break;
-  }
+  std::filesystem::create_symlink(QV_HIDDEN_TREE_CLI_PATH, tree.path() + "/qv-cli");
   const std::vector<Case> hidden_cases = {
       {"qv-cli thing --", "--mode --name --port --api-key --timeout --json-data --help"},
       {"qv-cli --trace-file thing ", "thing help"},
       {"qv-cli --trace-file=x --", "--port --api-key --timeout --json-data --help --version"},
-      {"qv-cli thing --secret --name --", "--mode --port --api-key --timeout --json-data --help"},
+      // --secret takes "--name" for no value: the parser refuses the line, so nothing follows.
+      {"qv-cli thing --secret --name --", ""},
+      {"qv-cli thing --secret s --name n --", "--mode --port --api-key --timeout --json-data --help"},
       {"qv-cli thing --old-mode ", "true false"},
       {"qv-cli thing --old-mode true --m", ""},
       {"qv-cli thing --sec", ""},
   };
   std::vector<std::string> lines;
   for (const Case& c : hidden_cases) lines.emplace_back(c.line);
-  const auto offered = offered_words(GetParam(), completion_path(GetParam(), tree.path()), lines, tree.path());
+  const auto offered = offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines,
+                                     tree.path(), tree.path());
   ASSERT_EQ(offered.size(), hidden_cases.size());
   for (std::size_t i = 0; i < hidden_cases.size(); ++i) {
     EXPECT_EQ(offered[i], words_of(hidden_cases[i].words)) << "line: '" << hidden_cases[i].line << "'";
+  }
+}
+
+// One Tab in a real interactive bash: readline itself completes the file names (quoting,
+// directories), candidates are never patterns, and an empty '='-joined value keeps the place.
+TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
+  const std::optional<std::string> zsh = find_program("zsh");
+  ASSERT_TRUE(zsh && find_program("bash")) << "zsh and bash drive this test (scripts/install-deps.sh)";
+  TempDir files;
+  for (const char* name : {"body.json", "x1.json", "x[1].json"}) files.write(name, "{}\n");
+  std::filesystem::create_directory(files.path() + "/certs");
+  const struct {
+    const char* typed;
+    const char* after_tab;
+  } cases[] = {
+      {"qv-cli cloudphone upload --file x[", "qv-cli cloudphone upload --file x\\[1\\].json "},
+      {"qv-cli env start --json-file 'x[", "qv-cli env start --json-file 'x[1].json' "},
+      {"qv-cli env start --json-file=b", "qv-cli env start --json-file=body.json "},
+      {"qv-cli env start --json-file c", "qv-cli env start --json-file certs/"},
+      {"qv-cli env start --args b", "qv-cli env start --args b"},
+      {"qv-cli --api-key= env star", "qv-cli --api-key= env start "},
+      {"qv-cli --api-key= env start --is-h", "qv-cli --api-key= env start --is-headless "},
+      {"qv-cli env start --is-headless=t", "qv-cli env start --is-headless=true "},
+      {"qv-cli -- st", "qv-cli -- st"},
+  };
+  std::string lines;
+  for (const auto& c : cases) lines += std::string(c.typed) + "\n";
+  TempDir scratch;
+  const std::string lines_file = scratch.write("lines", lines);
+  const char* path = std::getenv("PATH");
+  const ProcessResult result = run_process(
+      *zsh,
+      {"zsh", "-f", std::string(QV_DOCGEN_TEST_DIR) + "/complete_bash_readline.zsh",
+       completion_path(Shell::Bash, QV_GENERATED_SHARE_DIR), lines_file, files.path()},
+      {{"HOME", scratch.path()},
+       {"TERM", "dumb"},
+       {"LC_ALL", "C.UTF-8"},
+       {"PATH", std::filesystem::path(QV_CLI_PATH).parent_path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
+      std::chrono::seconds(60));
+  ASSERT_TRUE(result.exited() && result.exit_code == 0) << result.describe();
+  std::istringstream out(result.out);
+  for (const auto& c : cases) {
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line)) << result.describe();
+    EXPECT_EQ(line, c.after_tab) << "typed: '" << c.typed << "'";
   }
 }
 

@@ -69,7 +69,7 @@ std::set<std::string> words_of(const std::string& text) {
 
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
                                                  const std::vector<std::string>& lines,
-                                                 const std::string& dir) {
+                                                 const std::string& dir, const std::string& program_dir) {
   const std::optional<std::string> program = find_program(shell_name(shell));
   if (!program) {
     ADD_FAILURE() << shell_name(shell) << " is not installed (scripts/install-deps.sh installs it)";
@@ -101,8 +101,9 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
                    {"TERM", "vt100"},
                    {"LC_ALL", "C.UTF-8"},
                    {"XDG_DATA_DIRS", share.string()},
-                   {"PATH", std::filesystem::path(QV_CLI_PATH).parent_path().string() + ":" +
-                                (path != nullptr ? path : "/usr/bin:/bin")}};
+                   {"PATH", (program_dir.empty() ? std::filesystem::path(QV_CLI_PATH).parent_path().string()
+                                                 : program_dir) +
+                                ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
   const ProcessResult result = run_process(*program, argv, env, std::chrono::seconds(120));
   if (!result.exited() || result.exit_code != 0) {
     ADD_FAILURE() << shell_name(shell) << " did not complete: " << result.describe();

@@ -35,10 +35,11 @@ std::string completion_path(Shell shell, const std::string& share_dir);
 
 // The words the shell offers at the end of each command line (typed up to the cursor), with
 // `--name=` and a directory's trailing '/' taken off so the three shells compare alike. File
-// names are completed in `dir`. Fails the current test when the shell does not run.
+// names are completed in `dir`. The scripts ask the qv-cli found first on PATH: the one in
+// `program_dir`, the built one by default. Fails the current test when the shell does not run.
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
                                                  const std::vector<std::string>& lines,
-                                                 const std::string& dir);
+                                                 const std::string& dir, const std::string& program_dir = {});
 
 std::set<std::string> words_of(const std::string& text);  // split at blanks
 

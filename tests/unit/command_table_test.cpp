@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_table.hpp"
+#include "cli/completion.hpp"
 
 namespace qv::command_table_test {
 namespace {
@@ -60,6 +61,15 @@ TEST(CommandTable, NamesAreUniquePerCommandAndAgainstTheGlobalOptions) {
       EXPECT_EQ(is_global(flag.name) || is_global(flag.hidden_alias), shared) << e.label << " --" << flag.name;
     }
   }
+}
+
+// The hidden completion entry point is a first word no command line can mean otherwise: not
+// option-shaped, so it meets no flag of any command, and no command is named so.
+TEST(CommandTable, TheCompletionEntryMeetsNoCommandOrFlag) {
+  EXPECT_FALSE(kCompleteCommand.starts_with("-"));
+  EXPECT_NE(kCompleteCommand, "help");
+  EXPECT_NE(command_tree().name, kCompleteCommand);
+  for (const Entry& e : all_commands()) EXPECT_NE(e.command->name, kCompleteCommand) << e.label;
 }
 
 TEST(CommandTable, EveryCommandHasOneRouteOfItsOwn) {

@@ -1,24 +1,14 @@
 #include "docgen/command_view.hpp"
 
 
-#include "cli/flag_value.hpp"
-
 namespace qv::docgen {
 
 namespace {
 
-// Flags that name a file on this machine (`--file`, `--file-path`) complete file names.
-bool takes_path(const FlagSpec& flag) {
-  return flag.kind == FlagKind::Text && (flag.name == "file" || flag.name.ends_with("-path"));
-}
-
 OptionView view_of(const FlagSpec& flag) {
   OptionView view;
   view.name = std::string(flag.name);
-  view.canonical = view.name;
   view.short_name = flag.short_name;
-  view.value = value_class(flag);
-  view.repeatable = is_list_kind(flag.kind);
   view.offered = !flag.hidden;
   view.help = std::string(flag.help);
   view.flag = &flag;
@@ -28,9 +18,7 @@ OptionView view_of(const FlagSpec& flag) {
 OptionView builtin(std::string_view name, char short_name, std::string_view help) {
   OptionView view;
   view.name = std::string(name);
-  view.canonical = view.name;
   view.short_name = short_name;
-  view.value = ValueClass::None;
   view.help = std::string(help);
   return view;
 }
@@ -82,13 +70,6 @@ std::vector<LevelView> command_levels(const CommandSpec& root) {
   std::vector<LevelView> levels;
   collect({&root}, levels);
   return levels;
-}
-
-ValueClass value_class(const FlagSpec& flag) {
-  if (flag.kind == FlagKind::Switch) return ValueClass::None;
-  if (flag.kind == FlagKind::Bool) return ValueClass::Bool;
-  if (takes_path(flag)) return ValueClass::Path;
-  return ValueClass::Text;
 }
 
 }  // namespace qv::docgen

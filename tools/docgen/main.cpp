@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
   const std::string program(qv::kProgramName);
   const std::vector<LevelView> levels = command_levels();
   const bool ok = write_file(root / "share/man/man1" / (program + ".1"), man_page(levels, argv[2])) &&
-                  write_file(root / "share/bash-completion/completions" / program, bash_completion(levels)) &&
-                  write_file(root / "share/zsh/site-functions" / ("_" + program), zsh_completion(levels)) &&
-                  write_file(root / "share/fish/vendor_completions.d" / (program + ".fish"), fish_completion(levels)) &&
+                  write_file(root / "share/bash-completion/completions" / program, bash_completion()) &&
+                  write_file(root / "share/zsh/site-functions" / ("_" + program), zsh_completion()) &&
+                  write_file(root / "share/fish/vendor_completions.d" / (program + ".fish"), fish_completion()) &&
                   write_file(root / "share/man/man1/qv-mcp.1", mcp_man_page(argv[2]));
   return ok ? 0 : 1;
 }

@@ -296,6 +296,7 @@ std::string man_page(const std::vector<LevelView>& levels, std::string_view date
   out += ".SH \"BATCH MODE\"\n" + std::string(kBatchMode);
   out += ".SH ENVIRONMENT\n" + std::string(kEnvironment);
   out += ".SH FILES\n" + std::string(kFiles);
+  out += ".SH \"SHELL COMPLETION\"\n" + std::string(kShellCompletion);
   out += exit_status_section();
   out += ".SH SECURITY\n" + std::string(kSecurity);
   out += ".SH EXAMPLES\n" + std::string(kScriptingExamples) + table_examples(levels);

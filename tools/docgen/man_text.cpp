@@ -163,6 +163,21 @@ The desktop application's IPC socket, asked for the port (see \fBPORT DISCOVERY\
 There are no configuration files; nothing is written to disk.
 )man";
 
+const std::string_view kShellCompletion = R"man(.PP
+The bash, zsh and fish completion files hand the words typed so far to \fBqv\-cli\fR itself, which
+answers from its own parser: commands, subcommands and flags (with their help texts in zsh and
+fish), \fBtrue\fR and \fBfalse\fR after a boolean, file names, completed by the shell, after
+\fB\-\-file\fR, \fB\-\-file\-path\fR and \fB\-\-json\-file\fR, and nothing a run would refuse at that place.
+.PP
+The hidden first argument they use,
+\fBqv\-cli __complete\fR \fIindex\fR [\fIword\fR .\|.\|.], takes the words after the program name
+and the index (from 0) of the one being completed, and prints a line of directives
+(\fB:\fR, then \fBfiles\fR when the shell completes file names itself and
+\fBprefix=\fR\fItext\fR when the value follows \fItext\fR in the same word), then one candidate
+a line, with a tab and its help text after it.
+It reads no environment variable, no file and no socket.
+)man";
+
 const std::string_view kExitStatusIntro = R"man(.PP
 An answer from the desktop application, whatever its HTTP status, is a success,
 unless \fB\-\-fail\fR is given.

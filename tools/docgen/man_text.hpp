@@ -21,6 +21,7 @@ extern const std::string_view kPortDiscovery;
 extern const std::string_view kBatchMode;
 extern const std::string_view kEnvironment;
 extern const std::string_view kFiles;
+extern const std::string_view kShellCompletion;
 extern const std::string_view kExitStatusIntro;
 extern const std::string_view kSecurity;
 extern const std::string_view kScriptingExamples;  // before the examples taken from the table

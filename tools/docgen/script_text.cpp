@@ -1,6 +1,7 @@
 #include "docgen/script_text.hpp"
 
 #include "cli/command_table.hpp"
+#include "cli/completion.hpp"
 
 namespace qv::docgen {
 
@@ -14,7 +15,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string fill_names(std::string_view text, std::string_view help_entry) {
+std::string fill_names(std::string_view text) {
   std::string identifier(kProgramName);
   for (char& c : identifier) {
     if (c == '-') c = '_';
@@ -22,7 +23,7 @@ std::string fill_names(std::string_view text, std::string_view help_entry) {
   std::string out(text);
   replace_all(out, "@fn@", identifier);
   replace_all(out, "@prog@", kProgramName);
-  replace_all(out, "@help@", help_entry);
+  replace_all(out, "@complete@", kCompleteCommand);
   return out;
 }
 
