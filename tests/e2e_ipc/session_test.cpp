@@ -77,17 +77,22 @@ std::vector<Words> operations() {
   return all;
 }
 
+// A world of the given variables only; descriptors are never used by a session.
+qv::World world_of(const std::map<std::string, std::string>& env) {
+  return qv::World{[&env](const char* name) -> std::optional<std::string_view> {
+                     const auto it = env.find(name);
+                     if (it == env.end()) return std::nullopt;
+                     return std::string_view(it->second);
+                   },
+                   "/tmp/qv-no-such-dir/default.sock", -1, -1, -1};
+}
+
 class SessionTest : public IpcSocketTest {};
 
 TEST_F(SessionTest, HundredOperationsMatchOneShotRunsAndAskThePortOnce) {
   Standin standin({}, {}, socket_);
   const std::map<std::string, std::string> env = {{"QV_IPC_SOCKET", socket_}, {"QV_API_KEY", "k-123"}};
-  const qv::World world{[&env](const char* name) -> std::optional<std::string_view> {
-                          const auto it = env.find(name);
-                          if (it == env.end()) return std::nullopt;
-                          return std::string_view(it->second);
-                        },
-                        "/tmp/qv-no-such-dir/default.sock", -1, -1, -1};
+  const qv::World world = world_of(env);
   qv::Session session(world, qv::DebugTrace{});
 
   const std::vector<Words> all = operations();
@@ -117,12 +122,7 @@ TEST_F(SessionTest, HundredOperationsMatchOneShotRunsAndAskThePortOnce) {
 TEST_F(SessionTest, ConcurrentOperationsKeepTheirOwnOutcomes) {
   Standin standin({}, {}, socket_);
   const std::map<std::string, std::string> env = {{"QV_IPC_SOCKET", socket_}};
-  const qv::World world{[&env](const char* name) -> std::optional<std::string_view> {
-                          const auto it = env.find(name);
-                          if (it == env.end()) return std::nullopt;
-                          return std::string_view(it->second);
-                        },
-                        "/tmp/qv-no-such-dir/default.sock", -1, -1, -1};
+  const qv::World world = world_of(env);
   qv::Session session(world, qv::DebugTrace{});
   constexpr int kThreads = 8;
   constexpr int kEach = 10;
