@@ -11,11 +11,12 @@ cli=build/qv-cli
 standin=build/qv-standin
 log=$(mktemp)
 out=$(mktemp)
+items=$(mktemp)
 export QV_STANDIN_EXPECT_KEY=demo-key  # the stand-in reports whether the bearer key matched
 
 "$standin" >"$out" 2>"$log" &
 standin_pid=$!
-trap 'kill "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null; rm -f "$log" "$out"' EXIT
+trap 'kill "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null; rm -f "$log" "$out" "$items"' EXIT
 for _ in $(seq 50); do
   grep -q '^port=' "$out" && break
   kill -0 "$standin_pid" 2>/dev/null || { echo "demo: the stand-in did not start:" >&2; cat "$log" >&2; exit 1; }
@@ -42,6 +43,10 @@ run "$cli" env clear-cache --env-id 5 --cookie false
 run "$cli" login --api-id my-id --api-key demo-key
 run "$cli" env clear-cache --json-data '[]'
 run "$cli" --port 1 status
+# Many operations in one run: one JSON Lines item each in, one record each out, in order.
+printf '%s\n' '["env","status","--env-id","1"]' '{"id":"b","args":["env","status","--env-id","2"]}' \
+  '["env","sart"]' >"$items"
+run "$cli" --batch "$items" --jobs 2
 
 printf '\nwhat the stand-in logged:\n'
 cat "$log"
