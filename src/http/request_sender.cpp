@@ -20,11 +20,13 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/optional/optional.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "http/arriving_body.hpp"
+#include "http/content_coding.hpp"
+#include "http/response_head.hpp"
 #include "common/escape.hpp"
 #include "net/stream.hpp"
 #include "common/utf8.hpp"
@@ -38,8 +40,11 @@ namespace http = beast::http;
 
 // Longer limits count as none: clock deadlines are 64-bit nanoseconds and overflow near 292 years.
 constexpr std::uint64_t kMaxLimitSeconds = 100ULL * 366 * 24 * 60 * 60;
-// Room for any sane response head; the body itself has no size limit.
-constexpr std::uint32_t kHeaderLimitBytes = 1024 * 1024;
+// The head's limit; also the longest chunk line or trailer taken. The body has no size limit.
+constexpr std::uint32_t kHeaderLimitBytes = kHeadLimitBytes;
+// Bodies up to this size are copied behind the head and written with it; larger ones are
+// written from where they are, so the request's body is held once.
+constexpr std::size_t kJoinedBodyBytes = 64 * 1024;
 // Each read asks for this much: a large answer arrives in few system calls.
 constexpr std::size_t kReadBytes = 256 * 1024;
 // The longest header value the request writer can carry ("field value too large" beyond).
@@ -47,13 +52,15 @@ constexpr std::size_t kMaxHeaderValueBytes = std::numeric_limits<std::uint16_t>:
 
 // A failure is reported as one line meant for debugging:
 //   qvhttp error: RequestError(kind=<kind>, url="<url>", cause=<cause>)
-// <kind>: connect, timeout, write, read of the head, read of the body, protocol,
+// <kind>: connect, timeout, write, read of the head, read of the body, protocol, decode,
 //         invalid header value, internal.
 // <cause>:
 //   OsError(code=<n>, text="<text>")                       system and generic error categories
 //   ProtocolError(category="<name>", code=<n>, text="<text>")  any other category (parser, stream)
 //   Deadline(seconds=<limit>, phase="<phase>")              the time limit passed in <phase>
 //   InvalidHeaderValue(header="<name>")                     the value itself is never shown
+//   UnsupportedCoding(field="<name>", coding="<coding>")    a body coded in a way we cannot undo
+//   DecodeError(coding="<coding>", text="<text>")           compressed data that does not decode
 //   Exception(text="<what>")                                anything unexpected
 // Quoted text escapes " and \ and writes control bytes as \xHH, so the dump stays on one line.
 constexpr std::string_view kClientName = "qvhttp";
@@ -208,15 +215,17 @@ struct AnswerBody {
 
 using Parser = http::response_parser<AnswerBody>;
 
-// The request as it goes on the wire, and the URL failures name.
+// The request as it goes on the wire, and the URL failures name. The body is the plan's own
+// text, not a copy: a large body is held in memory once.
 struct PreparedRequest {
   std::string url;
-  std::string wire;
+  std::string head;
+  std::string_view body;
 };
 
-std::string serialize(http::request<http::string_body>& request) {
+std::string serialize_head(http::request<http::empty_body>& request) {
   std::string wire;
-  http::request_serializer<http::string_body> serializer(request);
+  http::request_serializer<http::empty_body> serializer(request);
   beast::error_code ec;
   do {
     serializer.next(ec, [&](beast::error_code& visit_ec, const auto& buffers) {
@@ -231,7 +240,7 @@ std::string serialize(http::request<http::string_body>& request) {
   return wire;
 }
 
-// Checks the plan and builds the request bytes; a failure outcome when nothing may be sent.
+// Checks the plan and builds the request head; a failure outcome when nothing may be sent.
 // `key_shown`, when given, stands in the Authorization header in place of the key.
 std::variant<PreparedRequest, RequestOutcome> prepare(std::string_view port_text, const RequestPlan& plan,
                                                       const std::optional<std::string>& api_key,
@@ -249,18 +258,19 @@ std::variant<PreparedRequest, RequestOutcome> prepare(std::string_view port_text
         failure_text("invalid header value", url, R"(InvalidHeaderValue(header="Authorization"))"));
   }
 
-  http::request<http::string_body> request{*verb, target, 11};
+  http::request<http::empty_body> request{*verb, target, 11};
   request.set(http::field::host, host);
   request.set(http::field::content_type, "application/json");
   if (with_key) request.set(http::field::authorization, std::string(kBearer) + std::string(key_shown.value_or(*api_key)));
+  std::string_view body;
   if (plan.body) {
-    request.body() = *plan.body;
+    body = *plan.body;
     request.content_length(plan.body->size());
   } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
     // Methods that normally carry a body say "empty" outright, as common clients do.
     request.content_length(0);
   }
-  return PreparedRequest{url, serialize(request)};
+  return PreparedRequest{url, serialize_head(request), body};
 }
 
 // The phases of an exchange, as failures name them.
@@ -268,6 +278,35 @@ constexpr std::string_view kConnect = "connect";
 constexpr std::string_view kWrite = "write";
 constexpr std::string_view kHead = "read of the head";
 constexpr std::string_view kBody = "read of the body";
+// Not a phase: an answer read whole whose body cannot be decoded.
+constexpr std::string_view kDecode = "decode";
+
+// A head fault in the words of the parser that reads bodies, so every malformed answer is
+// reported in one vocabulary however it was found.
+beast::error_code head_error(HeadFault fault) {
+  switch (fault) {
+    case HeadFault::bad_line_ending: return http::error::bad_line_ending;
+    case HeadFault::bad_version: return http::error::bad_version;
+    case HeadFault::bad_status: return http::error::bad_status;
+    case HeadFault::bad_reason: return http::error::bad_reason;
+    case HeadFault::bad_field: return http::error::bad_field;
+    case HeadFault::bad_value: return http::error::bad_value;
+    case HeadFault::bad_content_length: return http::error::bad_content_length;
+    case HeadFault::bad_transfer_encoding: return http::error::bad_transfer_encoding;
+  }
+  return http::error::bad_version;
+}
+
+// The head the body parser is given: the status line and only the fields that frame the body,
+// written out canonically. The real head was read and checked by our own parser, which takes
+// what the grammar allows and is not bound by the body parser's limits on a field's size.
+std::string framing_head(const ResponseHead& head) {
+  std::string text = "HTTP/" + std::to_string(head.version / 10) + "." + std::to_string(head.version % 10) + " " +
+                     std::to_string(head.status) + " -\r\n";
+  if (head.content_length) text += "Content-Length: " + std::to_string(*head.content_length) + "\r\n";
+  if (head.chunked) text += "Transfer-Encoding: chunked\r\n";
+  return text + "\r\n";
+}
 
 // One exchange on a connected stream: the request written and the head read under the deadline
 // the caller armed, interim (1xx) heads skipped within it, then the body under a fresh deadline
@@ -279,41 +318,31 @@ class Exchange {
   Exchange(Stream& stream, Limit limit, std::string url, const Trace* trace = nullptr)
       : stream_(stream), limit_(limit), url_(std::move(url)), trace_(trace) {}
 
-  RequestOutcome run(const std::string& wire, const Deadline& head_deadline) {
-    if (const StreamStatus sent = stream_.send_all(wire, head_deadline); !sent.ok()) {
+  // `head` and then `body` go out as one request.
+  RequestOutcome run(std::string_view head, std::string_view body, const Deadline& head_deadline) {
+    StreamStatus sent;
+    if (body.size() <= kJoinedBodyBytes) {
+      // One write: a small body sent on its own would wait for the head's acknowledgement.
+      std::string wire;
+      wire.reserve(head.size() + body.size());
+      wire.append(head).append(body);
+      sent = stream_.send_all(wire, head_deadline);
+    } else {
+      sent = stream_.send_all(head, head_deadline);
+      if (sent.ok()) sent = stream_.send_all(body, head_deadline);
+    }
+    if (!sent.ok()) {
+      // A server may answer and close without taking the whole request (a body too large for
+      // it, a missing key): its answer is already on the way, and a complete one is the outcome.
+      if (sent.kind == StreamStatus::Kind::os_error) {
+        trace("request not written whole, reading what the server sent");
+        RequestOutcome early = read_answer(head_deadline);
+        if (!early.failed) return early;
+      }
       return failure(kWrite, sent);
     }
     trace("request written after " + since_start());
-    // Interim heads carry no body; the final head follows them on the same stream.
-    for (;;) {
-      new_parser();
-      if (auto failed = read_until(&Parser::is_header_done, head_deadline, kHead)) return std::move(*failed);
-      const unsigned status = parser_->get().result_int();
-      if (status / 100 != 1) break;
-      if (status == 101) {
-        // A switch of protocols answers an upgrade request; this client never sends one.
-        return RequestOutcome::failure(failure_text(
-            "protocol", url_,
-            R"(ProtocolError(category="qvhttp", code=101, text="switching protocols without an upgrade request"))"));
-      }
-    }
-    const auto& head = parser_->get();
-    trace("answer: HTTP/" + std::to_string(head.version() / 10) + "." + std::to_string(head.version() % 10) + " " +
-          std::to_string(head.result_int()) + " " + escape_bytes(head.reason(), 200) + ", " +
-          std::to_string(std::distance(head.begin(), head.end())) + " headers, after " + since_start());
-    const unsigned final_status = head.result_int();
-    std::string reason = decode_utf8_lossy(head.reason());
-    for (char& c : reason) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    }
-    const Deadline body_deadline = Deadline::after(limit_);
-    if (auto failed = read_body(body_deadline)) return std::move(*failed);
-    ByteBuffer text = std::move(parser_->get().body()).finish();
-    trace("answer: body " + std::to_string(text.size()) + " bytes, complete after " + since_start());
-    RequestOutcome outcome = RequestOutcome::response(std::move(text));
-    outcome.status = final_status;
-    outcome.reason = std::move(reason);
-    return outcome;
+    return read_answer(head_deadline);
   }
 
   void trace(const std::string& text) const {
@@ -343,6 +372,104 @@ class Exchange {
     return RequestOutcome::failure(failure_text(malformed ? "protocol" : phase, url_, describe(ec)));
   }
 
+  RequestOutcome decode_failure(std::string_view cause) {
+    return RequestOutcome::failure(failure_text(kDecode, url_, std::string(cause)));
+  }
+
+  // The answer: interim heads skipped, the final head, its body read and decoded.
+  RequestOutcome read_answer(const Deadline& head_deadline) {
+    ResponseHead head;
+    // Interim heads carry no body; the final head follows them on the same stream.
+    for (;;) {
+      auto got = read_head(head_deadline);
+      if (auto* failed = std::get_if<RequestOutcome>(&got)) return std::move(*failed);
+      head = std::move(std::get<ResponseHead>(got));
+      if (head.status / 100 != 1) break;
+      if (head.status == 101) {
+        // A switch of protocols answers an upgrade request; this client never sends one.
+        return RequestOutcome::failure(failure_text(
+            "protocol", url_,
+            R"(ProtocolError(category="qvhttp", code=101, text="switching protocols without an upgrade request"))"));
+      }
+    }
+    trace("answer: HTTP/" + std::to_string(head.version / 10) + "." + std::to_string(head.version % 10) + " " +
+          std::to_string(head.status) + " " + escape_bytes(head.reason, 200) + ", " +
+          std::to_string(head.fields.size()) + " headers, after " + since_start());
+    std::string reason = decode_utf8_lossy(head.reason);
+    for (char& c : reason) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+
+    new_parser();
+    const std::string framing = framing_head(head);
+    beast::error_code ec;
+    parser_->put(net::buffer(framing.data(), framing.size()), ec);
+    if (ec || !parser_->is_header_done()) return failure(kHead, ec ? ec : beast::error_code(http::error::bad_version));
+
+    // A coding we cannot undo is refused before its body is waited for; a message without a
+    // body has nothing to undo.
+    std::vector<Coding> codings;
+    for (const ResponseHead::AppliedCoding& applied : head.codings) {
+      const std::optional<Coding> coding = coding_named(applied.name);
+      if (!coding && !parser_->is_done()) {
+        return decode_failure("UnsupportedCoding(field=" + quote(applied.field) + ", coding=" + quote(applied.name) + ")");
+      }
+      if (coding && *coding != Coding::identity) codings.push_back(*coding);
+    }
+
+    const Deadline body_deadline = Deadline::after(limit_);
+    if (auto failed = read_body(body_deadline)) return std::move(*failed);
+    ByteBuffer text;
+    if (codings.empty()) {
+      text = std::move(parser_->get().body()).finish();
+    } else {
+      ByteBuffer bytes = std::move(parser_->get().body()).finish_bytes();
+      trace("answer: " + std::to_string(bytes.size()) + " bytes before decoding");
+      // Undone in the reverse of the order they were applied.
+      for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
+        ByteBuffer decoded;
+        if (auto failed = decode_coding(*coding, bytes.view(), decoded)) {
+          return decode_failure("DecodeError(coding=" + quote(failed->coding) + ", text=" + quote(failed->text) + ")");
+        }
+        bytes = std::move(decoded);
+      }
+      text = as_valid_utf8(std::move(bytes));
+    }
+    trace("answer: body " + std::to_string(text.size()) + " bytes, complete after " + since_start());
+    RequestOutcome outcome = RequestOutcome::response(std::move(text));
+    outcome.status = head.status;
+    outcome.reason = std::move(reason);
+    return outcome;
+  }
+
+  // Reads until a whole head is buffered (at most kHeadLimitBytes, whatever its lines' lengths)
+  // and parses it; the bytes after it stay in the buffer for the body.
+  std::variant<ResponseHead, RequestOutcome> read_head(const Deadline& deadline) {
+    std::size_t scanned = 0;
+    for (;;) {
+      const std::string_view buffered = buffer_ ? std::string_view(buffer_.get() + begin_, end_ - begin_) : std::string_view();
+      const std::size_t end = find_head_end(buffered, scanned);
+      if (end != std::string_view::npos && end <= kHeadLimitBytes) {
+        auto parsed = parse_response_head(buffered.substr(0, end));
+        begin_ += end;
+        if (const auto* fault = std::get_if<HeadFault>(&parsed)) return failure(kHead, head_error(*fault));
+        return std::get<ResponseHead>(std::move(parsed));
+      }
+      if (end != std::string_view::npos || buffered.size() >= kHeadLimitBytes || !make_room()) {
+        return failure(kHead, beast::error_code(http::error::header_limit));
+      }
+      scanned = buffered.size();
+
+      const StreamStatus got = stream_.receive_some(buffer_.get() + end_, capacity_ - end_, deadline);
+      if (got.kind == StreamStatus::Kind::end_of_input) {
+        return failure(kHead, beast::error_code(buffered.empty() ? http::error::end_of_stream
+                                                                 : http::error::partial_message));
+      }
+      if (!got.ok()) return failure(kHead, got);
+      end_ += got.bytes;
+    }
+  }
+
   void new_parser() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimitBytes);
@@ -362,26 +489,6 @@ class Exchange {
       if (used == 0) break;
     }
     return std::nullopt;
-  }
-
-  // Feeds the parser from the buffer and reads more until `done` holds; a failure otherwise.
-  std::optional<RequestOutcome> read_until(bool (Parser::*done)() const, const Deadline& deadline,
-                                           std::string_view phase) {
-    for (;;) {
-      if (auto failed = feed(done, phase)) return failed;
-      if (((*parser_).*done)()) return std::nullopt;
-      if (!make_room()) return failure(phase, beast::error_code(http::error::header_limit));
-
-      const StreamStatus got = stream_.receive_some(buffer_.get() + end_, capacity_ - end_, deadline);
-      if (got.kind == StreamStatus::Kind::end_of_input) {
-        beast::error_code ec = http::error::end_of_stream;
-        if (parser_->got_some()) parser_->put_eof(ec);
-        if (ec) return failure(phase, ec);
-        continue;  // a message that runs to the close is complete
-      }
-      if (!got.ok()) return failure(phase, got);
-      end_ += got.bytes;
-    }
   }
 
   // The body. What came with the head goes through the parser; the rest is read straight into
@@ -500,9 +607,8 @@ void trace_request_head(const std::function<void(std::string_view)>& trace, std:
   auto shown = prepare(std::to_string(port), plan, api_key, kRedactedKey, url);
   const auto* request = std::get_if<PreparedRequest>(&shown);
   if (request == nullptr) return;
-  std::string_view wire = request->wire;
-  const std::size_t head_end = wire.find("\r\n\r\n");
-  std::string_view head = wire.substr(0, head_end);
+  std::string_view head = request->head;
+  head = head.substr(0, head.find("\r\n\r\n"));
   while (!head.empty()) {
     const std::size_t end = head.find("\r\n");
     const std::string_view line = head.substr(0, end);
@@ -510,8 +616,7 @@ void trace_request_head(const std::function<void(std::string_view)>& trace, std:
     if (end == std::string_view::npos) break;
     head.remove_prefix(end + 2);
   }
-  const std::size_t body = head_end == std::string_view::npos ? 0 : wire.size() - head_end - 4;
-  trace("request: body " + std::to_string(body) + " bytes");
+  trace("request: body " + std::to_string(request->body.size()) + " bytes");
 }
 
 Limit limit_of(const HttpClient& client) {
@@ -539,7 +644,7 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     Stream stream;
     const StreamStatus connected = stream.connect_loopback(port, head_deadline);
     Exchange exchange(stream, limit, request.url, &client.trace);
-    if (connected.ok()) return exchange.run(request.wire, head_deadline);
+    if (connected.ok()) return exchange.run(request.head, request.body, head_deadline);
     // A reset here means the connection was made and then dropped: the exchange was already
     // past connecting, so the failure is the write's, as when the reset comes a moment later.
     const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
@@ -555,7 +660,12 @@ RequestOutcome render_request(std::string_view port_text, const RequestPlan& pla
   try {
     auto prepared = prepare(port_text, plan, api_key, kRedactedKey, url);
     if (auto* stopped = std::get_if<RequestOutcome>(&prepared)) return std::move(*stopped);
-    return RequestOutcome::response(std::move(std::get<PreparedRequest>(prepared).wire));
+    PreparedRequest& request = std::get<PreparedRequest>(prepared);
+    ByteBuffer wire;
+    wire.reserve(request.head.size() + request.body.size());
+    wire.append(request.head);
+    wire.append(request.body);
+    return RequestOutcome::response(std::move(wire));
   } catch (const std::exception& e) {
     return RequestOutcome::failure(failure_text("internal", url, "Exception(text=" + quote(e.what()) + ")"));
   }
@@ -566,7 +676,7 @@ RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::millise
                                       const std::optional<std::string>& api_key) {
   return guarded(port, plan, api_key, [&](const PreparedRequest& request) {
     Stream stream = Stream::borrow(fd);
-    return Exchange(stream, limit, request.url).run(request.wire, Deadline::after(limit));
+    return Exchange(stream, limit, request.url).run(request.head, request.body, Deadline::after(limit));
   });
 }
 
