@@ -641,10 +641,14 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     }
     if (client.trace) trace_request_head(client.trace, port, plan, api_key);
     const Deadline head_deadline = Deadline::after(limit);
+    const Limit connect_limit = limit && client.connect_limit && *client.connect_limit < *limit ? client.connect_limit : limit;
     Stream stream;
-    const StreamStatus connected = stream.connect_loopback(port, head_deadline);
+    const StreamStatus connected = stream.connect_loopback(port, Deadline::after(connect_limit));
     Exchange exchange(stream, limit, request.url, &client.trace);
     if (connected.ok()) return exchange.run(request.head, request.body, head_deadline);
+    if (connected.kind == StreamStatus::Kind::timed_out && connect_limit) {
+      return RequestOutcome::failure(failure_text("timeout", request.url, deadline(*connect_limit, kConnect)));
+    }
     // A reset here means the connection was made and then dropped: the exchange was already
     // past connecting, so the failure is the write's, as when the reset comes a moment later.
     const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
