@@ -23,7 +23,11 @@ DispatchResult plan_request(const Invocation& inv) {
     plan.path = std::move(path.value());
   }
   // Only env and cloudphone send a body with GET; the other groups drop it.
-  if (!(inv.group->get_drops_body && command.method == "GET")) plan.body = write_json(body.value());
+  if (!(inv.group->get_drops_body && command.method == "GET")) {
+    // A body from given text is about its size: room for it (and a little more) is taken at once.
+    const std::size_t given = inv.cli.json_data ? inv.cli.json_data->size() : 0;
+    plan.body = write_json(body.value(), given + given / 16);
+  }
   return plan;
 }
 
