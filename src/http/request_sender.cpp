@@ -20,6 +20,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/optional/optional.hpp>
 #include <boost/system/error_code.hpp>
@@ -392,6 +393,8 @@ class Exchange {
             R"(ProtocolError(category="qvhttp", code=101, text="switching protocols without an upgrade request"))"));
       }
     }
+    // A head without a reason phrase is given the usual one for its status, as it always was.
+    if (head.reason.empty()) head.reason = std::string(http::obsolete_reason(static_cast<http::status>(head.status)));
     trace("answer: HTTP/" + std::to_string(head.version / 10) + "." + std::to_string(head.version % 10) + " " +
           std::to_string(head.status) + " " + escape_bytes(head.reason, 200) + ", " +
           std::to_string(head.fields.size()) + " headers, after " + since_start());

@@ -661,9 +661,11 @@ TEST(HttpHeads, LenientWhereAllowedStrictWhereAmbiguous) {
     std::string reason = {};
   } cases[] = {
       {"bare LF line ends", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", false, "ok", "OK"},
-      {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", false, "ok"},
-      {"no reason phrase after the blank", "HTTP/1.1 201 \r\nContent-Length: 2\r\n\r\nok", false, "ok"},
-      {"bare LF, no reason, chunked", "HTTP/1.1 200\nTransfer-Encoding: chunked\n\n2\r\nok\r\n0\r\n\r\n", false, "ok"},
+      // Without a reason phrase the status's usual one stands in (for --fail's message).
+      {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", false, "ok", "OK"},
+      {"no reason phrase after the blank", "HTTP/1.1 201 \r\nContent-Length: 2\r\n\r\nok", false, "ok", "Created"},
+      {"bare LF, no reason, chunked", "HTTP/1.1 404\nTransfer-Encoding: chunked\n\n2\r\nok\r\n0\r\n\r\n", false, "ok",
+       "Not Found"},
       {"a header line of 100 KiB", "HTTP/1.1 200 OK\r\n" + long_line + "Content-Length: 2\r\n\r\nok", false, "ok", "OK"},
       {"a head of nearly 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(10) + "Content-Length: 2\r\n\r\nok", false, "ok", "OK"},
       {"a head over 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(11) + "Content-Length: 2\r\n\r\nok",
