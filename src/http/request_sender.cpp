@@ -16,12 +16,12 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/status.hpp>
-#include <boost/beast/http/empty_body.hpp>
 #include <boost/optional/optional.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -182,39 +182,34 @@ std::string request_target(std::string_view path) {
 
 using Limit = std::optional<std::chrono::milliseconds>;
 
-// The parser's view of the answer's body: whatever it decodes goes to the ArrivingBody.
-struct AnswerBody {
-  using value_type = ArrivingBody;
+// The parser that frames the body: it is given only the framing head our own head parser wrote,
+// and keeps no fields, so chunk trailers of any size (within the line limit) are read and
+// dropped. Whatever it decodes goes to the ArrivingBody.
+class Parser : public http::basic_parser<false> {
+ public:
+  ArrivingBody& body() { return body_; }
 
-  class reader {
-   public:
-    template <bool isRequest, class Fields>
-    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+ private:
+  void on_request_impl(http::verb, std::string_view, std::string_view, int, beast::error_code&) override {}
+  void on_response_impl(int, std::string_view, int, beast::error_code&) override {}
+  void on_field_impl(http::field, std::string_view, std::string_view, beast::error_code&) override {}
+  void on_header_impl(beast::error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
+    body_.expect(length ? std::optional<std::uint64_t>(*length) : std::nullopt);
+  }
+  std::size_t on_body_impl(std::string_view data, beast::error_code&) override {
+    body_.append(data.data(), data.size());
+    return data.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, std::string_view, beast::error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view data, beast::error_code&) override {
+    body_.append(data.data(), data.size());
+    return data.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
 
-    void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
-      body_.expect(length ? std::optional<std::uint64_t>(*length) : std::nullopt);
-      ec = {};
-    }
-
-    template <class ConstBufferSequence>
-    std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
-      std::size_t n = 0;
-      for (const auto buffer : beast::buffers_range_ref(buffers)) {
-        body_.append(static_cast<const char*>(buffer.data()), buffer.size());
-        n += buffer.size();
-      }
-      ec = {};
-      return n;
-    }
-
-    void finish(beast::error_code& ec) { ec = {}; }
-
-   private:
-    value_type& body_;
-  };
+  ArrivingBody body_;
 };
-
-using Parser = http::response_parser<AnswerBody>;
 
 // The request as it goes on the wire, and the URL failures name. The body is the plan's own
 // text, not a copy: a large body is held in memory once.
@@ -424,9 +419,9 @@ class Exchange {
     if (auto failed = read_body(body_deadline)) return std::move(*failed);
     ByteBuffer text;
     if (codings.empty()) {
-      text = std::move(parser_->get().body()).finish();
+      text = std::move(parser_->body()).finish();
     } else {
-      ByteBuffer bytes = std::move(parser_->get().body()).finish_bytes();
+      ByteBuffer bytes = std::move(parser_->body()).finish_bytes();
       trace("answer: " + std::to_string(bytes.size()) + " bytes before decoding");
       // Undone in the reverse of the order they were applied.
       for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
@@ -499,7 +494,7 @@ class Exchange {
   std::optional<RequestOutcome> read_body(const Deadline& deadline) {
     if (auto failed = feed(&Parser::is_done, kBody)) return failed;
     if (parser_->is_done()) return std::nullopt;
-    ArrivingBody& body = parser_->get().body();
+    ArrivingBody& body = parser_->body();
     if (parser_->chunked()) return read_chunked(body, deadline);
 
     // A plain body is its own bytes: up to the declared length, or else up to the close.

@@ -379,6 +379,7 @@ TEST(HttpLargeAnswers, ChunkFramingSplitAcrossReads) {
       {"size line and CRLF cut", {"5\r\nhel", "lo\r", "\n1", "0\r\n0123456789abcdef\r\n0\r", "\n\r\n"},
        "hello0123456789abcdef"},
       {"extension and trailer", {"5;name=va", "lue\r\nhello\r\n0\r\nX-Tr", "ailer: 1\r\n\r\n"}, "hello"},
+      {"trailer of 100 KiB", {"2\r\nok\r\n0\r\nX-Big: " + std::string(100 * 1024, 't'), "\r\n\r\n"}, "ok"},
       {"bytes after the last chunk", {"3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200 OK\r\n"}, "abc"},
       {"character cut between chunks", {"2\r\nx\xC3\r\n", "1\r\n\xA9\r\n0\r\n\r\n"}, "x\xC3\xA9"},
       {"invalid byte in a late chunk", {"11170\r\n" + big, "\r\n1\r\n\xFF\r\n0\r\n\r\n"}, big + "\xEF\xBF\xBD"},
