@@ -34,12 +34,12 @@ struct RequestOutcome {
 // The prepared client. `limit` empty means no time limit (a --timeout too large for the clock).
 struct HttpClient {
   std::optional<std::chrono::seconds> limit;
-  // When set, connecting alone must end within this (shorter than `limit`: the time left of a
-  // --wait); the request, once connected, keeps `limit`.
-  std::optional<std::chrono::milliseconds> connect_limit = {};
   // Gets one line per step of the exchange when set (the request head with the key redacted,
   // phase times, the answer's status line and sizes); never the key.
   std::function<void(std::string_view)> trace = {};
+  // When set, connecting alone must end within this (shorter than `limit`: the time left of a
+  // --wait); the request, once connected, keeps `limit`.
+  std::optional<std::chrono::milliseconds> connect_limit = {};
 };
 
 // Maps --timeout seconds to a client; never overflows.
