@@ -7,11 +7,12 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <limits>
 #include <memory>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_range.hpp>
