@@ -7,9 +7,9 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
