@@ -14,14 +14,20 @@ constexpr std::uint64_t kLongestWaitSeconds = 10ULL * 366 * 24 * 60 * 60;
 }  // namespace
 
 RetryBackoff::RetryBackoff(std::uint64_t seconds)
-    : deadline_(Clock::now() + std::chrono::seconds(std::min(seconds, kLongestWaitSeconds))) {}
+    : waiting_(seconds > 0), deadline_(Clock::now() + std::chrono::seconds(std::min(seconds, kLongestWaitSeconds))) {}
 
 bool RetryBackoff::pause() {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-  if (left.count() <= 0) return false;
-  std::this_thread::sleep_for(std::min(next_, left));
+  if (left <= kShortestTry) return false;
+  std::this_thread::sleep_for(std::min(next_, left - kShortestTry));
   next_ = std::min(next_ * 2, kLongestPause);
   return true;
+}
+
+std::chrono::milliseconds RetryBackoff::try_limit(std::chrono::milliseconds usual) const {
+  if (!waiting_) return usual;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+  return std::min(usual, std::max(left, kShortestTry));
 }
 
 }  // namespace qv

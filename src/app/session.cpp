@@ -124,7 +124,8 @@ Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backo
   for (;;) {
     const std::optional<std::string_view> env_port = world_.env("QV_PORT");
     if (!(env_port && parse_port_text(*env_port))) ++ipc_questions_;
-    const PortDiscovery found = discover_port(std::nullopt, env_port, ipc_socket_path(world_));
+    const PortDiscovery found =
+        discover_port(std::nullopt, env_port, ipc_socket_path(world_), backoff.try_limit(kIpcLimit));
     for (const std::string& note : found.notes) trace.line("port discovery: " + note);
     if (found.port || !found.may_pass_later || !backoff.pause()) {
       trace.line("port discovery: took " + ms_since(start));
@@ -161,10 +162,15 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   const Request& wire = std::get<Request>(built);
 
   // Only a refused connection is tried again: not a byte of the request has left then.
-  RequestOutcome request = send_request(client, *port.port, wire);
+  // Under --wait, connecting is part of waiting for the application: it ends with the wait.
+  const auto attempt = [&] {
+    if (client.limit) client.connect_limit = backoff.try_limit(*client.limit);
+    return send_request(client, *port.port, wire);
+  };
+  RequestOutcome request = attempt();
   while (request.refused() && backoff.pause()) {
     trace.line("connection refused, trying again (--wait)");
-    request = send_request(client, *port.port, wire);
+    request = attempt();
   }
   if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
   Outcome out = from_request(std::move(request));

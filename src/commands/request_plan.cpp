@@ -30,7 +30,12 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
     plan.path = std::move(path.value());
   }
   // Only env and cloudphone send a body with GET; the other groups drop it.
-  if (!(inv.group->get_drops_body && command.method == "GET")) plan.body = write_json(body.value());
+  if (!(inv.group->get_drops_body && command.method == "GET")) {
+    // A body from given text (--json-data or --json-file) is about its size: room for it (and a
+    // little more) is taken at once.
+    const std::size_t given = ctx.json_data ? ctx.json_data->size() : 0;
+    plan.body = write_json(body.value(), given + given / 16);
+  }
   return plan;
 }
 

@@ -97,7 +97,7 @@ std::string json_error_text(const Json::exception& e) {
   return std::string(text);
 }
 
-std::string write_json(const Json& value) {
+std::string write_json(const Json& value, std::size_t size_hint) {
   // The library's writer recurses once per nesting level, so a deeply nested --json-data
   // (a single argument may hold hundreds of thousands of brackets) would overflow the stack.
   // Arrays and objects are walked here with an explicit stack; only scalars and keys go
@@ -108,10 +108,15 @@ std::string write_json(const Json& value) {
     bool first;
   };
   std::string out;
+  out.reserve(size_hint);
   std::vector<Frame> stack;
-  const auto write_scalar = [&out](const Json& scalar) {
+  // Scalars are written straight onto the end of the text: a large string value is never held
+  // a second time on its way there.
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                            Json::error_handler_t::replace);
+  const auto write_scalar = [&writer](const Json& scalar) {
     // Invalid UTF-8 in a string is replaced rather than thrown on; non-ASCII stays UTF-8.
-    out += scalar.dump(-1, ' ', false, Json::error_handler_t::replace);
+    writer.dump(scalar, false, false, 0);
   };
   const auto visit = [&](const Json& v) {
     if (!v.is_array() && !v.is_object()) return write_scalar(v);

@@ -17,8 +17,11 @@ using Json = nlohmann::json;
 // "parse error at line 1, column 1: syntax error while parsing value - ...".
 std::string json_error_text(const Json::exception& e);
 
-// Compact text, keys in byte order at every level. Never throws.
-std::string write_json(const Json& value);
+// Compact text, keys in byte order at every level. Never throws (but for memory).
+// `size_hint`: room reserved up front, when the caller knows about how long the text will be
+// (a body from given JSON text is about as long as that text), so a large text is not grown by
+// doubling.
+std::string write_json(const Json& value, std::size_t size_hint = 0);
 
 // No option: nothing. Otherwise one JSON value of any kind, or
 // "invalid JSON for --json-data: <e>". A repeated key: the last one wins.

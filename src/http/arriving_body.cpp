@@ -73,6 +73,16 @@ void ArrivingBody::check_new_bytes() {
   if (unchecked.size() - valid >= 4) invalid_ = true;
 }
 
+ByteBuffer ArrivingBody::finish_bytes() && {
+  bytes_.truncate(decoded_);
+  return std::move(bytes_);
+}
+
+ByteBuffer as_valid_utf8(ByteBuffer bytes) {
+  if (is_valid_utf8(bytes.view())) return bytes;
+  return ByteBuffer(decode_utf8_lossy(bytes.view()));
+}
+
 ByteBuffer ArrivingBody::finish() && {
   bytes_.truncate(decoded_);
   const std::string_view rest = bytes_.view().substr(checked_);

@@ -47,6 +47,9 @@ class ArrivingBody {
   // The whole body, raw leftovers dropped, as valid UTF-8: a valid body (the normal case) is
   // handed on as it is; only one with invalid sequences is rebuilt with U+FFFD.
   ByteBuffer finish() &&;
+  // The whole body as it came, raw leftovers dropped, bytes unchecked: for a compressed body,
+  // whose text only decoding brings out.
+  ByteBuffer finish_bytes() &&;
 
  private:
   void check_new_bytes();
@@ -60,5 +63,9 @@ class ArrivingBody {
   bool invalid_ = false;
   std::optional<std::uint64_t> declared_;
 };
+
+// Bytes as answer text: valid UTF-8 (the normal case) is handed on as it is; only text with
+// invalid sequences is rebuilt with U+FFFD.
+ByteBuffer as_valid_utf8(ByteBuffer bytes);
 
 }  // namespace qv

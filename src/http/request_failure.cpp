@@ -52,6 +52,12 @@ struct CauseText {
   std::string operator()(const cause::InvalidHeaderValue& c) const {
     return "InvalidHeaderValue(header=" + quote(c.header) + ")";
   }
+  std::string operator()(const cause::UnsupportedCoding& c) const {
+    return "UnsupportedCoding(field=" + quote(c.field) + ", coding=" + quote(c.coding) + ")";
+  }
+  std::string operator()(const cause::DecodeError& c) const {
+    return "DecodeError(coding=" + quote(c.coding) + ", text=" + quote(c.text) + ")";
+  }
   std::string operator()(const cause::Exception& c) const { return "Exception(text=" + quote(c.text) + ")"; }
   std::string operator()(const cause::UnsupportedMethod& c) const { return "UnsupportedMethod(method=" + quote(c.method) + ")"; }
 };
@@ -76,6 +82,7 @@ std::string_view kind_name(FailureKind kind) {
     case FailureKind::read_head: return "read of the head";
     case FailureKind::read_body: return "read of the body";
     case FailureKind::protocol: return "protocol";
+    case FailureKind::decode: return "decode";
     case FailureKind::invalid_header_value: return "invalid header value";
     case FailureKind::internal: return "internal";
     case FailureKind::unsupported_method: return "unsupported method";

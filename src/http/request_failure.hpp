@@ -22,6 +22,7 @@ enum class FailureKind : std::uint8_t {
   read_head,
   read_body,
   protocol,
+  decode,  // an answer read whole whose body cannot be undone
   invalid_header_value,
   internal,
   unsupported_method,  // a route with a method the client cannot send: an internal inconsistency
@@ -47,6 +48,14 @@ struct Deadline {  // the time limit passed
 struct InvalidHeaderValue {  // the value itself is never kept
   std::string header;
 };
+struct UnsupportedCoding {  // a body coded in a way we cannot undo
+  std::string field;
+  std::string coding;
+};
+struct DecodeError {  // compressed data that does not decode
+  std::string coding;
+  std::string text;
+};
 struct Exception {  // anything unexpected
   std::string text;
 };
@@ -56,7 +65,8 @@ struct UnsupportedMethod {
 }  // namespace cause
 
 using FailureCause = std::variant<cause::OsError, cause::ProtocolError, cause::Deadline, cause::InvalidHeaderValue,
-                                  cause::Exception, cause::UnsupportedMethod>;
+                                  cause::UnsupportedCoding, cause::DecodeError, cause::Exception,
+                                  cause::UnsupportedMethod>;
 
 struct RequestFailure {
   FailureKind kind = FailureKind::internal;
@@ -72,6 +82,7 @@ struct RequestFailure {
 //   qvhttp error: RequestError(kind=<kind>, url="<url>", cause=<cause>)
 // <cause>: OsError(code=<n>, text="<text>"), ProtocolError(category="<name>", code=<n>,
 // text="<text>"), Deadline(seconds=<limit>, phase="<phase>"), InvalidHeaderValue(header="<name>"),
+// UnsupportedCoding(field="<name>", coding="<coding>"), DecodeError(coding="<coding>", text="<text>"),
 // Exception(text="<what>"). Quoted text escapes " and \ and writes control bytes as \xHH, so the
 // line stays one line. An unsupported method is reported as "Unsupported HTTP method: <method>".
 std::string failure_message(const RequestFailure& failure);

@@ -7,24 +7,28 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/optional/optional.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "http/arriving_body.hpp"
+#include "http/content_coding.hpp"
+#include "http/response_head.hpp"
 #include "common/escape.hpp"
 #include "net/stream.hpp"
 #include "common/utf8.hpp"
@@ -38,8 +42,11 @@ namespace http = beast::http;
 
 // Longer limits count as none: clock deadlines are 64-bit nanoseconds and overflow near 292 years.
 constexpr std::uint64_t kMaxLimitSeconds = 100ULL * 366 * 24 * 60 * 60;
-// Room for any sane response head; the body itself has no size limit.
-constexpr std::uint32_t kHeaderLimitBytes = 1024 * 1024;
+// The head's limit; also the longest chunk line or trailer taken. The body has no size limit.
+constexpr std::uint32_t kHeaderLimitBytes = kHeadLimitBytes;
+// Bodies up to this size are copied behind the head and written with it; larger ones are
+// written from where they are, so the request's body is held once.
+constexpr std::size_t kJoinedBodyBytes = 64 * 1024;
 // Each read asks for this much: a large answer arrives in few system calls.
 constexpr std::size_t kReadBytes = 256 * 1024;
 // The longest header value the request writer can carry ("field value too large" beyond).
@@ -118,43 +125,38 @@ std::string request_target(std::string_view path) {
 
 using Limit = std::optional<std::chrono::milliseconds>;
 
-// The parser's view of the answer's body: whatever it decodes goes to the ArrivingBody.
-struct AnswerBody {
-  using value_type = ArrivingBody;
+// The parser that frames the body: it is given only the framing head our own head parser wrote,
+// and keeps no fields, so chunk trailers of any size (within the line limit) are read and
+// dropped. Whatever it decodes goes to the ArrivingBody.
+class Parser : public http::basic_parser<false> {
+ public:
+  ArrivingBody& body() { return body_; }
 
-  class reader {
-   public:
-    template <bool isRequest, class Fields>
-    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+ private:
+  void on_request_impl(http::verb, std::string_view, std::string_view, int, beast::error_code&) override {}
+  void on_response_impl(int, std::string_view, int, beast::error_code&) override {}
+  void on_field_impl(http::field, std::string_view, std::string_view, beast::error_code&) override {}
+  void on_header_impl(beast::error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
+    body_.expect(length ? std::optional<std::uint64_t>(*length) : std::nullopt);
+  }
+  std::size_t on_body_impl(std::string_view data, beast::error_code&) override {
+    body_.append(data.data(), data.size());
+    return data.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, std::string_view, beast::error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view data, beast::error_code&) override {
+    body_.append(data.data(), data.size());
+    return data.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
 
-    void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
-      body_.expect(length ? std::optional<std::uint64_t>(*length) : std::nullopt);
-      ec = {};
-    }
-
-    template <class ConstBufferSequence>
-    std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
-      std::size_t n = 0;
-      for (const auto buffer : beast::buffers_range_ref(buffers)) {
-        body_.append(static_cast<const char*>(buffer.data()), buffer.size());
-        n += buffer.size();
-      }
-      ec = {};
-      return n;
-    }
-
-    void finish(beast::error_code& ec) { ec = {}; }
-
-   private:
-    value_type& body_;
-  };
+  ArrivingBody body_;
 };
 
-using Parser = http::response_parser<AnswerBody>;
-
-std::string serialize(http::request<http::string_body>& request) {
+std::string serialize_head(http::request<http::empty_body>& request) {
   std::string wire;
-  http::request_serializer<http::string_body> serializer(request);
+  http::request_serializer<http::empty_body> serializer(request);
   beast::error_code ec;
   do {
     serializer.next(ec, [&](beast::error_code& visit_ec, const auto& buffers) {
@@ -169,6 +171,33 @@ std::string serialize(http::request<http::string_body>& request) {
   return wire;
 }
 
+// A head fault in the words of the parser that reads bodies, so every malformed answer is
+// reported in one vocabulary however it was found.
+beast::error_code head_error(HeadFault fault) {
+  switch (fault) {
+    case HeadFault::bad_line_ending: return http::error::bad_line_ending;
+    case HeadFault::bad_version: return http::error::bad_version;
+    case HeadFault::bad_status: return http::error::bad_status;
+    case HeadFault::bad_reason: return http::error::bad_reason;
+    case HeadFault::bad_field: return http::error::bad_field;
+    case HeadFault::bad_value: return http::error::bad_value;
+    case HeadFault::bad_content_length: return http::error::bad_content_length;
+    case HeadFault::bad_transfer_encoding: return http::error::bad_transfer_encoding;
+  }
+  return http::error::bad_version;
+}
+
+// The head the body parser is given: the status line and only the fields that frame the body,
+// written out canonically. The real head was read and checked by our own parser, which takes
+// what the grammar allows and is not bound by the body parser's limits on a field's size.
+std::string framing_head(const ResponseHead& head) {
+  std::string text = "HTTP/" + std::to_string(head.version / 10) + "." + std::to_string(head.version % 10) + " " +
+                     std::to_string(head.status) + " -\r\n";
+  if (head.content_length) text += "Content-Length: " + std::to_string(*head.content_length) + "\r\n";
+  if (head.chunked) text += "Transfer-Encoding: chunked\r\n";
+  return text + "\r\n";
+}
+
 // One exchange on a connected stream: the request written and the head read under the deadline
 // the caller armed, interim (1xx) heads skipped within it, then the body under a fresh deadline
 // of the same length. The head passes through a read buffer; the body is read into its own room.
@@ -179,39 +208,31 @@ class Exchange {
   Exchange(Stream& stream, Limit limit, std::string url, const Trace* trace = nullptr)
       : stream_(stream), limit_(limit), url_(std::move(url)), trace_(trace) {}
 
-  RequestOutcome run(std::string_view wire, const Deadline& head_deadline) {
-    if (const StreamStatus sent = stream_.send_all(wire, head_deadline); !sent.ok()) {
+  // `head` and then `body` go out as one request.
+  RequestOutcome run(std::string_view head, std::string_view body, const Deadline& head_deadline) {
+    StreamStatus sent;
+    if (body.size() <= kJoinedBodyBytes) {
+      // One write: a small body sent on its own would wait for the head's acknowledgement.
+      std::string wire;
+      wire.reserve(head.size() + body.size());
+      wire.append(head).append(body);
+      sent = stream_.send_all(wire, head_deadline);
+    } else {
+      sent = stream_.send_all(head, head_deadline);
+      if (sent.ok()) sent = stream_.send_all(body, head_deadline);
+    }
+    if (!sent.ok()) {
+      // A server may answer and close without taking the whole request (a body too large for
+      // it, a missing key): its answer is already on the way, and a complete one is the outcome.
+      if (sent.kind == StreamStatus::Kind::os_error) {
+        trace("request not written whole, reading what the server sent");
+        RequestOutcome early = read_answer(head_deadline);
+        if (!early.failed) return early;
+      }
       return failure(Phase::write, sent);
     }
     trace("request written after " + since_start());
-    // Interim heads carry no body; the final head follows them on the same stream.
-    for (;;) {
-      new_parser();
-      if (auto failed = read_until(&Parser::is_header_done, head_deadline, Phase::read_head)) return std::move(*failed);
-      const unsigned status = parser_->get().result_int();
-      if (status / 100 != 1) break;
-      if (status == 101) {
-        // A switch of protocols answers an upgrade request; this client never sends one.
-        return RequestOutcome::failure(
-            failed(FailureKind::protocol, Phase::read_head, url_,
-                   cause::ProtocolError{"qvhttp", 101, "switching protocols without an upgrade request"}));
-      }
-    }
-    const auto& head = parser_->get();
-    trace("answer: HTTP/" + std::to_string(head.version() / 10) + "." + std::to_string(head.version() % 10) + " " +
-          std::to_string(head.result_int()) + " " + escape_bytes(head.reason(), 200) + ", " +
-          std::to_string(std::distance(head.begin(), head.end())) + " headers, after " + since_start());
-    const unsigned final_status = head.result_int();
-    // Shown on one line by --fail: control characters escaped as the trace shows them.
-    std::string reason = escape_controls(decode_utf8_lossy(head.reason()));
-    const Deadline body_deadline = Deadline::after(limit_);
-    if (auto failed = read_body(body_deadline)) return std::move(*failed);
-    ByteBuffer text = std::move(parser_->get().body()).finish();
-    trace("answer: body " + std::to_string(text.size()) + " bytes, complete after " + since_start());
-    RequestOutcome outcome = RequestOutcome::response(std::move(text));
-    outcome.status = final_status;
-    outcome.reason = std::move(reason);
-    return outcome;
+    return read_answer(head_deadline);
   }
 
   void trace(const std::string& text) const {
@@ -243,6 +264,105 @@ class Exchange {
         failed(malformed ? FailureKind::protocol : kind_of(phase), phase, url_, cause_of(ec)));
   }
 
+  // The body came whole but cannot be undone: read as it is, so it fails with the body's phase.
+  RequestOutcome decode_failure(FailureCause why) {
+    return RequestOutcome::failure(failed(FailureKind::decode, Phase::read_body, url_, std::move(why)));
+  }
+
+  // The answer: interim heads skipped, the final head, its body read and decoded.
+  RequestOutcome read_answer(const Deadline& head_deadline) {
+    ResponseHead head;
+    // Interim heads carry no body; the final head follows them on the same stream.
+    for (;;) {
+      auto got = read_head(head_deadline);
+      if (auto* failed = std::get_if<RequestOutcome>(&got)) return std::move(*failed);
+      head = std::move(std::get<ResponseHead>(got));
+      if (head.status / 100 != 1) break;
+      if (head.status == 101) {
+        // A switch of protocols answers an upgrade request; this client never sends one.
+        return RequestOutcome::failure(
+            failed(FailureKind::protocol, Phase::read_head, url_,
+                   cause::ProtocolError{"qvhttp", 101, "switching protocols without an upgrade request"}));
+      }
+    }
+    // A head without a reason phrase is given the usual one for its status, as it always was.
+    if (head.reason.empty()) head.reason = std::string(http::obsolete_reason(static_cast<http::status>(head.status)));
+    trace("answer: HTTP/" + std::to_string(head.version / 10) + "." + std::to_string(head.version % 10) + " " +
+          std::to_string(head.status) + " " + escape_bytes(head.reason, 200) + ", " +
+          std::to_string(head.fields.size()) + " headers, after " + since_start());
+    // Shown on one line by --fail: control characters escaped as the trace shows them.
+    std::string reason = escape_controls(decode_utf8_lossy(head.reason));
+
+    new_parser();
+    const std::string framing = framing_head(head);
+    beast::error_code ec;
+    parser_->put(net::buffer(framing.data(), framing.size()), ec);
+    if (ec || !parser_->is_header_done()) return failure(Phase::read_head, ec ? ec : beast::error_code(http::error::bad_version));
+
+    // A coding we cannot undo is refused before its body is waited for; a message without a
+    // body has nothing to undo.
+    std::vector<Coding> codings;
+    for (const ResponseHead::AppliedCoding& applied : head.codings) {
+      const std::optional<Coding> coding = coding_named(applied.name);
+      if (!coding && !parser_->is_done()) {
+        return decode_failure(cause::UnsupportedCoding{std::string(applied.field), std::string(applied.name)});
+      }
+      if (coding && *coding != Coding::identity) codings.push_back(*coding);
+    }
+
+    const Deadline body_deadline = Deadline::after(limit_);
+    if (auto failed = read_body(body_deadline)) return std::move(*failed);
+    ByteBuffer text;
+    if (codings.empty()) {
+      text = std::move(parser_->body()).finish();
+    } else {
+      ByteBuffer bytes = std::move(parser_->body()).finish_bytes();
+      trace("answer: " + std::to_string(bytes.size()) + " bytes before decoding");
+      // Undone in the reverse of the order they were applied.
+      for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
+        ByteBuffer decoded;
+        if (auto failed = decode_coding(*coding, bytes.view(), decoded)) {
+          return decode_failure(cause::DecodeError{failed->coding, failed->text});
+        }
+        bytes = std::move(decoded);
+      }
+      text = as_valid_utf8(std::move(bytes));
+    }
+    trace("answer: body " + std::to_string(text.size()) + " bytes, complete after " + since_start());
+    RequestOutcome outcome = RequestOutcome::response(std::move(text));
+    outcome.status = head.status;
+    outcome.reason = std::move(reason);
+    return outcome;
+  }
+
+  // Reads until a whole head is buffered (at most kHeadLimitBytes, whatever its lines' lengths)
+  // and parses it; the bytes after it stay in the buffer for the body.
+  std::variant<ResponseHead, RequestOutcome> read_head(const Deadline& deadline) {
+    std::size_t scanned = 0;
+    for (;;) {
+      const std::string_view buffered = buffer_ ? std::string_view(buffer_.get() + begin_, end_ - begin_) : std::string_view();
+      const std::size_t end = find_head_end(buffered, scanned);
+      if (end != std::string_view::npos && end <= kHeadLimitBytes) {
+        auto parsed = parse_response_head(buffered.substr(0, end));
+        begin_ += end;
+        if (const auto* fault = std::get_if<HeadFault>(&parsed)) return failure(Phase::read_head, head_error(*fault));
+        return std::get<ResponseHead>(std::move(parsed));
+      }
+      if (end != std::string_view::npos || buffered.size() >= kHeadLimitBytes || !make_room()) {
+        return failure(Phase::read_head, beast::error_code(http::error::header_limit));
+      }
+      scanned = buffered.size();
+
+      const StreamStatus got = stream_.receive_some(buffer_.get() + end_, capacity_ - end_, deadline);
+      if (got.kind == StreamStatus::Kind::end_of_input) {
+        return failure(Phase::read_head, beast::error_code(buffered.empty() ? http::error::end_of_stream
+                                                                 : http::error::partial_message));
+      }
+      if (!got.ok()) return failure(Phase::read_head, got);
+      end_ += got.bytes;
+    }
+  }
+
   void new_parser() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimitBytes);
@@ -264,32 +384,12 @@ class Exchange {
     return std::nullopt;
   }
 
-  // Feeds the parser from the buffer and reads more until `done` holds; a failure otherwise.
-  std::optional<RequestOutcome> read_until(bool (Parser::*done)() const, const Deadline& deadline,
-                                           Phase phase) {
-    for (;;) {
-      if (auto failed = feed(done, phase)) return failed;
-      if (((*parser_).*done)()) return std::nullopt;
-      if (!make_room()) return failure(phase, beast::error_code(http::error::header_limit));
-
-      const StreamStatus got = stream_.receive_some(buffer_.get() + end_, capacity_ - end_, deadline);
-      if (got.kind == StreamStatus::Kind::end_of_input) {
-        beast::error_code ec = http::error::end_of_stream;
-        if (parser_->got_some()) parser_->put_eof(ec);
-        if (ec) return failure(phase, ec);
-        continue;  // a message that runs to the close is complete
-      }
-      if (!got.ok()) return failure(phase, got);
-      end_ += got.bytes;
-    }
-  }
-
   // The body. What came with the head goes through the parser; the rest is read straight into
   // the body's own room, so each byte is written into memory once.
   std::optional<RequestOutcome> read_body(const Deadline& deadline) {
     if (auto failed = feed(&Parser::is_done, Phase::read_body)) return failed;
     if (parser_->is_done()) return std::nullopt;
-    ArrivingBody& body = parser_->get().body();
+    ArrivingBody& body = parser_->body();
     if (parser_->chunked()) return read_chunked(body, deadline);
 
     // A plain body is its own bytes: up to the declared length, or else up to the close.
@@ -410,15 +510,22 @@ Limit limit_of(const HttpClient& client) {
 
 }  // namespace
 
+std::string Request::wire() const {
+  std::string out;
+  out.reserve(head_.size() + body_.size());
+  out.append(head_).append(body_);
+  return out;
+}
+
 std::string Request::shown_head() const {
-  std::string head = wire_.substr(0, head_size_);
+  std::string head = head_;
   if (key_size_ > 0) head.replace(key_at_, key_size_, kRedactedKey);
   return head;
 }
 
 std::string Request::shown() const {
   std::string out = shown_head();
-  out += body();
+  out += body_;
   return out;
 }
 
@@ -438,22 +545,22 @@ std::variant<Request, RequestFailure> build_request(std::string_view port_text, 
                     cause::InvalidHeaderValue{"Authorization"});
     }
 
-    http::request<http::string_body> request{*verb, target, 11};
+    // Only the head is serialised: the body stays the plan's own text, held once however large.
+    http::request<http::empty_body> request{*verb, target, 11};
     request.set(http::field::host, host);
     request.set(http::field::content_type, "application/json");
     if (with_key) request.set(http::field::authorization, std::string(kBearer) + *api_key);
     if (plan.body) {
-      request.body() = *plan.body;
+      built.body_ = *plan.body;
       request.content_length(plan.body->size());
     } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
       // Methods that normally carry a body say "empty" outright, as common clients do.
       request.content_length(0);
     }
-    built.wire_ = serialize(request);
-    built.head_size_ = built.wire_.size() - request.body().size();
+    built.head_ = serialize_head(request);
     if (with_key) {
       // The header sits after the request line, which has no line breaks of its own.
-      built.key_at_ = built.wire_.find(kAuthorizationLine) + kAuthorizationLine.size();
+      built.key_at_ = built.head_.find(kAuthorizationLine) + kAuthorizationLine.size();
       built.key_size_ = api_key->size();
     }
     return built;
@@ -478,11 +585,16 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     if (client.trace) trace_request_head(client.trace, request);
     const auto began = std::chrono::steady_clock::now();
     const Deadline head_deadline = Deadline::after(limit);
+    const Limit connect_limit = limit && client.connect_limit && *client.connect_limit < *limit ? client.connect_limit : limit;
     Stream stream;
-    const StreamStatus connected = stream.connect_loopback(port, head_deadline);
+    const StreamStatus connected = stream.connect_loopback(port, Deadline::after(connect_limit));
     Exchange exchange(stream, limit, request.url(), &client.trace);
     RequestOutcome outcome = [&] {
-      if (connected.ok()) return exchange.run(request.wire(), head_deadline);
+      if (connected.ok()) return exchange.run(request.head(), request.body(), head_deadline);
+      if (connected.kind == StreamStatus::Kind::timed_out && connect_limit) {
+        return RequestOutcome::failure(failed(FailureKind::timeout, Phase::connect, request.url(),
+                                              cause::Deadline{*connect_limit, Phase::connect}));
+      }
       // A reset here means the connection was made and then dropped: the exchange was already
       // past connecting, so the failure is the write's, as when the reset comes a moment later.
       const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
@@ -512,7 +624,7 @@ RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::millise
   const Request& request = std::get<Request>(built);
   return guarded(request.url(), [&] {
     Stream stream = Stream::borrow(fd);
-    return Exchange(stream, limit, request.url()).run(request.wire(), Deadline::after(limit));
+    return Exchange(stream, limit, request.url()).run(request.head(), request.body(), Deadline::after(limit));
   });
 }
 

@@ -45,6 +45,9 @@ struct HttpClient {
   // Gets one line per step of the exchange when set (the request head with the key redacted,
   // phase times, the answer's status line and sizes); never the key.
   std::function<void(std::string_view)> trace = {};
+  // When set, connecting alone must end within this (shorter than `limit`: the time left of a
+  // --wait); the request, once connected, keeps `limit`.
+  std::optional<std::chrono::milliseconds> connect_limit = {};
 };
 
 // Maps --timeout seconds to a client; never overflows.
@@ -54,13 +57,16 @@ HttpClient make_http_client(std::uint64_t timeout_seconds);
 inline constexpr std::string_view kRedactedKey = "<redacted>";
 
 // The request as it goes on the wire, built once from the plan and the key: request line, headers,
-// blank line, body. Shown anywhere (the trace, a dry run), the key reads kRedactedKey.
+// blank line, body. The head is its own text; the body is a view of the plan's body, not a copy,
+// so the plan must outlive the request. Shown anywhere (the trace, a dry run), the key reads
+// kRedactedKey.
 class Request {
  public:
   const std::string& url() const { return url_; }  // what failures name
-  std::string_view wire() const { return wire_; }
-  std::string_view body() const { return std::string_view(wire_).substr(head_size_); }
-  // The head (up to and including the blank line) and the whole request, with the key redacted.
+  const std::string& head() const { return head_; }  // up to and including the blank line
+  std::string_view body() const { return body_; }
+  std::string wire() const;  // head and body in one text
+  // The head and the whole request, with the key redacted.
   std::string shown_head() const;
   std::string shown() const;
 
@@ -68,8 +74,8 @@ class Request {
   friend std::variant<Request, RequestFailure> build_request(std::string_view, const RequestPlan&,
                                                              const std::optional<std::string>&);
   std::string url_;
-  std::string wire_;
-  std::size_t head_size_ = 0;
+  std::string head_;
+  std::string_view body_;
   std::size_t key_at_ = 0;  // where the key stands in the head; key_size_ 0: no key
   std::size_t key_size_ = 0;
 };
@@ -79,6 +85,8 @@ class Request {
 // carried). `api_key` empty or absent: no Authorization header.
 std::variant<Request, RequestFailure> build_request(std::string_view port_text, const RequestPlan& plan,
                                                     const std::optional<std::string>& api_key);
+// The request would view a plan about to end.
+std::variant<Request, RequestFailure> build_request(std::string_view, RequestPlan&&, const std::optional<std::string>&) = delete;
 
 // Sends a built request to 127.0.0.1:port and reads the answer. Never prints.
 RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request);

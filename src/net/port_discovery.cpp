@@ -142,7 +142,7 @@ IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseco
 
 PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
                             std::optional<std::string_view> qv_port_env,
-                            std::string_view socket_path) {
+                            std::string_view socket_path, std::chrono::milliseconds ipc_limit) {
   PortDiscovery found;
   if (flag_port) {
     found.port = *flag_port;
@@ -160,7 +160,7 @@ PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
     found.notes.push_back("QV_PORT rejected: \"" + escape_bytes(*qv_port_env, kShownAnswerBytes) + "\"");
   }
   const std::string where = "IPC socket \"" + escape_bytes(socket_path, socket_path.size()) + "\"";
-  const IpcAnswer answer = ask_port_over_ipc(socket_path);
+  const IpcAnswer answer = ask_port_over_ipc(socket_path, ipc_limit);
   if (const auto* port = std::get_if<std::uint16_t>(&answer)) {
     found.port = *port;
     found.notes.push_back("port " + std::to_string(*port) + " from the " + where);

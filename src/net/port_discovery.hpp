@@ -61,9 +61,11 @@ struct PortDiscovery {
   bool may_pass_later = false;  // no port, but the socket's failure may pass once the application is up
 };
 
-// flag_port: the --port value; qv_port_env: QV_PORT's value when set.
+// flag_port: the --port value; qv_port_env: QV_PORT's value when set. `ipc_limit` is each of the
+// socket's two limits (shorter at the end of a --wait).
 PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
                             std::optional<std::string_view> qv_port_env,
-                            std::string_view socket_path = kIpcSocketPath);
+                            std::string_view socket_path = kIpcSocketPath,
+                            std::chrono::milliseconds ipc_limit = kIpcLimit);
 
 }  // namespace qv

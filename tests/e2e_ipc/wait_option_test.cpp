@@ -2,8 +2,14 @@
 // connection are tried again until the time is spent; nothing is sent twice.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "e2e_ipc/ipc_fixture.hpp"
 #include "support/checks.hpp"
@@ -52,6 +58,46 @@ TEST_F(WaitOption, NeverSendsTwice) {
   EXPECT_LT(r.elapsed, 2000ms);
   settle();
   EXPECT_EQ(app.http_requests(), 1) << app.log();
+}
+
+// The wait ends on time whatever its last try meets: that try's limits are cut to the time left.
+TEST_F(WaitOption, EndsOnTimeWhateverTheLastTryMeets) {
+  {
+    Standin app({"--ipc-silent"}, {}, socket_);  // each question takes the socket's whole limit
+    const ProcessResult silent = run_cli({"--wait", "3", "status"});
+    EXPECT_TRUE(is_port_failure(silent)) << silent.describe();
+    EXPECT_GE(silent.elapsed, 2900ms);
+    EXPECT_LT(silent.elapsed, 3500ms);
+  }
+#if defined(__linux__)
+  // An HTTP listener whose queue is full: the system drops further connection requests, so
+  // connecting waits; with --wait it waits no longer than the wait, not the whole --timeout.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    queued.push_back(fd);
+  }
+  std::this_thread::sleep_for(100ms);
+  const ProcessResult full = run_cli(
+      {"--wait", "2", "--timeout", "6", "--port", std::to_string(ntohs(address.sin_port)), "status"});
+  std::string message;
+  EXPECT_TRUE(is_request_failure(full, &message)) << full.describe();
+  EXPECT_NE(message.find("kind=timeout"), std::string::npos) << message;
+  EXPECT_NE(message.find("phase=\"connect\""), std::string::npos) << message;
+  EXPECT_LT(full.elapsed, 2500ms);
+  for (const int fd : queued) ::close(fd);
+  ::close(listener);
+#endif
 }
 
 }  // namespace

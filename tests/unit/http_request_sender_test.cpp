@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include "allocation_probe.hpp"
+#include "http_compress.hpp"
 #include "http_test_server.hpp"
 
 namespace qv::http_request_sender_test {
@@ -202,6 +203,12 @@ TEST(HttpRequestSender, TracesWhereAFailedExchangeEnded) {
          peer.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
        },
        "request failed in read of the body after "},
+      {"body that does not decode",
+       [](PeerConnection& peer) {
+         peer.read_http_request();
+         peer.send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc");
+       },
+       "request failed in read of the body after "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,8 +354,8 @@ std::string mixed_text(std::size_t size) {
   return text;
 }
 
-std::string chunked(std::string_view body, std::size_t chunk) {
-  std::string wire = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+std::string chunked(std::string_view body, std::size_t chunk, std::string_view codings = "chunked") {
+  std::string wire = "HTTP/1.1 200 OK\r\nTransfer-Encoding: " + std::string(codings) + "\r\n\r\n";
   char size[32];
   for (std::size_t at = 0; at < body.size(); at += chunk) {
     const std::size_t n = std::min(chunk, body.size() - at);
@@ -428,6 +435,7 @@ TEST(HttpLargeAnswers, ChunkFramingSplitAcrossReads) {
       {"size line and CRLF cut", {"5\r\nhel", "lo\r", "\n1", "0\r\n0123456789abcdef\r\n0\r", "\n\r\n"},
        "hello0123456789abcdef"},
       {"extension and trailer", {"5;name=va", "lue\r\nhello\r\n0\r\nX-Tr", "ailer: 1\r\n\r\n"}, "hello"},
+      {"trailer of 100 KiB", {"2\r\nok\r\n0\r\nX-Big: " + std::string(100 * 1024, 't'), "\r\n\r\n"}, "ok"},
       {"bytes after the last chunk", {"3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200 OK\r\n"}, "abc"},
       {"character cut between chunks", {"2\r\nx\xC3\r\n", "1\r\n\xA9\r\n0\r\n\r\n"}, "x\xC3\xA9"},
       {"invalid byte in a late chunk", {"11170\r\n" + big, "\r\n1\r\n\xFF\r\n0\r\n\r\n"}, big + "\xEF\xBF\xBD"},
@@ -616,6 +624,133 @@ TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outcome.text.view(), c.text);
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /status HTTP/1.1");
+  }
+}
+
+// The failure text for a request to /status on the exchange's port, from its kind on.
+std::string failure_for(const Exchange& result, const std::string& rest) {
+  std::string text = "qvhttp error: RequestError(" + rest;
+  if (const std::size_t at = text.find("PORT"); at != std::string::npos) text.replace(at, 4, std::to_string(result.port));
+  return text;
+}
+
+// A server may answer before it has read the request and close: the answer is what counts.
+TEST(HttpEarlyAnswer, AnAnswerSentBeforeTheRequestWasTakenIsTheOutcome) {
+  const RequestPlan large{"POST", "/status", std::string(16 * 1024 * 1024, 'x')};
+  const auto refuse_unread = [](std::string answer) {
+    return [answer](PeerConnection& peer) {
+      // The head only: the body is left unread, so the close resets the connection.
+      while (peer.received().find("\r\n\r\n") == std::string::npos) {
+        if (peer.read_some().empty()) return;
+      }
+      peer.send(answer);
+    };
+  };
+  const Exchange answered = exchange(
+      refuse_unread("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"code\":\"big\"}\n"),
+      large);
+  ASSERT_FALSE(answered.outcome.failed) << answered.outcome.text.view();
+  EXPECT_EQ(answered.outcome.text.view(), "{\"code\":\"big\"}\n");
+  EXPECT_EQ(answered.outcome.status, 413u);
+  EXPECT_EQ(answered.outcome.reason, "Payload Too Large");
+
+  // Without a whole answer the write's failure stands, as before.
+  for (const std::string& partial : {std::string(), std::string("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 50\r\n\r\n{")}) {
+    SCOPED_TRACE(partial);
+    const Exchange cut = exchange(refuse_unread(partial), large);
+    EXPECT_TRUE(cut.outcome.failed);
+    EXPECT_TRUE(cut.outcome.text.view().starts_with(failure_for(cut, "kind=write, url=\"http://127.0.0.1:PORT/status\", cause=OsError(")))
+        << cut.outcome.text.view();
+  }
+}
+
+// Bodies a server compressed without being asked are decoded; codings we cannot undo are named.
+TEST(HttpCodedAnswers, GzipAndDeflateAreDecodedOthersRefused) {
+  const std::string text = "{\"list\":[\"caf\xC3\xA9\"]}";
+  const std::string gzip = test::compressed(text, test::Wrapper::gzip);
+  const std::string deflate = test::compressed(text, test::Wrapper::zlib);
+  const auto length = [](const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; };
+  const struct {
+    const char* name;
+    std::string response;
+    bool failed;
+    std::string text;  // the answer, or the failure from its kind on
+  } cases[] = {
+      {"content gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" + length(gzip), false, text},
+      {"content deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: Deflate\r\n" + length(deflate), false, text},
+      {"transfer gzip, chunked", chunked(gzip, 7, "gzip, chunked"), false, text},
+      {"transfer gzip until close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" + gzip, false, text},
+      {"two codings", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate, gzip\r\n" +
+                          length(test::compressed(deflate, test::Wrapper::gzip)), false, text},
+      {"decoded text with invalid UTF-8",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" + length(test::compressed("a\xFFz", test::Wrapper::gzip)), false,
+       "a\xEF\xBF\xBDz"},
+      {"no body to decode", "HTTP/1.1 204 No Content\r\nContent-Encoding: br\r\n\r\n", false, ""},
+      {"unsupported content coding", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n" + length("xyz"), true,
+       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=UnsupportedCoding(field=\"Content-Encoding\", coding=\"br\"))"},
+      {"unsupported transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: compress, chunked\r\n\r\n0\r\n\r\n", true,
+       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=UnsupportedCoding(field=\"Transfer-Encoding\", coding=\"compress\"))"},
+      {"corrupt gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" + length(text), true,
+       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=DecodeError(coding=\"gzip\", text=\"incorrect header check\"))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(answering(c.response), post_status());
+    EXPECT_EQ(result.outcome.failed, c.failed) << result.outcome.text.view();
+    EXPECT_EQ(result.outcome.text.view(), c.failed ? failure_for(result, c.text) : c.text);
+  }
+}
+
+// Heads are read as the grammar lets a recipient read them, up to one limit for the whole head
+// whatever its lines' lengths; what could frame the body two ways is refused.
+TEST(HttpHeads, LenientWhereAllowedStrictWhereAmbiguous) {
+  const std::string long_line = "X-Big: " + std::string(100 * 1024, 'h') + "\r\n";
+  const auto long_lines = [&](int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += long_line;
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::string response;
+    bool failed;
+    std::string text;  // the answer, or the failure from its kind on
+    std::string reason = {};
+  } cases[] = {
+      {"bare LF line ends", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", false, "ok", "OK"},
+      // Without a reason phrase the status's usual one stands in (for --fail's message).
+      {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", false, "ok", "OK"},
+      {"no reason phrase after the blank", "HTTP/1.1 201 \r\nContent-Length: 2\r\n\r\nok", false, "ok", "Created"},
+      {"bare LF, no reason, chunked", "HTTP/1.1 404\nTransfer-Encoding: chunked\n\n2\r\nok\r\n0\r\n\r\n", false, "ok",
+       "Not Found"},
+      {"a header line of 100 KiB", "HTTP/1.1 200 OK\r\n" + long_line + "Content-Length: 2\r\n\r\nok", false, "ok", "OK"},
+      {"a head of nearly 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(10) + "Content-Length: 2\r\n\r\nok", false, "ok", "OK"},
+      {"a head over 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(11) + "Content-Length: 2\r\n\r\nok",
+       true, "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
+       "header limit exceeded"},
+      {"one line over 1 MiB", "HTTP/1.1 200 OK\r\nX-Huge: " + std::string(1100 * 1024, 'h') + "\r\n\r\nok", true,
+       "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
+       "header limit exceeded"},
+      {"length and chunked", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
+       true, "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
+       "bad Transfer-Encoding"},
+      {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!", true,
+       "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
+       "bad Content-Length"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result = exchange(answering(c.response), post_status());
+    EXPECT_EQ(result.outcome.failed, c.failed) << result.outcome.text.view().substr(0, 300);
+    if (!c.failed) {
+      EXPECT_EQ(result.outcome.text.view(), c.text);
+      EXPECT_EQ(result.outcome.reason, c.reason);
+      continue;
+    }
+    // A protocol failure that says what was wrong, never an internal one.
+    EXPECT_TRUE(result.outcome.text.view().starts_with(failure_for(result, c.text))) << result.outcome.text.view();
+    EXPECT_NE(result.outcome.text.view().find("text=\"" + c.reason + "\""), std::string_view::npos)
+        << result.outcome.text.view();
   }
 }
 

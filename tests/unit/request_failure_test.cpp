@@ -36,6 +36,12 @@ TEST(RequestFailure, MessageForEachCause) {
       {{FailureKind::invalid_header_value, std::nullopt, url, cause::InvalidHeaderValue{"Authorization"}},
        R"(qvhttp error: RequestError(kind=invalid header value, url="http://127.0.0.1:1/status", )"
        R"(cause=InvalidHeaderValue(header="Authorization")))"},
+      {{FailureKind::decode, Phase::read_body, url, cause::UnsupportedCoding{"Content-Encoding", "br\""}},
+       R"(qvhttp error: RequestError(kind=decode, url="http://127.0.0.1:1/status", )"
+       R"(cause=UnsupportedCoding(field="Content-Encoding", coding="br\"")))"},
+      {{FailureKind::decode, Phase::read_body, url, cause::DecodeError{"gzip", "incorrect header check\n"}},
+       R"(qvhttp error: RequestError(kind=decode, url="http://127.0.0.1:1/status", )"
+       R"(cause=DecodeError(coding="gzip", text="incorrect header check\x0a")))"},
       {{FailureKind::internal, std::nullopt, "", cause::Exception{"\x7f"}},
        R"(qvhttp error: RequestError(kind=internal, url="", cause=Exception(text="\x7f")))"},
       {{FailureKind::unsupported_method, std::nullopt, "", cause::UnsupportedMethod{"TRACE"}},
@@ -55,7 +61,8 @@ TEST(RequestFailure, OnlyARefusedConnectIsSafeToRepeat) {
 // One build serves the wire and every view of it: the key on the wire only, the shown forms
 // identical to the wire but for the key.
 TEST(BuiltRequest, KeyOnTheWireOnly) {
-  const auto built = build_request("8080", {"POST", "/api/x", std::string(R"({"a":1})")}, std::string("K3Y"));
+  const RequestPlan plan{"POST", "/api/x", std::string(R"({"a":1})")};
+  const auto built = build_request("8080", plan, std::string("K3Y"));
   ASSERT_TRUE(std::holds_alternative<Request>(built));
   const Request& request = std::get<Request>(built);
   const std::string head =
@@ -63,13 +70,15 @@ TEST(BuiltRequest, KeyOnTheWireOnly) {
       "Authorization: Bearer K3Y\r\nContent-Length: 7\r\n\r\n";
   EXPECT_EQ(request.wire(), head + R"({"a":1})");
   EXPECT_EQ(request.body(), R"({"a":1})");
+  EXPECT_EQ(request.body().data(), plan.body->data());  // the plan's text, not a copy
   std::string shown = head;
   shown.replace(shown.find("K3Y"), 3, "<redacted>");
   EXPECT_EQ(request.shown_head(), shown);
   EXPECT_EQ(request.shown(), shown + R"({"a":1})");
   EXPECT_EQ(request.url(), "http://127.0.0.1:8080/api/x");
 
-  const auto keyless = build_request("PORT", {"GET", "/status", std::nullopt}, std::string());
+  const RequestPlan keyless_plan{"GET", "/status", std::nullopt};
+  const auto keyless = build_request("PORT", keyless_plan, std::string());
   ASSERT_TRUE(std::holds_alternative<Request>(keyless));
   EXPECT_EQ(std::get<Request>(keyless).shown(), std::get<Request>(keyless).wire());
 }
