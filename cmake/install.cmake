@@ -30,23 +30,20 @@ add_custom_target(qv-docs ALL
 
 # `cmake --install` puts in the stripped tool, its man page and completions. The stand-in is a
 # component of its own that only an explicit `--component standin` installs.
-install(TARGETS qv-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+# qv-mcp, the same commands as tools for AI agents, ships beside it.
+install(TARGETS qv-cli qv-mcp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 if(CMAKE_STRIP)
   # GNU strip also drops the compilers' version notes, which nothing reads at run time.
   set(qv_strip_options "")
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(qv_strip_options "--remove-section=.comment")
   endif()
-  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" ${qv_strip_options} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qv-cli\" COMMAND_ERROR_IS_FATAL ANY)"
-          COMPONENT cli)
+  foreach(program qv-cli qv-mcp)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" ${qv_strip_options} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)"
+            COMPONENT cli)
+  endforeach()
 endif()
 install(FILES ${qv_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
-# qv-mcp, the same commands as tools for AI agents, ships beside it.
-install(TARGETS qv-mcp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
-if(CMAKE_STRIP)
-  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qv-mcp\" COMMAND_ERROR_IS_FATAL ANY)"
-          COMPONENT cli)
-endif()
 install(FILES ${qv_mcp_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
 install(FILES ${qv_bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 install(FILES ${qv_zsh_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions COMPONENT cli)
