@@ -132,6 +132,7 @@ class Parser {
       }
       if (step(arg)) return refused();
     }
+    if (gives_batch_options()) return refused();  // a batch line takes no command, nor anything after
     out.options = open_options();
     if (awaiting_ != nullptr &&
         std::find(out.options.begin(), out.options.end(), awaiting_) == out.options.end()) {
@@ -381,6 +382,19 @@ class Parser {
   }
 
   static PartialParse refused() { return PartialParse{.refused = true}; }
+
+  // Whether a level gave an option of a batch line (--batch, --jobs, --fail-fast): with a command
+  // they are refused, and a batch line names no command.
+  bool gives_batch_options() const {
+    const std::span<const FlagSpec> globals = global_options();
+    Cli cli;
+    for (const Level& level : levels_) {
+      for (std::size_t g = 0; g < globals.size(); ++g) {
+        if (level.globals[g] && globals[g].store != nullptr) globals[g].store(cli, *level.globals[g]);
+      }
+    }
+    return cli.batch || cli.jobs || cli.fail_fast;
+  }
 
   // The options the next word may give at the level reached, in help order: the command's own
   // flags, then the global options it does not declare itself. One given here already is left

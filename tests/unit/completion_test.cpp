@@ -57,6 +57,10 @@ TEST(Completion, AnswersEachPositionAsTheParserReadsIt) {
           {{"-"}, 0, "--port --api-key --timeout --json-data --help -h --version -V"},
           {{"env", "delete", "-i"}, 2, "-i"},
           {{"env", "x"}, 2, ""},  // past a refused word
+          // The options of a batch line refuse every command after them.
+          {{"--fail-fast", "st"}, 1, ""},
+          {{"--jobs", "2", "env", "st"}, 3, ""},
+          {{"--batch", "items.jsonl", ""}, 2, ""},
           {{"a"}, 2, ""},         // an index beyond the words
           {{"status", "\xff"}, 2, ""},  // invalid UTF-8 is refused anywhere
           // Values: booleans, file names, free text, "-" for standard input.
