@@ -133,6 +133,7 @@ class Parser {
       if (step(arg)) return refused();
     }
     if (gives_batch_options()) return refused();  // a batch line takes no command, nor anything after
+    if (gives_exclusive_pair()) return refused();  // refused whatever follows
     out.options = open_options();
     if (awaiting_ != nullptr &&
         std::find(out.options.begin(), out.options.end(), awaiting_) == out.options.end()) {
@@ -382,6 +383,17 @@ class Parser {
   }
 
   static PartialParse refused() { return PartialParse{.refused = true}; }
+
+  // Whether both options of an exclusive pair were given, at whatever levels.
+  bool gives_exclusive_pair() const {
+    const std::span<const FlagSpec> globals = global_options();
+    const auto given_anywhere = [&](std::string_view name) {
+      const std::optional<std::size_t> g = find_flag(globals, name);
+      return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
+    };
+    return std::any_of(std::begin(kExclusiveOptions), std::end(kExclusiveOptions),
+                       [&](const auto& pair) { return given_anywhere(pair.first) && given_anywhere(pair.second); });
+  }
 
   // Whether a level gave an option of a batch line (--batch, --jobs, --fail-fast): with a command
   // they are refused, and a batch line names no command.

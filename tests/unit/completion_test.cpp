@@ -61,6 +61,8 @@ TEST(Completion, AnswersEachPositionAsTheParserReadsIt) {
           {{"--fail-fast", "st"}, 1, ""},
           {{"--jobs", "2", "env", "st"}, 3, ""},
           {{"--batch", "items.jsonl", ""}, 2, ""},
+          // --json-data beside --json-file is refused whatever follows.
+          {{"--json-file", "b.json", "--json", "{}", ""}, 4, ""},
           {{"a"}, 2, ""},         // an index beyond the words
           {{"status", "\xff"}, 2, ""},  // invalid UTF-8 is refused anywhere
           // Values: booleans, file names, free text, "-" for standard input.
