@@ -20,13 +20,7 @@ using qvfuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> args;
-  for (std::size_t start = 0; start <= input.size();) {
-    const std::size_t end = std::min(input.find('\0', start), input.size());
-    args.push_back(input.substr(start, end - start));
-    start = end + 1;
-  }
-  if (input.empty()) args.clear();
+  const std::vector<std::string_view> args = qvfuzz::nul_separated_args(input);
 
   const qv::ParseResult parsed = qv::parse_command_line(args, qv::kProgramName);
   if (const auto* display = std::get_if<qv::Display>(&parsed)) {

@@ -38,13 +38,7 @@ bool still_to_come(std::string_view message, bool stand_in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> args;
-  for (std::size_t start = 0; start <= input.size();) {
-    const std::size_t end = std::min(input.find('\0', start), input.size());
-    args.push_back(input.substr(start, end - start));
-    start = end + 1;
-  }
-  if (input.empty()) args.clear();
+  const std::vector<std::string_view> args = qvfuzz::nul_separated_args(input);
 
   for (std::size_t index = 0; index <= args.size(); ++index) {
     const qv::Completion answer = qv::complete(args, index);

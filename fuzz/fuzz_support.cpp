@@ -47,4 +47,15 @@ std::size_t json_depth(std::string_view text) {
   return deepest;
 }
 
+std::vector<std::string_view> nul_separated_args(std::string_view input) {
+  std::vector<std::string_view> args;
+  if (input.empty()) return args;
+  for (std::size_t start = 0; start <= input.size();) {
+    const std::size_t end = std::min(input.find('\0', start), input.size());
+    args.push_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
 }  // namespace qvfuzz

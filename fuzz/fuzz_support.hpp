@@ -12,6 +12,9 @@ namespace qvfuzz {
 // Aborts (libFuzzer then saves the input) when an invariant does not hold.
 void require(bool holds, std::string_view what, std::string_view detail = {});
 
+// Arguments as the command-line targets take them: separated by NUL bytes; no input, none.
+std::vector<std::string_view> nul_separated_args(std::string_view input);
+
 // A command that runs: its top-level command and itself (the same entry when it has no subcommands).
 struct Leaf {
   const qv::CommandSpec* group;

@@ -209,7 +209,7 @@ bool BatchRunner::run(LineReader& reader, int wake_fd) {
     auto slot = std::make_unique<Slot>();
     slot->line = line->number;
     if (line->too_long) {
-      slot->item.error = "the line is longer than " + std::to_string(kMaxBatchLine / (1024 * 1024)) + " MiB";
+      slot->item.error = "the line is longer than " + std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB";
     } else {
       slot->item = decode_batch_item(line->text);
     }
@@ -272,7 +272,7 @@ ExitStatus run_batch(const BatchLine& line, std::string_view program, const Worl
     return Exit::failure;
   }
   const WakePipe wake;
-  LineReader reader(source.value().fd(), kMaxBatchLine, wake.read_end);
+  LineReader reader(source.value().fd(), kMaxLineBytes, wake.read_end);
   BatchRunner runner(line, program, world, trace, sink);
   const bool written = runner.run(reader, wake.write_end);
   trace.line("batch: " + std::to_string(runner.items()) + " items, " + std::to_string(runner.failed()) +

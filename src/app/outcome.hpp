@@ -28,10 +28,11 @@ struct Outcome {
   // Answer under --fail with a status of 400 or more: the "HTTP status ..." line's text.
   std::string message;
   std::string usage_text;  // Usage: the whole text for stderr
-  bool refused = false;    // FailureObject: the connection was refused, nothing was sent
   std::optional<RequestFailure> failure;  // FailureObject: why the request got no answer, as a value
 
   bool has_answer() const { return shape == Shape::Answer; }
+  // The connection was refused: nothing was sent.
+  bool refused() const { return failure && failure->refused(); }
 };
 
 }  // namespace qv

@@ -46,7 +46,6 @@ Outcome from_request(RequestOutcome request) {
     out.shape = Outcome::Shape::FailureObject;
     out.exit_status = Exit::failure;
     out.message = std::string(request.text.view());
-    out.refused = request.refused();
     out.failure = std::move(request.error);
     return out;
   }

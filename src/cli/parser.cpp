@@ -96,7 +96,8 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
   }
 }
 
-// Global options that may not both be given, at whatever levels (finish() refuses the pair).
+// Global options that may not both be given, at whatever levels: the second named is refused beside
+// the first, and completion offers neither once the other is given.
 constexpr std::pair<std::string_view, std::string_view> kExclusiveOptions[] = {{"json-data", "json-file"}};
 
 class Parser {
@@ -334,8 +335,11 @@ class Parser {
     for (std::size_t g = 0; g < globals.size(); ++g) {
       if (winner[g] != nullptr && globals[g].store != nullptr) globals[g].store(inv.cli, *winner[g]);
     }
-    if (inv.cli.json_file && inv.cli.json_data) {
-      return usage_error("the argument '--json-file <PATH>' cannot be used with '--json-data <JSON_DATA>'");
+    for (const auto& [first, second] : kExclusiveOptions) {
+      if (given_anywhere(first) && given_anywhere(second)) {
+        return usage_error("the argument '" + flag_display(globals[*find_flag(globals, second)]) +
+                           "' cannot be used with '" + flag_display(globals[*find_flag(globals, first)]) + "'");
+      }
     }
     if (!batch_line_) {
       if (inv.cli.batch) return usage_error("the argument '--batch <FILE>' cannot be used with a command");
@@ -384,13 +388,14 @@ class Parser {
 
   static PartialParse refused() { return PartialParse{.refused = true}; }
 
+  // Whether any level gave the global option `name`.
+  bool given_anywhere(std::string_view name) const {
+    const std::optional<std::size_t> g = find_flag(global_options(), name);
+    return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
+  }
+
   // Whether both options of an exclusive pair were given, at whatever levels.
   bool gives_exclusive_pair() const {
-    const std::span<const FlagSpec> globals = global_options();
-    const auto given_anywhere = [&](std::string_view name) {
-      const std::optional<std::size_t> g = find_flag(globals, name);
-      return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
-    };
     return std::any_of(std::begin(kExclusiveOptions), std::end(kExclusiveOptions),
                        [&](const auto& pair) { return given_anywhere(pair.first) && given_anywhere(pair.second); });
   }
@@ -414,10 +419,6 @@ class Parser {
   std::vector<const FlagSpec*> open_options() const {
     const Level& level = levels_.back();
     const std::span<const FlagSpec> globals = global_options();
-    const auto given_anywhere = [&](std::string_view name) {
-      const std::optional<std::size_t> g = find_flag(globals, name);
-      return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
-    };
     std::vector<const FlagSpec*> out;
     const std::span<const FlagSpec> own = level.command->flags;
     for (std::size_t i = 0; i < own.size(); ++i) {

@@ -510,13 +510,6 @@ Limit limit_of(const HttpClient& client) {
 
 }  // namespace
 
-std::string Request::wire() const {
-  std::string out;
-  out.reserve(head_.size() + body_.size());
-  out.append(head_).append(body_);
-  return out;
-}
-
 std::string Request::shown_head() const {
   std::string head = head_;
   if (key_size_ > 0) head.replace(key_at_, key_size_, kRedactedKey);

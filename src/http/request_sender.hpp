@@ -65,7 +65,6 @@ class Request {
   const std::string& url() const { return url_; }  // what failures name
   const std::string& head() const { return head_; }  // up to and including the blank line
   std::string_view body() const { return body_; }
-  std::string wire() const;  // head and body in one text
   // The head and the whole request, with the key redacted.
   std::string shown_head() const;
   std::string shown() const;

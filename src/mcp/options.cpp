@@ -1,9 +1,10 @@
 #include "mcp/options.hpp"
 
-#include <charconv>
+#include <limits>
 #include <optional>
 
 #include "cli/command_table.hpp"
+#include "cli/flag_value.hpp"
 #include "mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -27,27 +28,32 @@ std::vector<std::string> split_names(std::string_view list) {
   return out;
 }
 
-template <class T>
-std::optional<T> parse_number(std::string_view text) {
-  T value{};
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+// The options qv-mcp shares with qv-cli read as qv-cli's rows do, default included.
+std::string_view shared_help(std::string_view name) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    for (const FlagSpec& option : global_options()) {
+      std::string text(option.help);
+      if (!option.default_value.empty()) text += " [default: " + std::string(option.default_value) + "]";
+      out.push_back(std::move(text));
+    }
+    return out;
+  }();
+  return texts[*global_option_named(name)];
 }
 
 }  // namespace
 
 std::span<const OptionSpec> option_specs() {
-  static constexpr OptionSpec kOptions[] = {
+  static const OptionSpec kOptions[] = {
       {"read-only", 0, {}, "List only the tools that read"},
       {"allow-destructive", 0, {}, "Also list the tools that delete, clear or wipe data"},
       {"groups", 0, "LIST", "Only the tools of these command groups, comma-separated (env,tag)"},
       {"tools", 0, "LIST", "Only these tools, comma-separated (env_start,env_list)"},
       {"print-tools", 0, {}, "Print the tool list as JSON and exit"},
-      {"port", 0, "PORT", "httpServer port (auto-detected via IPC pipe by default)"},
-      {"api-key", 0, "API_KEY", "API Key (Bearer Token), can also be set via QV_API_KEY env var"},
-      {"timeout", 0, "TIMEOUT", "Request timeout in seconds [default: 15]"},
+      {"port", 0, "PORT", shared_help("port")},
+      {"api-key", 0, "API_KEY", shared_help("api-key")},
+      {"timeout", 0, "TIMEOUT", shared_help("timeout")},
       {"help", 'h', {}, "Print help"},
       {"version", 'V', {}, "Print version"},
   };
@@ -111,10 +117,11 @@ std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const
     } else if (name == "tools") {
       options.gating.tools = split_names(*given);
     } else if (name == "port") {
-      options.settings.port = parse_number<std::uint16_t>(*given);
+      const auto port = parse_unsigned(*given, std::numeric_limits<std::uint16_t>::max());
+      options.settings.port = port ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*port)) : std::nullopt;
       if (!options.settings.port) return usage_error("invalid value '" + std::string(*given) + "' for '--port'");
     } else if (name == "timeout") {
-      options.settings.timeout = parse_number<std::uint64_t>(*given);
+      options.settings.timeout = parse_unsigned(*given, std::numeric_limits<std::uint64_t>::max());
       if (!options.settings.timeout) return usage_error("invalid value '" + std::string(*given) + "' for '--timeout'");
     } else {  // api-key; the value is never echoed
       options.settings.api_key = std::string(*given);

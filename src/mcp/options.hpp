@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/parser.hpp"
 #include "common/exit_status.hpp"
 #include "mcp/gating.hpp"
 #include "mcp/tool_call.hpp"
@@ -20,12 +21,8 @@ struct ServerOptions {
   std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
 };
 
-// Help or version on stdout (exit 0), or a usage error on stderr (exit 2).
-struct OptionsDisplay {
-  std::string text;
-  bool to_stderr = false;
-  ExitStatus exit_status = Exit::ok;
-};
+// Help or version on stdout (exit 0), or a usage error on stderr (exit 2), as qv-cli shows them.
+using OptionsDisplay = Display;
 
 // The options as data: the help and the man page list them from here.
 struct OptionSpec {

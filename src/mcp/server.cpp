@@ -5,10 +5,10 @@
 
 #include "app/argv_secrets.hpp"
 #include "app/debug_trace.hpp"
+#include "app/line_reader.hpp"
 #include "app/output.hpp"
 #include "app/session.hpp"
 #include "mcp/dispatcher.hpp"
-#include "mcp/line_reader.hpp"
 #include "mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -30,13 +30,13 @@ int serve(const World& world, const ServerOptions& options) {
   LineReader reader(world.in_fd);
   try {
     for (;;) {
-      LineReader::Item item = reader.next();
-      if (item.kind == LineReader::Kind::End) break;
-      if (item.kind == LineReader::Kind::TooLong) {
+      const std::optional<InputLine> line = reader.next();
+      if (!line) break;
+      if (line->too_long) {
         dispatcher.handle_too_long();
-        continue;
+      } else if (!is_blank_line(line->text)) {
+        dispatcher.handle_line(line->text);
       }
-      dispatcher.handle_line(item.text);
     }
   } catch (...) {
     pool.finish();  // the queued calls refer to the dispatcher: they end before it does
@@ -50,13 +50,7 @@ int run_server(int argc, char** argv, const World& world) {
   const OutputSink sink{world.out_fd, world.err_fd};
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parse_server_options(args);
-  if (const OptionsDisplay* display = std::get_if<OptionsDisplay>(&parsed)) {
-    if (display->to_stderr) {
-      (void)write_all(sink.err, display->text);
-      return display->exit_status;
-    }
-    return write_output(display->text, display->exit_status, sink);
-  }
+  if (const OptionsDisplay* display = std::get_if<OptionsDisplay>(&parsed)) return report(display_outcome(*display), sink);
   const ServerOptions& options = std::get<ServerOptions>(parsed);
   // The server holds its own copy now: take the key out of the process list.
   wipe_from_argv(argc, argv, options.secret_values);

@@ -129,14 +129,20 @@ std::string plain(const std::string& rendered) {
   return out;
 }
 
+// The page as man shows it at 80 columns, formatting removed.
+void render_at_80(std::string& text) {
+  const ProcessResult man = run_tool("man", {"man", "-l", kPage},
+                                     {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
+  ASSERT_TRUE(man.exited() && man.exit_code == 0) << man.describe();
+  text = plain(man.out);
+}
+
 TEST(ManPage, RendersWithTheExitStatusTableIntact) {
 #ifdef __APPLE__
   GTEST_SKIP() << "man -l is man-db's; the lint test covers the page here";
 #endif
-  const ProcessResult man = run_tool("man", {"man", "-l", kPage},
-                                     {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
-  ASSERT_TRUE(man.exited() && man.exit_code == 0) << man.describe();
-  const std::string text = plain(man.out);
+  std::string text;
+  ASSERT_NO_FATAL_FAILURE(render_at_80(text));
   const std::size_t start = text.find("\nEXIT STATUS\n");
   ASSERT_NE(start, std::string::npos) << text;
   const std::size_t end = text.find("\nSECURITY\n", start);
@@ -182,10 +188,8 @@ TEST(ManPage, ReadsWellAtEightyColumns) {
 #ifdef __APPLE__
   GTEST_SKIP() << "man -l is man-db's; the lint test covers the page here";
 #endif
-  const ProcessResult man = run_tool("man", {"man", "-l", kPage},
-                                     {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
-  ASSERT_TRUE(man.exited() && man.exit_code == 0) << man.describe();
-  const std::string text = plain(man.out);
+  std::string text;
+  ASSERT_NO_FATAL_FAILURE(render_at_80(text));
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     std::size_t columns = 0;

@@ -68,7 +68,7 @@ TEST(BuiltRequest, KeyOnTheWireOnly) {
   const std::string head =
       "POST /api/x HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Type: application/json\r\n"
       "Authorization: Bearer K3Y\r\nContent-Length: 7\r\n\r\n";
-  EXPECT_EQ(request.wire(), head + R"({"a":1})");
+  EXPECT_EQ(request.head() + std::string(request.body()), head + R"({"a":1})");
   EXPECT_EQ(request.body(), R"({"a":1})");
   EXPECT_EQ(request.body().data(), plan.body->data());  // the plan's text, not a copy
   std::string shown = head;
@@ -80,7 +80,7 @@ TEST(BuiltRequest, KeyOnTheWireOnly) {
   const RequestPlan keyless_plan{"GET", "/status", std::nullopt};
   const auto keyless = build_request("PORT", keyless_plan, std::string());
   ASSERT_TRUE(std::holds_alternative<Request>(keyless));
-  EXPECT_EQ(std::get<Request>(keyless).shown(), std::get<Request>(keyless).wire());
+  EXPECT_EQ(std::get<Request>(keyless).shown(), std::get<Request>(keyless).head() + std::string(std::get<Request>(keyless).body()));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(SessionOutcome, RequestFailuresAreValues) {
     EXPECT_EQ(out.failure->kind, c.kind);
     EXPECT_EQ(out.failure->phase, c.phase);
     EXPECT_EQ(out.failure->url, "http://127.0.0.1:" + port + "/status");
-    EXPECT_EQ(out.refused, c.refused);
+    EXPECT_EQ(out.refused(), c.refused);
     EXPECT_EQ(out.message, failure_message(*out.failure));
   }
 }

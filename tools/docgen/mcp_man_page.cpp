@@ -4,7 +4,7 @@
 #include "docgen/roff.hpp"
 #include "mcp/gating.hpp"
 #include "mcp/json_rpc.hpp"
-#include "mcp/line_reader.hpp"
+#include "app/line_reader.hpp"
 #include "mcp/options.hpp"
 #include "mcp/revisions.hpp"
 #include "mcp/tool_catalog.hpp"
@@ -125,7 +125,7 @@ std::string mcp_man_page(std::string_view date) {
          "An unknown method: " + std::to_string(mcp::kMethodNotFound) + ", at once, before " + bold("initialize") +
          " too.\n"
          "An unknown tool, or arguments that are not an object: " + std::to_string(mcp::kInvalidParams) + ".\n"
-         "A line longer than " + std::to_string(mcp::kMaxLineBytes >> 20) + " MiB: " +
+         "A line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB: " +
          std::to_string(mcp::kInvalidRequest) + "; the server reads on.\n";
   out += ".SH ENVIRONMENT\n"
          ".TP\n" + bold("QV_API_KEY") + "\nThe bearer key when " + bold("--api-key") +
