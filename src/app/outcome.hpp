@@ -10,6 +10,9 @@
 
 namespace qv {
 
+// An answer with an HTTP status of this or more is an error to --fail and to tool calls.
+inline constexpr unsigned kFirstErrorStatus = 400;
+
 struct Outcome {
   enum class Shape {
     Answer,         // the API answered: `answer` on stdout with a line feed
@@ -31,6 +34,13 @@ struct Outcome {
   std::optional<RequestFailure> failure;  // FailureObject: why the request got no answer, as a value
 
   bool has_answer() const { return shape == Shape::Answer; }
+  bool is_http_error() const { return has_answer() && http_status >= kFirstErrorStatus; }
+  // "HTTP status <code> <reason>", as --fail reports an error status.
+  std::string http_status_text() const {
+    std::string text = "HTTP status " + std::to_string(http_status);
+    if (!reason.empty()) text += " " + reason;
+    return text;
+  }
   // The connection was refused: nothing was sent.
   bool refused() const { return failure && failure->refused(); }
 };

@@ -20,9 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// --fail: an answer with an HTTP status of this or more ends the run with Exit::http_error.
-constexpr unsigned kFirstErrorStatus = 400;
-
 // QV_IPC_SOCKET when set and not empty, else the world's default path.
 std::string_view ipc_socket_path(const World& world) {
   if (const auto path = world.env("QV_IPC_SOCKET"); path && !path->empty()) return *path;
@@ -173,10 +170,10 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   }
   if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
   Outcome out = from_request(std::move(request));
-  if (out.shape != Outcome::Shape::Answer || !inv.cli.fail || out.http_status < kFirstErrorStatus) return out;
+  // --fail: an error status ends the run with its own exit status and line.
+  if (!inv.cli.fail || !out.is_http_error()) return out;
   out.exit_status = Exit::http_error;
-  out.message = "HTTP status " + std::to_string(out.http_status);
-  if (!out.reason.empty()) out.message += " " + out.reason;
+  out.message = out.http_status_text();
   return out;
 }
 

@@ -12,8 +12,6 @@ namespace qv::mcp {
 
 namespace {
 
-constexpr unsigned kFirstErrorStatus = 400;
-
 Json text_content(std::string text) { return {{"type", "text"}, {"text", std::move(text)}}; }
 
 // A member that the command writes always (null when its flag is absent) would lose the value
@@ -62,11 +60,9 @@ Json call_result(const Outcome& outcome) {
         // Not JSON: the text alone carries it.
       }
       content.push_back(text_content(std::move(text)));
-      if (outcome.http_status >= kFirstErrorStatus) {
+      if (outcome.is_http_error()) {
         result["isError"] = true;
-        std::string status = "HTTP status " + std::to_string(outcome.http_status);
-        if (!outcome.reason.empty()) status += " " + outcome.reason;
-        content.push_back(text_content(std::move(status)));
+        content.push_back(text_content(outcome.http_status_text()));
       }
       break;
     }
