@@ -1,10 +1,9 @@
 #include "app/debug_trace.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "app/output.hpp"
+#include "common/ascii.hpp"
 
 namespace qv {
 
@@ -13,12 +12,7 @@ namespace {
 // The words that turn a switch off in shells and configuration files, in any case.
 bool means_off(std::string_view value) {
   for (const std::string_view word : {"", "0", "false", "no", "off"}) {
-    if (value.size() == word.size() &&
-        std::equal(value.begin(), value.end(), word.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == b;
-        })) {
-      return true;
-    }
+    if (equals_ignoring_case(value, word)) return true;
   }
   return false;
 }
