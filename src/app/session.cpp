@@ -57,9 +57,9 @@ Outcome from_request(RequestOutcome request) {
 // a text too large for memory is reported as that file's failure, not as an internal error.
 PlanResult plan_with_json_file(const Invocation& inv, const World& world, const DebugTrace& trace) {
   const JsonFileReader reader = [&](std::string_view path) {
-    Result<std::string> text = read_json_file(path, world.in_fd);
-    if (text) trace.line("--json-file: " + std::to_string(text.value().size()) + " bytes");
-    return text;
+    Result<JsonFileContent> content = read_json_file(path, world.in_fd);
+    if (content) trace.line("--json-file: " + std::to_string(content.value().size) + " bytes");
+    return content;
   };
   if (!inv.cli.json_file) return plan_request(inv);
   try {

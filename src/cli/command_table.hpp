@@ -116,7 +116,8 @@ struct BuildContext {
   const FlagValues& flags;
   std::optional<std::string_view> json_data;
   std::string label;           // "env set-group"
-  std::string_view json_option = "--json-data";  // where json_data came from, named in its errors
+  // --json-file's value, read ahead where --json-data would be parsed; the assembly moves it out.
+  Json* json_file_value = nullptr;
 
   const Json* flag(std::string_view name) const;
 };

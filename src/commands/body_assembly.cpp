@@ -69,8 +69,10 @@ std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json&
 
 Result<Json> build_body(const BuildContext& ctx) {
   if (ctx.command.assemble != nullptr) return ctx.command.assemble(ctx);
-  Result<Json> body = assemble_payload(build_flag_object(ctx.command, ctx.flags), ctx.json_data, ctx.json_option);
-  if (!body || ctx.command.rules.empty()) return body;
+  Result<std::optional<Json>> given = given_json(ctx);
+  if (!given) return Error{given.error()};
+  Result<Json> body = merge_payload(build_flag_object(ctx.command, ctx.flags), std::move(given.value()));
+  if (ctx.command.rules.empty()) return body;
   if (auto failed = require_payload_object(ctx.label, body.value())) return *failed;
   for (const Rule& rule : ctx.command.rules) {
     if (auto failed = apply_rule(rule, ctx, body.value())) return *failed;
@@ -81,8 +83,12 @@ Result<Json> build_body(const BuildContext& ctx) {
 BuildContext make_build_context(const Invocation& inv) {
   std::optional<std::string_view> json_data;
   if (inv.cli.json_data) json_data = *inv.cli.json_data;
-  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label(),
-                      inv.cli.json_file ? "--json-file" : "--json-data"};
+  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label()};
+}
+
+Result<std::optional<Json>> given_json(const BuildContext& ctx) {
+  if (ctx.json_file_value != nullptr) return std::optional<Json>(std::move(*ctx.json_file_value));
+  return parse_json_data(ctx.json_data);
 }
 
 }  // namespace qv

@@ -27,7 +27,10 @@ Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> 
                               std::string_view option) {
   auto data = parse_json_data(json_data, option);
   if (!data) return Error{data.error()};
-  std::optional<Json>& given = data.value();
+  return merge_payload(std::move(flag_object), std::move(data.value()));
+}
+
+Json merge_payload(Json flag_object, std::optional<Json> given) {
   if (!given) return flag_object;
   // A non-object --json-data is sent as given; the flags have nowhere to go.
   if (!given->is_object()) return std::move(*given);

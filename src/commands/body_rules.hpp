@@ -17,7 +17,10 @@ using Json = nlohmann::json;
 
 // Flags win over --json-data: an object from --json-data gets every flag key written over it;
 // any other JSON value is sent as it was given and the flags are dropped; no --json-data: the
-// flag object. Returns the body, or the parse_json_data error.
+// flag object.
+Json merge_payload(Json flag_object, std::optional<Json> given);
+
+// merge_payload with the value of a text, or the parse_json_data error.
 Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data,
                               std::string_view option = "--json-data");
 

@@ -224,7 +224,7 @@ constexpr std::string_view kSetProxyAfterHelp =
 // (an empty object takes its place), the target lists are written over it, and the proxy
 // flags merge into its `proxy` member by member. Nothing is required.
 Result<Json> assemble_set_proxy(const BuildContext& ctx) {
-  Result<std::optional<Json>> data = parse_json_data(ctx.json_data, ctx.json_option);
+  Result<std::optional<Json>> data = given_json(ctx);
   if (!data) return Error{data.error()};
   Json body = data.value() && data.value()->is_object() ? std::move(*data.value()) : Json::object();
   Json targets = build_flag_object(ctx.command, ctx.flags);  // the proxy flags are not in it

@@ -15,12 +15,12 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
   if (command.no_body) return plan;
 
   BuildContext ctx = make_build_context(inv);
-  std::string file_text;
+  std::optional<JsonFileContent> file;
   if (inv.cli.json_file && read_json_file) {
-    Result<std::string> text = read_json_file(*inv.cli.json_file);
-    if (!text) return PlanFailure{text.error(), Exit::failure};
-    file_text = std::move(text.value());
-    ctx.json_data = file_text;
+    Result<JsonFileContent> read = read_json_file(*inv.cli.json_file);
+    if (!read) return PlanFailure{read.error(), Exit::failure};
+    file = std::move(read.value());
+    ctx.json_file_value = &file->value;
   }
   Result<Json> body = build_body(ctx);
   if (!body) return PlanFailure{body.error(), Exit::failure};
@@ -32,9 +32,10 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
   // Only env and cloudphone send a body with GET; the other groups drop it.
   if (!(inv.group->get_drops_body && command.method == "GET")) {
     // A body from given text (--json-data or --json-file) is about its size: room for it (and a
-    // little more) is taken at once.
-    const std::size_t given = ctx.json_data ? ctx.json_data->size() : 0;
-    plan.body = write_json(body.value(), given + given / 16);
+    // little more) is taken at once. The value is used up as it is written, so a large body is
+    // not held twice.
+    const std::size_t given = file ? static_cast<std::size_t>(file->size) : ctx.json_data ? ctx.json_data->size() : 0;
+    plan.body = write_json_consuming(std::move(body.value()), given + given / 16);
   }
   return plan;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Turns a parsed command into the one request of the run.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,15 @@ struct PlanFailure {
 
 using PlanResult = std::variant<RequestPlan, PlanFailure>;
 
-// The text of --json-file PATH, or why it cannot be had (the error line's message, exit 2).
-using JsonFileReader = std::function<Result<std::string>(std::string_view path)>;
+// What --json-file PATH holds: its one JSON value and the size of its text.
+struct JsonFileContent {
+  Json value;
+  std::uint64_t size = 0;
+};
+
+// The content of --json-file PATH, or why it cannot be had: the error line's whole message
+// ("cannot read --json-file ...", "invalid JSON for --json-file: ..."), exit 2.
+using JsonFileReader = std::function<Result<JsonFileContent>(std::string_view path)>;
 
 // From the command's own row: its route, then the refusal check, then the body (assembled,
 // checked by the rules, path completed), written once. The invocation names the rows, so a

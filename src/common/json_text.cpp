@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/memory_pages.hpp"
 #include "common/utf8.hpp"
 
 namespace qv {
@@ -97,36 +98,31 @@ std::string json_error_text(const Json::exception& e) {
   return std::string(text);
 }
 
-std::string write_json(const Json& value, std::size_t size_hint) {
-  // The library's writer recurses once per nesting level, so a deeply nested --json-data
-  // (a single argument may hold hundreds of thousands of brackets) would overflow the stack.
-  // Arrays and objects are walked here with an explicit stack; only scalars and keys go
-  // through the library, so the text is the same as its compact output.
+namespace {
+
+// The library's writer recurses once per nesting level, so a deeply nested --json-data
+// (a single argument may hold hundreds of thousands of brackets) would overflow the stack.
+// Arrays and objects are walked here with an explicit stack; scalars and keys go through
+// `write_scalar` and `write_key`, so the text is the same as the library's compact output when
+// they write as it does.
+template <typename Value, typename ScalarWriter, typename KeyWriter>
+void walk_json(Value& value, std::string& out, ScalarWriter&& write_scalar, KeyWriter&& write_key) {
+  using Iterator = decltype(value.begin());
   struct Frame {
-    const Json* container;
-    Json::const_iterator next;
+    Value* container;
+    Iterator next;
     bool first;
   };
-  std::string out;
-  out.reserve(size_hint);
   std::vector<Frame> stack;
-  // Scalars are written straight onto the end of the text: a large string value is never held
-  // a second time on its way there.
-  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
-                                            Json::error_handler_t::replace);
-  const auto write_scalar = [&writer](const Json& scalar) {
-    // Invalid UTF-8 in a string is replaced rather than thrown on; non-ASCII stays UTF-8.
-    writer.dump(scalar, false, false, 0);
-  };
-  const auto visit = [&](const Json& v) {
+  const auto visit = [&](Value& v) {
     if (!v.is_array() && !v.is_object()) return write_scalar(v);
     out += v.is_array() ? '[' : '{';
-    stack.push_back(Frame{&v, v.cbegin(), true});
+    stack.push_back(Frame{&v, v.begin(), true});
   };
   visit(value);
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next == top.container->cend()) {
+    if (top.next == top.container->end()) {
       out += top.container->is_array() ? ']' : '}';
       stack.pop_back();
       continue;
@@ -135,11 +131,92 @@ std::string write_json(const Json& value, std::size_t size_hint) {
     top.first = false;
     const auto it = top.next++;
     if (top.container->is_object()) {
-      write_scalar(Json(it.key()));
+      write_key(it.key());
       out += ':';
     }
     visit(*it);  // may grow the stack: `top` is not used after this
   }
+}
+
+using Serializer = nlohmann::detail::serializer<Json>;
+
+// Scalars are written straight onto the end of the text: a large string value is never held
+// a second time on its way there. Invalid UTF-8 in a string is replaced rather than thrown on;
+// non-ASCII stays UTF-8.
+Serializer serializer_into(std::string& out) {
+  return Serializer(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace);
+}
+
+// A string from here on is handed back page by page as it is copied.
+constexpr std::size_t kLongString = std::size_t{16} << 10;
+constexpr std::size_t kCopySlice = std::size_t{1} << 20;
+
+// A string of valid UTF-8 as the library's compact writer escapes it: quote, backslash and the
+// control characters (short forms where JSON has them, else \u00xx); everything else as it is.
+void append_escaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.substr(plain));
+}
+
+// Copies a long string of valid UTF-8 a slice at a time, each slice's pages handed back once
+// it is in the text: the string and its copy are never both whole in memory.
+void write_consuming_string(std::string& out, Json::string_t& text) {
+  out += '"';
+  char* released = text.data();
+  for (std::size_t done = 0; done < text.size();) {
+    const std::size_t slice = std::min(kCopySlice, text.size() - done);
+    append_escaped(out, std::string_view(text).substr(done, slice));
+    done += slice;
+    released = release_pages(released, text.data() + done);
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string write_json(const Json& value, std::size_t size_hint) {
+  std::string out;
+  out.reserve(size_hint);
+  Serializer writer = serializer_into(out);
+  const auto write = [&writer](const Json& scalar) { writer.dump(scalar, false, false, 0); };
+  walk_json(value, out, write, [&write](const std::string& key) { write(Json(key)); });
+  return out;
+}
+
+std::string write_json_consuming(Json&& value, std::size_t size_hint) {
+  std::string out;
+  out.reserve(size_hint);
+  Serializer writer = serializer_into(out);
+  Json owned = std::move(value);
+  const auto write = [&writer](const Json& scalar) { writer.dump(scalar, false, false, 0); };
+  const auto write_consuming = [&](Json& scalar) {
+    if (scalar.is_string()) {
+      Json::string_t& text = scalar.get_ref<Json::string_t&>();
+      if (text.size() >= kLongString && is_valid_utf8(text)) return write_consuming_string(out, text);
+    }
+    write(scalar);
+  };
+  walk_json(owned, out, write_consuming, [&write](const std::string& key) { write(Json(key)); });
   return out;
 }
 

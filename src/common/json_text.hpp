@@ -23,6 +23,10 @@ std::string json_error_text(const Json::exception& e);
 // doubling.
 std::string write_json(const Json& value, std::size_t size_hint = 0);
 
+// The same text, the value used up on the way: a long string's pages are handed back to the
+// system as it is copied, so a large body and its text are not both held whole.
+std::string write_json_consuming(Json&& value, std::size_t size_hint = 0);
+
 // No option: nothing. Otherwise one JSON value of any kind, or
 // "invalid JSON for --json-data: <e>". A repeated key: the last one wins.
 // `option` names where the text came from in the error message.
