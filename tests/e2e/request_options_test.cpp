@@ -222,6 +222,35 @@ TEST_F(JsonFile, CarriesABodyOfSeveralMebibytes) {
   EXPECT_EQ(echo->body, R"({"envId":"1","remark":")" + big + R"("})");
 }
 
+// A regular file is read where the reader asks rather than through to its end: standard input
+// that is one must still be read from where it stands, and be left at its end as reading would
+// leave it. A pipe is read as it comes.
+TEST_F(JsonFile, StandardInputFromWhereItStands) {
+  const std::string big(3 * 1024 * 1024, 'x');
+  const TempFile file(R"(skip{"envId":"1","remark":")" + big + R"(\n\u00e9"})");
+  const std::string expected = R"({"envId":"1","remark":")" + big + "\\n\xC3\xA9\"}";
+  const std::string cli = "'" QV_CLI_PATH "' --port " + standin_->port_text() + " env start --json-file -";
+  const std::string commands[] = {
+      "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; " + cli + "; cat; } < '" + file.path() + "'",
+      "tail -c +5 '" + file.path() + "' | " + cli,
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command});
+    ASSERT_EQ(r.exit_code, 0) << r.describe();
+    const std::optional<Echo> echo = parse_echo(r.out);
+    ASSERT_TRUE(echo) << r.out.substr(0, 200);
+    EXPECT_TRUE(echo->body == expected) << echo->body.substr(0, 200);
+  }
+  // Read from the start, the file would be a different value, not a fault.
+  const TempFile numbers("11112222");
+  const ProcessResult r = run_process(
+      "/bin/sh", {"sh", "-c", "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; '" QV_CLI_PATH
+                              "' --dry-run env start --json-file -; cat; } < '" + numbers.path() + "'"});
+  ASSERT_EQ(r.exit_code, 0) << r.describe();
+  EXPECT_TRUE(r.out.ends_with("Content-Length: 4\r\n\r\n2222")) << r.out;
+}
+
 // Each error exits 2 with nothing sent.
 TEST_F(JsonFile, ErrorsSendNothing) {
   const TempFile broken("{\"envId\":");
