@@ -151,9 +151,23 @@ Serializer serializer_into(std::string& out) {
 constexpr std::size_t kLongString = std::size_t{16} << 10;
 constexpr std::size_t kCopySlice = std::size_t{1} << 20;
 
-// A string of valid UTF-8 as the library's compact writer escapes it: quote, backslash and the
-// control characters (short forms where JSON has them, else \u00xx); everything else as it is.
-void append_escaped(std::string& out, std::string_view text) {
+// Copies a long string of valid UTF-8 a slice at a time, each slice's pages handed back once
+// it is in the text: the string and its copy are never both whole in memory.
+void write_consuming_string(std::string& out, Json::string_t& text) {
+  out += '"';
+  char* released = text.data();
+  for (std::size_t done = 0; done < text.size();) {
+    const std::size_t slice = std::min(kCopySlice, text.size() - done);
+    append_json_escaped(out, std::string_view(text).substr(done, slice));
+    done += slice;
+    released = release_pages(released, text.data() + done);
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void append_json_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -177,22 +191,6 @@ void append_escaped(std::string& out, std::string_view text) {
   }
   out.append(text.substr(plain));
 }
-
-// Copies a long string of valid UTF-8 a slice at a time, each slice's pages handed back once
-// it is in the text: the string and its copy are never both whole in memory.
-void write_consuming_string(std::string& out, Json::string_t& text) {
-  out += '"';
-  char* released = text.data();
-  for (std::size_t done = 0; done < text.size();) {
-    const std::size_t slice = std::min(kCopySlice, text.size() - done);
-    append_escaped(out, std::string_view(text).substr(done, slice));
-    done += slice;
-    released = release_pages(released, text.data() + done);
-  }
-  out += '"';
-}
-
-}  // namespace
 
 std::string write_json(const Json& value, std::size_t size_hint) {
   std::string out;

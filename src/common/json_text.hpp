@@ -23,6 +23,10 @@ std::string json_error_text(const Json::exception& e);
 // doubling.
 std::string write_json(const Json& value, std::size_t size_hint = 0);
 
+// A string's text between its quotes as the compact writer escapes UTF-8: quote, backslash and
+// the control characters (short forms where JSON has them, else \u00xx); everything else as it is.
+void append_json_escaped(std::string& out, std::string_view text);
+
 // The same text, the value used up on the way: a long string's pages are handed back to the
 // system as it is copied, so a large body and its text are not both held whole.
 std::string write_json_consuming(Json&& value, std::size_t size_hint = 0);
