@@ -57,16 +57,26 @@ class FileSource final : public JsonSource {
   int error_ = 0;
 };
 
-// Reads to the end in pieces of kPiece, so a long text is never copied to grow; false with
-// errno set on a read error.
-bool read_pieces(int fd, std::vector<std::string>& pieces) {
+// Reads to the end, handing each read's bytes to `take`; false with errno set on a read error.
+template <typename Take>
+bool read_to_end(int fd, Take&& take) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    take(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+}
+
+bool read_all(int fd, std::string& out) {
+  return read_to_end(fd, [&out](std::string_view bytes) { out.append(bytes); });
+}
+
+// In pieces of kPiece, so a long text is never copied to grow.
+bool read_pieces(int fd, std::vector<std::string>& pieces) {
+  return read_to_end(fd, [&pieces](std::string_view bytes) {
     while (!bytes.empty()) {
       if (pieces.empty() || pieces.back().size() == kPiece) {
         pieces.emplace_back();
@@ -76,19 +86,7 @@ bool read_pieces(int fd, std::vector<std::string>& pieces) {
       pieces.back().append(bytes.substr(0, take));
       bytes.remove_prefix(take);
     }
-  }
-}
-
-// Reads to the end; false with errno set on a read error.
-bool read_all(int fd, std::string& out) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  });
 }
 
 // The whole text's value the way the library reads it, with its messages: what a text the

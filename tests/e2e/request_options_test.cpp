@@ -298,6 +298,40 @@ TEST_F(JsonFile, ErrorsSendNothing) {
   EXPECT_EQ(standin_->http_requests(), before);
 }
 
+// A fault far into a long text (past the first of the pieces a pipe is held in, past the first
+// window of a file) reads the same from a file and from a pipe, and where it stands.
+TEST_F(JsonFile, AFaultFarIntoALongTextReadsTheSameFromAFileOrAPipe) {
+  const std::string big(2 * 1024 * 1024 + 5, 'x');
+  const std::string column = std::to_string(5 + big.size() + 3);  // `"b":"`, the string, `",}`
+  const struct {
+    std::string text;
+    std::string err;
+  } cases[] = {
+      {"{\"a\":1,\n\"b\":\"" + big + "\",}",
+       "Error: invalid JSON for --json-file: parse error at line 2, column " + column +
+           ": syntax error while parsing object key - unexpected '}'; expected string literal\n"},
+      {"{\"a\":1,\n\"b\":\"" + big + "\",\"c\":\"\xC3\"}",
+       "Error: invalid JSON for --json-file: the text is not valid UTF-8\n"},
+      {"{\"a\":1,\n\"b\":\"" + big + std::string("\"\0}", 3),
+       "Error: invalid JSON for --json-file: parse error at line 2, column " + std::to_string(5 + big.size() + 2) +
+           ": a NUL byte (U+0000) is not allowed in JSON text\n"},
+  };
+  const std::string cli = "'" QV_CLI_PATH "' --port " + standin_->port_text() + " env start --json-file ";
+  const int before = standin_->http_requests();
+  for (const auto& c : cases) {
+    const TempFile file(c.text);
+    for (const std::string& command : {cli + "'" + file.path() + "'", "cat '" + file.path() + "' | " + cli + "-"}) {
+      SCOPED_TRACE(command);
+      const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command});
+      EXPECT_EQ(r.exit_code, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+  settle();
+  EXPECT_EQ(standin_->http_requests(), before);
+}
+
 // The file is read where --json-data would be read, so the errors come in the same order: the
 // port failure and a refusal before the file's own, and a command that sends no body never reads
 // it (not even standard input, which may never end).
