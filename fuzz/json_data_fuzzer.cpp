@@ -68,15 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inv.cli.json_data = std::string(text);
   const Json flag_object = qv::build_flag_object(*leaf.command, inv.flags);
   const qv::Result<std::optional<Json>> given = qv::parse_json_data(text);
-  const qv::Result<Json> assembled = qv::assemble_payload(flag_object, text);
   if (!given) {
     require(qv::is_valid_utf8(given.error()), "error message is not UTF-8", given.error());
     require(given.error().starts_with("invalid JSON for --json-data: "), "error does not name the option",
             given.error());
-    require(!assembled && assembled.error() == given.error(), "assembly reports another error");
   } else {
-    require(assembled.ok(), "assembly fails on valid --json-data");
-    const std::string written_text = qv::write_json(assembled.value());
+    const Json assembled = qv::merge_payload(flag_object, *given.value());
+    const std::string written_text = qv::write_json(assembled);
     const Json written = read_back(written_text);
     if (qvfuzz::json_depth(written_text) <= kCompareDepth) {
       // Flags win over an object, key by key; any other value is sent as given.

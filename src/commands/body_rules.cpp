@@ -23,13 +23,6 @@ void default_value(Json& object, std::string_view key, Json value) {
 
 }  // namespace
 
-Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data,
-                              std::string_view option) {
-  auto data = parse_json_data(json_data, option);
-  if (!data) return Error{data.error()};
-  return merge_payload(std::move(flag_object), std::move(data.value()));
-}
-
 Json merge_payload(Json flag_object, std::optional<Json> given) {
   if (!given) return flag_object;
   // A non-object --json-data is sent as given; the flags have nowhere to go.

@@ -20,10 +20,6 @@ using Json = nlohmann::json;
 // flag object.
 Json merge_payload(Json flag_object, std::optional<Json> given);
 
-// merge_payload with the value of a text, or the parse_json_data error.
-Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data,
-                              std::string_view option = "--json-data");
-
 // The post-assembly rules need an object: "<cmd> payload must be a JSON object" otherwise.
 std::optional<Error> require_payload_object(std::string_view label, const Json& body);
 

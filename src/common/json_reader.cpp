@@ -66,8 +66,12 @@ class Cursor {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Where a string's raw text may stop a run of plain bytes.
-bool ends_plain_run(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+// How many bytes at the start of a string's raw text stand for themselves: up to a quote, a
+// backslash or a control character.
+std::size_t plain_run(std::string_view raw) {
+  const auto ends_run = [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; };
+  return static_cast<std::size_t>(std::find_if(raw.begin(), raw.end(), ends_run) - raw.begin());
+}
 
 int hex_value(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -214,7 +218,7 @@ class Reader {
   bool string(std::string& out) {
     in_.advance();
     const std::string_view rest = in_.rest();
-    const std::size_t plain = static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), ends_plain_run) - rest.begin());
+    const std::size_t plain = plain_run(rest);
     if (plain < rest.size() && rest[plain] == '"') {
       out.assign(rest.data(), plain);
       in_.skip(plain + 1);
@@ -234,8 +238,7 @@ class Reader {
     for (;;) {
       const std::string_view rest = in_.rest();
       if (rest.empty()) return std::nullopt;
-      std::size_t i = 0;
-      while (i < rest.size() && !ends_plain_run(rest[i])) ++i;
+      const std::size_t i = plain_run(rest);
       in_.skip(i);
       if (i == rest.size()) continue;
       const int c = in_.peek();
@@ -251,8 +254,7 @@ class Reader {
     for (;;) {
       const std::string_view rest = in_.rest();
       if (rest.empty()) return false;
-      std::size_t i = 0;
-      while (i < rest.size() && !ends_plain_run(rest[i])) ++i;
+      const std::size_t i = plain_run(rest);
       out.append(rest.data(), i);
       in_.skip(i);
       if (i == rest.size()) continue;

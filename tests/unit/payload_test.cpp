@@ -18,6 +18,13 @@ Json parse(std::string_view text) { return Json::parse(text); }
 std::string ok_text(const Result<std::string>& r) { return r.ok() ? r.value() : "ERROR: " + r.error(); }
 std::string ok_text(const Result<Json>& r) { return r.ok() ? write_json(r.value()) : "ERROR: " + r.error(); }
 
+// --json-data's text read, then the flags merged over its value, as a body's assembly does.
+Result<Json> assemble_payload(Json flag_object, std::optional<std::string_view> json_data) {
+  auto given = parse_json_data(json_data);
+  if (!given) return Error{given.error()};
+  return merge_payload(std::move(flag_object), std::move(given.value()));
+}
+
 // --- error text --------------------------------------------------------------------------
 
 TEST(PayloadErrorText, DropsTheBracketedIdOfEveryExceptionKind) {
