@@ -1,5 +1,5 @@
 #pragma once
-// Case folding for protocol tokens (field names, codings): ASCII only, whatever the locale.
+// Case folding and blanks for protocol tokens (field names, codings): ASCII only, whatever the locale.
 #include <algorithm>
 #include <string_view>
 
@@ -10,6 +10,15 @@ constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 constexpr bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Without the spaces and tabs around it.
+constexpr std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace qv

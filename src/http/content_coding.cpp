@@ -21,12 +21,6 @@ constexpr int kZlibWindow = 15;
 constexpr int kRawWindow = -15;
 constexpr int kGzipWindow = 15 + 16;
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::string_view coding_name(Coding coding) { return coding == Coding::gzip ? "gzip" : "deflate"; }
 
 // One pass of inflate over `coded` with the given window bits, output appended to `decoded`.
@@ -122,7 +116,7 @@ std::vector<std::string> coding_list(std::string_view value) {
   std::vector<std::string> names;
   for (;;) {
     const std::size_t comma = value.find(',');
-    const std::string_view name = trimmed(value.substr(0, comma));
+    const std::string_view name = trim_blanks(value.substr(0, comma));
     if (!name.empty()) names.emplace_back(name);
     if (comma == std::string_view::npos) return names;
     value.remove_prefix(comma + 1);

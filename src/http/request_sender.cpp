@@ -29,6 +29,7 @@
 #include "http/arriving_body.hpp"
 #include "http/content_coding.hpp"
 #include "http/response_head.hpp"
+#include "common/ascii.hpp"
 #include "common/escape.hpp"
 #include "net/stream.hpp"
 #include "common/utf8.hpp"
@@ -70,10 +71,6 @@ RequestFailure failed(FailureKind kind, std::optional<Phase> phase, std::string 
 }
 
 std::optional<http::verb> method_verb(std::string_view method) {
-  std::string upper(method);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   static constexpr std::array<std::pair<std::string_view, http::verb>, 5> kMethods{{
       {"GET", http::verb::get},
       {"POST", http::verb::post},
@@ -82,7 +79,7 @@ std::optional<http::verb> method_verb(std::string_view method) {
       {"PATCH", http::verb::patch},
   }};
   for (const auto& [name, verb] : kMethods) {
-    if (upper == name) return verb;
+    if (equals_ignoring_case(method, name)) return verb;
   }
   return std::nullopt;
 }
@@ -371,14 +368,14 @@ class Exchange {
     parser_->eager(true);
   }
 
-  // Hands the buffered bytes to the parser until `done` holds or it needs more.
-  std::optional<RequestOutcome> feed(bool (Parser::*done)() const, Phase phase) {
-    while (begin_ < end_ && !((*parser_).*done)()) {
+  // Hands the bytes that came with the head to the parser until the body is done or it needs more.
+  std::optional<RequestOutcome> feed() {
+    while (begin_ < end_ && !parser_->is_done()) {
       beast::error_code ec;
       const std::size_t used = parser_->put(net::buffer(buffer_.get() + begin_, end_ - begin_), ec);
       begin_ += used;
       if (ec == http::error::need_more) break;
-      if (ec) return failure(phase, ec);
+      if (ec) return failure(Phase::read_body, ec);
       if (used == 0) break;
     }
     return std::nullopt;
@@ -387,7 +384,7 @@ class Exchange {
   // The body. What came with the head goes through the parser; the rest is read straight into
   // the body's own room, so each byte is written into memory once.
   std::optional<RequestOutcome> read_body(const Deadline& deadline) {
-    if (auto failed = feed(&Parser::is_done, Phase::read_body)) return failed;
+    if (auto failed = feed()) return failed;
     if (parser_->is_done()) return std::nullopt;
     ArrivingBody& body = parser_->body();
     if (parser_->chunked()) return read_chunked(body, deadline);

@@ -10,8 +10,6 @@ namespace qv {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // Token characters of a field name.
 bool is_token_char(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -24,12 +22,6 @@ bool is_token_char(char c) {
 bool is_text(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b == '\t' || (b >= 0x20 && b != 0x7F);
-}
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // Splits the head into lines at LF, each without its CR. A CR anywhere else is a fault.
