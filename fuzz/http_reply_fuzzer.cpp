@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!keep_open) ::shutdown(ends[1], SHUT_WR);
 
   const auto start = std::chrono::steady_clock::now();
-  const qv::RequestOutcome outcome = qv::send_request_on_stream(ends[0], limit, 40000, plan, std::nullopt);
+  qv::RequestOutcome outcome = qv::send_request_on_stream(ends[0], limit, 40000, plan, std::nullopt);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ::close(ends[0]);
   ::close(ends[1]);
@@ -92,20 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   out.clear();
   err.clear();
-  const int status = qv::report_outcome(outcome, qv::OutputSink{out.fd(), err.fd()});
+  const bool failed = outcome.failed;
+  const std::string text(outcome.text.view());
+  const int status = qv::report(qv::from_request(std::move(outcome)), qv::OutputSink{out.fd(), err.fd()});
   const std::string printed = out.read();
   require(err.read().empty(), "something on the error stream");
   require(qv::is_valid_utf8(printed), "printed text is not UTF-8", printed);
-  if (outcome.failed) {
+  if (failed) {
     require(status == 2, "a failure that does not exit 2");
-    require(printed == qv::failure_object(outcome.text.view()) + "\n", "not the failure object", printed);
+    require(printed == qv::failure_object(text) + "\n", "not the failure object", printed);
     const auto object = nlohmann::json::parse(printed, nullptr, false);
     require(!object.is_discarded() && object.value("error", false) &&
                 object.value("message", std::string()).starts_with("qvhttp error: "),
             "the failure object does not read back", printed);
   } else {
     require(status == 0, "an answer that does not exit 0");
-    require(printed == std::string(outcome.text.view()) + "\n", "the answer is not printed as read", printed);
+    require(printed == text + "\n", "the answer is not printed as read", printed);
   }
   return 0;
 }

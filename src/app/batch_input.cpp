@@ -1,31 +1,27 @@
 #include "app/batch_input.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace qv {
 
-Result<BatchSource> BatchSource::open(std::string_view path, int stdin_fd) {
-  if (path == "-") return BatchSource(stdin_fd, false);
-  const std::string name(path);
-  const auto failed = [&](int error) { return Error{"cannot read --batch " + name + ": " + std::strerror(error)}; };
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno);
-  BatchSource source(fd, true);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return failed(errno);
-  if (S_ISDIR(info.st_mode)) return failed(EISDIR);
-  return source;
+std::string batch_read_error(std::string_view path, int error) {
+  return "cannot read --batch " + std::string(path) + ": " + std::strerror(error);
 }
 
-BatchSource::~BatchSource() {
-  if (owned_) ::close(fd_);
+Result<BatchSource> BatchSource::open(std::string_view path, int stdin_fd) {
+  if (path == "-") return BatchSource(stdin_fd, UniqueFd(-1));
+  UniqueFd file(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Error{batch_read_error(path, errno)};
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return Error{batch_read_error(path, errno)};
+  if (S_ISDIR(info.st_mode)) return Error{batch_read_error(path, EISDIR)};
+  const int fd = file.get();
+  return BatchSource(fd, std::move(file));
 }
 
 }  // namespace qv

@@ -8,8 +8,6 @@ namespace qv {
 
 namespace {
 
-std::string json_string(std::string_view text) { return write_json(Json(std::string(text))); }
-
 std::string record_head(std::uint64_t line, const std::optional<std::string>& id, int exit_status) {
   std::string head = "{\"line\":" + std::to_string(line);
   if (id) head += ",\"id\":" + *id;

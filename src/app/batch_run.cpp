@@ -17,9 +17,9 @@
 
 #include "app/batch_input.hpp"
 #include "app/batch_item.hpp"
+#include "app/line_reader.hpp"
 #include "app/batch_record.hpp"
 #include "app/session.hpp"
-#include "common/unique_fd.hpp"
 
 namespace qv {
 
@@ -279,8 +279,7 @@ ExitStatus run_batch(const BatchLine& line, std::string_view program, const Worl
              " did not exit 0, took " + std::to_string(elapsed_ms(start)) + " ms");
   if (!written) return Exit::failure;
   if (reader.error() != 0) {
-    const std::string message = "Error: cannot read --batch " + path + ": " + std::strerror(reader.error()) + "\n";
-    (void)write_all(sink.err, message, sink.stall_limit);
+    (void)write_all(sink.err, "Error: " + batch_read_error(path, reader.error()) + "\n", sink.stall_limit);
     return Exit::failure;
   }
   return runner.failed() > 0 ? Exit::items_failed : Exit::ok;

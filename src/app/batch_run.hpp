@@ -11,8 +11,6 @@
 
 namespace qv {
 
-// Exit statuses of a batch beyond an operation's own.
-
 // Runs the batch a command line gave and hands back its exit status: 0 when every item exited 0,
 // 4 when one did not, 2 when the batch cannot run (one message on the sink's error descriptor,
 // no record), its input failed part way, or its records could not be written.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -105,7 +104,7 @@ std::string json_file_error(std::string_view path, int error) {
   return "cannot read --json-file '" + escape_controls(path) + "': " + std::strerror(error);
 }
 
-Result<JsonFileContent> read_json_file(std::string_view path, int stdin_fd) try {
+Result<JsonFileContent> read_json_file(std::string_view path, int stdin_fd) {
   const auto failed = [&](int error) { return Error{json_file_error(path, error)}; };
   const UniqueFd opened(path == "-" ? -1 : ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (path != "-" && opened.get() < 0) return failed(errno);
@@ -145,8 +144,6 @@ Result<JsonFileContent> read_json_file(std::string_view path, int stdin_fd) try 
     std::string().swap(piece);
   }
   return value_of_text(text);
-} catch (const std::bad_alloc&) {
-  return Error{json_file_error(path, ENOMEM)};
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include "common/byte_buffer.hpp"
 #include "common/exit_status.hpp"
 #include "http/request_failure.hpp"
+#include "http/request_sender.hpp"
 
 namespace qv {
 
@@ -44,5 +45,8 @@ struct Outcome {
   // The connection was refused: nothing was sent.
   bool refused() const { return failure && failure->refused(); }
 };
+
+// A request outcome as the reporter shows it: the answer, or the failure object's message.
+Outcome from_request(RequestOutcome request);
 
 }  // namespace qv

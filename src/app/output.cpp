@@ -15,12 +15,6 @@
 namespace qv {
 namespace {
 
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  append_json_escaped(out, text);
-  out += '"';
-}
-
 // Waits until `fd` takes bytes again; false (errno set) when it stays full past the limit.
 bool wait_writable(int fd, std::chrono::milliseconds limit) {
   const StreamStatus ready = wait_for(fd, POLLOUT, Deadline::after(limit));
@@ -67,10 +61,7 @@ bool write_pieces(int fd, std::vector<iovec> left, std::chrono::milliseconds sta
 }  // namespace
 
 std::string failure_object(std::string_view message) {
-  std::string out = R"({"error":true,"message":)";
-  append_json_string(out, decode_utf8_lossy(message));
-  out += '}';
-  return out;
+  return R"({"error":true,"message":)" + json_string(message) + "}";
 }
 
 bool write_all(int fd, std::initializer_list<std::string_view> pieces, std::chrono::milliseconds stall_limit) {
@@ -100,15 +91,6 @@ ExitStatus output_lost(const OutputSink& sink) {
 
 ExitStatus write_output(std::string_view text, ExitStatus status, const OutputSink& sink) {
   if (write_all(sink.out, text, sink.stall_limit)) return status;
-  return output_lost(sink);
-}
-
-ExitStatus report_outcome(const RequestOutcome& outcome, const OutputSink& sink) {
-  const ExitStatus status = outcome.failed ? Exit::failure : Exit::ok;
-  const std::string object = outcome.failed ? failure_object(outcome.text.view()) : std::string();
-  // The answer is written from where it lies: no copy of a large body just to add the line feed.
-  const std::string_view line = outcome.failed ? std::string_view(object) : outcome.text.view();
-  if (write_all(sink.out, {line, "\n"}, sink.stall_limit)) return status;
   return output_lost(sink);
 }
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/outcome.hpp"
-#include "http/request_sender.hpp"
 #include "common/utf8.hpp"
 
 namespace qv {
@@ -43,10 +42,6 @@ ExitStatus output_lost(const OutputSink& sink);
 // Writes `text` to the sink's output and hands back `status`; if it cannot be written,
 // Exit::failure, with a line on the sink's error descriptor saying why (none for a closed pipe).
 ExitStatus write_output(std::string_view text, ExitStatus status, const OutputSink& sink = {});
-
-// Response text + line feed -> Exit::ok; failure object + line feed on stdout -> Exit::failure.
-// Returns the exit status for the entry point to end the process with.
-ExitStatus report_outcome(const RequestOutcome& outcome, const OutputSink& sink = {});
 
 // Prints an operation's outcome as a one-shot run does and hands back the exit status to end
 // with: Exit::failure when output that belongs on stdout could not be written.

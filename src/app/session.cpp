@@ -36,23 +36,6 @@ Outcome error_line(std::string message, ExitStatus exit_status) {
   return out;
 }
 
-// A request outcome as the reporter shows it: the answer, or the failure object's message.
-Outcome from_request(RequestOutcome request) {
-  Outcome out;
-  if (request.failed) {
-    out.shape = Outcome::Shape::FailureObject;
-    out.exit_status = Exit::failure;
-    out.message = std::string(request.text.view());
-    out.failure = std::move(request.error);
-    return out;
-  }
-  out.shape = Outcome::Shape::Answer;
-  out.answer = std::move(request.text);
-  out.http_status = request.status;
-  out.reason = std::move(request.reason);
-  return out;
-}
-
 // A plan whose body may come from --json-file: the file is read where --json-data would be, and
 // a text too large for memory is reported as that file's failure, not as an internal error.
 PlanResult plan_with_json_file(const Invocation& inv, const World& world, const DebugTrace& trace) {
@@ -195,11 +178,8 @@ Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
   auto built = build_request(port, request, api_key);
   if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
   // The body as shown keeps secret members out of sight; Content-Length stays the real body's.
-  std::string wire = std::get<Request>(built).shown();
-  if (request.body) {
-    wire.resize(wire.size() - request.body->size());
-    wire += redact_secret_members(*request.body);
-  }
+  std::string wire = std::get<Request>(built).shown_head();
+  if (request.body) wire += redact_secret_members(*request.body);
   Outcome out;
   out.shape = Outcome::Shape::Text;
   out.answer = ByteBuffer(wire);

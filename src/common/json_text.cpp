@@ -192,9 +192,15 @@ void append_json_escaped(std::string& out, std::string_view text) {
   out.append(text.substr(plain));
 }
 
-std::string write_json(const Json& value, std::size_t size_hint) {
+std::string json_string(std::string_view bytes) {
+  std::string out = "\"";
+  append_json_escaped(out, decode_utf8_lossy(bytes));
+  out += '"';
+  return out;
+}
+
+std::string write_json(const Json& value) {
   std::string out;
-  out.reserve(size_hint);
   Serializer writer = serializer_into(out);
   const auto write = [&writer](const Json& scalar) { writer.dump(scalar, false, false, 0); };
   walk_json(value, out, write, [&write](const std::string& key) { write(Json(key)); });

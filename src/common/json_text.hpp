@@ -18,17 +18,20 @@ using Json = nlohmann::json;
 std::string json_error_text(const Json::exception& e);
 
 // Compact text, keys in byte order at every level. Never throws (but for memory).
-// `size_hint`: room reserved up front, when the caller knows about how long the text will be
-// (a body from given JSON text is about as long as that text), so a large text is not grown by
-// doubling.
-std::string write_json(const Json& value, std::size_t size_hint = 0);
+std::string write_json(const Json& value);
 
 // A string's text between its quotes as the compact writer escapes UTF-8: quote, backslash and
 // the control characters (short forms where JSON has them, else \u00xx); everything else as it is.
 void append_json_escaped(std::string& out, std::string_view text);
 
+// Bytes as one JSON string, quotes included; bytes that are not UTF-8 read as U+FFFD.
+std::string json_string(std::string_view bytes);
+
 // The same text, the value used up on the way: a long string's pages are handed back to the
 // system as it is copied, so a large body and its text are not both held whole.
+// `size_hint`: room reserved up front, when the caller knows about how long the text will be
+// (a body from given JSON text is about as long as that text), so a large text is not grown by
+// doubling.
 std::string write_json_consuming(Json&& value, std::size_t size_hint = 0);
 
 // No option: nothing. Otherwise one JSON value of any kind, or

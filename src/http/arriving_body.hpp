@@ -40,8 +40,6 @@ class ArrivingBody {
   std::string_view raw() const;
   void consume_raw(std::size_t used);
 
-  // Body bytes so far (raw bytes not counted).
-  std::size_t size() const { return decoded_; }
   std::size_t capacity() const { return bytes_.capacity(); }
 
   // The whole body, raw leftovers dropped, as valid UTF-8: a valid body (the normal case) is

@@ -13,6 +13,7 @@
 #include "allocation_probe.hpp"
 #include "app/batch_input.hpp"
 #include "app/batch_item.hpp"
+#include "app/line_reader.hpp"
 #include "app/batch_record.hpp"
 #include "cli/parser.hpp"
 

@@ -100,7 +100,7 @@ int temp_file() {
   return fd;
 }
 
-Reported report_with(const RequestOutcome& outcome, int out_fd) {
+Reported report_with(RequestOutcome outcome, int out_fd) {
   const int err_fd = temp_file();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -108,7 +108,7 @@ Reported report_with(const RequestOutcome& outcome, int out_fd) {
   const int saved_err = ::dup(STDERR_FILENO);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
-  Reported reported{report_outcome(outcome), "", ""};
+  Reported reported{report(from_request(std::move(outcome))), "", ""};
   ::dup2(saved_out, STDOUT_FILENO);
   ::dup2(saved_err, STDERR_FILENO);
   ::close(saved_out);
@@ -119,7 +119,7 @@ Reported report_with(const RequestOutcome& outcome, int out_fd) {
 }
 
 TEST(HttpReportOutcome, PrintsOneLineOnStdoutWithTheStatus) {
-  const struct {
+  struct {
     RequestOutcome outcome;
     std::string out;
     int status;
@@ -130,10 +130,10 @@ TEST(HttpReportOutcome, PrintsOneLineOnStdoutWithTheStatus) {
       {RequestOutcome{true, ByteBuffer("qvhttp error: \"x\"")},
        "{\"error\":true,\"message\":\"qvhttp error: \\\"x\\\"\"}\n", 2},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     SCOPED_TRACE(c.out);
     const int out_fd = temp_file();
-    const Reported reported = report_with(c.outcome, out_fd);
+    const Reported reported = report_with(std::move(c.outcome), out_fd);
     EXPECT_EQ(reported.status, c.status);
     EXPECT_EQ(slurp(out_fd), c.out);
     EXPECT_EQ(reported.err, "");
@@ -195,7 +195,7 @@ TEST(HttpReportOutcome, GivenDescriptorsAndAStallLimit) {
   ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
   const int err_fd = temp_file();
   const OutputSink sink{fds[1], err_fd, std::chrono::milliseconds(100)};
-  EXPECT_EQ(report_outcome(RequestOutcome::response(std::string(1024 * 1024, 'x')), sink), 2);
+  EXPECT_EQ(report(from_request(RequestOutcome::response(std::string(1024 * 1024, 'x'))), sink), 2);
   EXPECT_EQ(slurp(err_fd), std::string("Error: failed to write to standard output: ") + std::strerror(EAGAIN) + "\n");
   ::close(fds[0]);
   ::close(fds[1]);
