@@ -2,11 +2,11 @@
 // key "envId"; the command "create-once-task" names its action "CreateOnceTask".
 #include "cli/command_table.hpp"
 
+#include "common/ascii.hpp"
+
 namespace qv {
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Each word after a hyphen starts with a capital; the first one too when `first_upper`.
 std::string camel(std::string_view name, bool first_upper) {
@@ -17,7 +17,7 @@ std::string camel(std::string_view name, bool first_upper) {
       capital = true;
       continue;
     }
-    out += capital ? upper(c) : c;
+    out += capital ? ascii_upper(c) : c;
     capital = false;
   }
   return out;
@@ -28,7 +28,7 @@ std::string camel(std::string_view name, bool first_upper) {
 std::string flag_placeholder(const FlagSpec& flag) {
   if (!flag.placeholder.empty()) return std::string(flag.placeholder);
   std::string out;
-  for (const char c : flag.name) out += c == '-' ? '_' : upper(c);
+  for (const char c : flag.name) out += c == '-' ? '_' : ascii_upper(c);
   return out;
 }
 

@@ -92,12 +92,6 @@ constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
   return flag;
 }
 
-// A value that must not stay visible in the process list (keys, passwords).
-constexpr FlagSpec secret(FlagSpec flag) {
-  flag.secret = true;
-  return flag;
-}
-
 template <std::size_t N, std::size_t M>
 constexpr std::array<FlagSpec, N + M> joined(const std::array<FlagSpec, N>& first,
                                              const std::array<FlagSpec, M>& second) {
@@ -111,7 +105,6 @@ struct CommandSpec;
 
 // What a post-assembly rule, an assembler or a path completion sees of the running command.
 struct BuildContext {
-  const CommandSpec& group;    // the top-level command ("env")
   const CommandSpec& command;  // the subcommand ("start"), or the top-level command itself
   const FlagValues& flags;
   std::optional<std::string_view> json_data;
@@ -202,6 +195,11 @@ std::span<const FlagSpec> global_options();
 std::optional<std::size_t> global_option_named(std::string_view name);
 // Whether `command` declares a flag that is the global option `option`, shown in its place.
 bool declares_global(const CommandSpec& command, const FlagSpec& option);
+
+// A GET route of a group that sends no body with GET: the body is built and checked, not sent.
+constexpr bool drops_body(const CommandSpec& group, const CommandSpec& command) {
+  return group.get_drops_body && command.method == "GET";
+}
 
 // The top-level entries, one file each; command_tree() lists them in help order.
 namespace service {

@@ -8,7 +8,6 @@
 #include "common/utf8.hpp"
 #include "cli/flag_value.hpp"
 #include "cli/help.hpp"
-#include "common/json_text.hpp"
 
 namespace qv {
 
@@ -197,7 +196,7 @@ class Parser {
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
-    if (auto g = find_flag(global_options(), name)) {
+    if (auto g = global_option_named(name)) {
       return take(global_options()[*g], *g, true, inline_value);
     }
     std::vector<std::string_view> known;
@@ -337,15 +336,15 @@ class Parser {
     }
     for (const auto& [first, second] : kExclusiveOptions) {
       if (given_anywhere(first) && given_anywhere(second)) {
-        return usage_error("the argument '" + flag_display(globals[*find_flag(globals, second)]) +
-                           "' cannot be used with '" + flag_display(globals[*find_flag(globals, first)]) + "'");
+        return usage_error("the argument '" + flag_display(globals[*global_option_named(second)]) +
+                           "' cannot be used with '" + flag_display(globals[*global_option_named(first)]) + "'");
       }
     }
     if (!batch_line_) {
       if (inv.cli.batch) return usage_error("the argument '--batch <FILE>' cannot be used with a command");
       if (inv.cli.jobs || inv.cli.fail_fast) {
         const std::string_view name = inv.cli.jobs ? "jobs" : "fail-fast";
-        return usage_error("the argument '" + flag_display(globals[*find_flag(globals, name)]) +
+        return usage_error("the argument '" + flag_display(globals[*global_option_named(name)]) +
                            "' can only be used with '--batch <FILE>'");
       }
     }
@@ -372,8 +371,8 @@ class Parser {
     Invocation& inv = std::get<Invocation>(parsed);
     const std::span<const FlagSpec> globals = global_options();
     for (const std::string_view name : {"json-data", "json-file"}) {
-      if (levels_[0].globals[*find_flag(globals, name)]) {
-        return usage_error("the argument '" + flag_display(globals[*find_flag(globals, name)]) +
+      if (levels_[0].globals[*global_option_named(name)]) {
+        return usage_error("the argument '" + flag_display(globals[*global_option_named(name)]) +
                            "' cannot be used with '--batch <FILE>'");
       }
     }
@@ -381,7 +380,7 @@ class Parser {
     batch_line_result_.secret_values = std::move(inv.secret_values);
     batch_line_result_.given = std::move(levels_[0].globals);
     for (const std::string_view name : {"batch", "jobs", "fail-fast"}) {
-      batch_line_result_.given[*find_flag(globals, name)].reset();
+      batch_line_result_.given[*global_option_named(name)].reset();
     }
     return parsed;
   }
@@ -390,7 +389,7 @@ class Parser {
 
   // Whether any level gave the global option `name`.
   bool given_anywhere(std::string_view name) const {
-    const std::optional<std::size_t> g = find_flag(global_options(), name);
+    const std::optional<std::size_t> g = global_option_named(name);
     return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
   }
 
@@ -403,14 +402,7 @@ class Parser {
   // Whether a level gave an option of a batch line (--batch, --jobs, --fail-fast): with a command
   // they are refused, and a batch line names no command.
   bool gives_batch_options() const {
-    const std::span<const FlagSpec> globals = global_options();
-    Cli cli;
-    for (const Level& level : levels_) {
-      for (std::size_t g = 0; g < globals.size(); ++g) {
-        if (level.globals[g] && globals[g].store != nullptr) globals[g].store(cli, *level.globals[g]);
-      }
-    }
-    return cli.batch || cli.jobs || cli.fail_fast;
+    return given_anywhere("batch") || given_anywhere("jobs") || given_anywhere("fail-fast");
   }
 
   // The options the next word may give at the level reached, in help order: the command's own
@@ -422,12 +414,12 @@ class Parser {
     std::vector<const FlagSpec*> out;
     const std::span<const FlagSpec> own = level.command->flags;
     for (std::size_t i = 0; i < own.size(); ++i) {
-      const std::optional<std::size_t> g = find_flag(globals, own[i].name);  // login's --api-key
+      const std::optional<std::size_t> g = global_option_named(own[i].name);  // login's --api-key
       const bool given = g ? level.globals[*g].has_value() : level.own.values[i].has_value();
       if (!given || is_list_kind(own[i].kind)) out.push_back(&own[i]);
     }
     for (std::size_t g = 0; g < globals.size(); ++g) {
-      if (find_flag(own, globals[g].name)) continue;  // the command's own row stands for it
+      if (declares_global(*level.command, globals[g])) continue;  // the command's own row stands for it
       if (level.globals[g] && !is_list_kind(globals[g].kind)) continue;
       const bool excluded = std::any_of(std::begin(kExclusiveOptions), std::end(kExclusiveOptions), [&](const auto& pair) {
         return (pair.first == globals[g].name && given_anywhere(pair.second)) ||

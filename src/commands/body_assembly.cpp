@@ -83,7 +83,7 @@ Result<Json> build_body(const BuildContext& ctx) {
 BuildContext make_build_context(const Invocation& inv) {
   std::optional<std::string_view> json_data;
   if (inv.cli.json_data) json_data = *inv.cli.json_data;
-  return BuildContext{*inv.group, *inv.command, inv.flags, json_data, inv.label()};
+  return BuildContext{*inv.command, inv.flags, json_data, inv.label()};
 }
 
 Result<std::optional<Json>> given_json(const BuildContext& ctx) {

@@ -1,8 +1,6 @@
 #include "commands/body_rules.hpp"
 
 #include <utility>
-#include <vector>
-
 
 namespace qv {
 

@@ -30,7 +30,7 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
     plan.path = std::move(path.value());
   }
   // Only env and cloudphone send a body with GET; the other groups drop it.
-  if (!(inv.group->get_drops_body && command.method == "GET")) {
+  if (!drops_body(*inv.group, command)) {
     // A body from given text (--json-data or --json-file) is about its size: room for it (and a
     // little more) is taken at once. The value is used up as it is written, so a large body is
     // not held twice.

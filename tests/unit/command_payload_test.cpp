@@ -84,7 +84,7 @@ FlagValues values(const Given& g) {
 
 Result<std::string> build(const CommandSpec& command, const Given& given, std::optional<std::string_view> json_data) {
   const FlagValues flags = values(given);
-  Result<Json> body = build_body(BuildContext{kTagGroup, command, flags, json_data, "tag list"});
+  Result<Json> body = build_body(BuildContext{command, flags, json_data, "tag list"});
   if (!body) return Error{body.error()};
   return write_json(body.value());
 }

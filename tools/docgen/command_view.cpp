@@ -1,5 +1,6 @@
 #include "docgen/command_view.hpp"
 
+#include "cli/help.hpp"
 
 namespace qv::docgen {
 
@@ -33,8 +34,8 @@ std::vector<OptionView> options_at(const CommandSpec& command, bool is_root) {
   }
   std::vector<OptionView> options;
   for (const FlagSpec* flag : flags) options.push_back(view_of(*flag));
-  options.push_back(builtin("help", 'h', "Print help"));
-  if (is_root) options.push_back(builtin("version", 'V', "Print version"));
+  options.push_back(builtin("help", 'h', kHelpOptionAbout));
+  if (is_root) options.push_back(builtin("version", 'V', kVersionOptionAbout));
   for (const FlagSpec* flag : flags) {
     if (flag->hidden_alias.empty()) continue;
     OptionView alias = view_of(*flag);

@@ -6,6 +6,7 @@
 #include "docgen/man_text.hpp"
 #include "docgen/roff.hpp"
 #include "cli/flag_value.hpp"
+#include "common/ascii.hpp"
 
 namespace qv::docgen {
 
@@ -16,9 +17,7 @@ constexpr std::size_t kExampleWidth = 65;
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = ascii_upper(c);
   return out;
 }
 
@@ -138,7 +137,7 @@ std::string command_entry(const LevelView& level) {
   } else if (!command.path.empty()) {
     out += ".br\nRequest: " + bold(command.method) + " " + italic(command.path);
     if (command.complete_path != nullptr) out += " with the identifier appended";
-    const bool dropped = level.path.size() > 2 && level.path[1]->get_drops_body && command.method == "GET";
+    const bool dropped = level.path.size() > 2 && drops_body(*level.path[1], command);
     if (command.no_body) {
       out += ", without a body (\\fB\\-\\-json\\-data\\fR is not read)";
     } else if (dropped) {

@@ -2,7 +2,6 @@
 
 #include "cli/command_table.hpp"
 #include "docgen/roff.hpp"
-#include "mcp/gating.hpp"
 #include "mcp/json_rpc.hpp"
 #include "app/line_reader.hpp"
 #include "mcp/options.hpp"
