@@ -101,10 +101,9 @@ Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backo
   const std::lock_guard lock(port_mutex_);
   if (found_port_) return {found_port_, true};
   for (;;) {
-    const std::optional<std::string_view> env_port = world_.env("QV_PORT");
-    if (!(env_port && parse_port_text(*env_port))) ++ipc_questions_;
     const PortDiscovery found =
-        discover_port(std::nullopt, env_port, ipc_socket_path(world_), backoff.try_limit(kIpcLimit));
+        discover_port(std::nullopt, world_.env("QV_PORT"), ipc_socket_path(world_), backoff.try_limit(kIpcLimit));
+    if (found.asked_socket) ++ipc_questions_;
     for (const std::string& note : found.notes) trace.line("port discovery: " + note);
     if (found.port || !found.may_pass_later || !backoff.pause()) {
       trace.line("port discovery: took " + ms_since(start));

@@ -161,6 +161,7 @@ PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
   }
   const std::string where = "IPC socket \"" + escape_bytes(socket_path, socket_path.size()) + "\"";
   const IpcAnswer answer = ask_port_over_ipc(socket_path, ipc_limit);
+  found.asked_socket = true;
   if (const auto* port = std::get_if<std::uint16_t>(&answer)) {
     found.port = *port;
     found.notes.push_back("port " + std::to_string(*port) + " from the " + where);

@@ -59,6 +59,7 @@ struct PortDiscovery {
   std::optional<std::uint16_t> port;
   std::vector<std::string> notes;
   bool may_pass_later = false;  // no port, but the socket's failure may pass once the application is up
+  bool asked_socket = false;    // the IPC socket was asked
 };
 
 // flag_port: the --port value; qv_port_env: QV_PORT's value when set. `ipc_limit` is each of the
