@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/session.hpp"
-#include "http_test_server.hpp"
+#include "support/http_test_server.hpp"
 
 namespace qv::session_outcome_test {
 namespace {
