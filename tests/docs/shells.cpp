@@ -67,6 +67,15 @@ std::set<std::string> words_of(const std::string& text) {
   return words;
 }
 
+Env shell_env(const std::string& home, const std::string& program_dir) {
+  const char* path = std::getenv("PATH");
+  return {{"HOME", home},
+          {"TERM", "vt100"},
+          {"LC_ALL", "C.UTF-8"},
+          {"PATH", (program_dir.empty() ? std::filesystem::path(QV_CLI_PATH).parent_path().string() : program_dir) +
+                       ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+}
+
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
                                                  const std::vector<std::string>& lines,
                                                  const std::string& dir, const std::string& program_dir) {
@@ -96,14 +105,8 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
   // The shells keep their own state under HOME; give them an empty one. fish finds the file
   // as installed: under a data directory, for a command on PATH.
   const std::filesystem::path share = std::filesystem::path(completion).parent_path().parent_path().parent_path();
-  const char* path = std::getenv("PATH");
-  const Env env = {{"HOME", scratch.path()},
-                   {"TERM", "vt100"},
-                   {"LC_ALL", "C.UTF-8"},
-                   {"XDG_DATA_DIRS", share.string()},
-                   {"PATH", (program_dir.empty() ? std::filesystem::path(QV_CLI_PATH).parent_path().string()
-                                                 : program_dir) +
-                                ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+  Env env = shell_env(scratch.path(), program_dir);
+  env["XDG_DATA_DIRS"] = share.string();
   const ProcessResult result = run_process(*program, argv, env, std::chrono::seconds(120));
   if (!result.exited() || result.exit_code != 0) {
     ADD_FAILURE() << shell_name(shell) << " did not complete: " << result.describe();

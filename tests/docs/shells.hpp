@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process.hpp"
+
 namespace qvtest {
 
 // The full path of a program found on PATH.
@@ -42,5 +44,9 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
                                                  const std::string& dir, const std::string& program_dir = {});
 
 std::set<std::string> words_of(const std::string& text);  // split at blanks
+
+// The environment a shell under test runs in: `home` for the state it keeps, a plain terminal,
+// UTF-8, and PATH with `program_dir` (the built qv-cli's by default) before the test's own.
+Env shell_env(const std::string& home, const std::string& program_dir = {});
 
 }  // namespace qvtest
