@@ -24,6 +24,32 @@ std::optional<std::string> find_program(const std::string& name) {
   return std::nullopt;
 }
 
+ProcessResult run_tool(const std::string& name, const std::vector<std::string>& argv, const Env& env) {
+  const std::optional<std::string> program = find_program(name);
+  if (!program) {
+    ProcessResult missing;
+    missing.err = name + " is not installed (scripts/install-deps.sh installs it)";
+    return missing;
+  }
+  return run_process(*program, argv, env);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void expect_lint_clean(const std::string& page) {
+  const ProcessResult mandoc = run_tool("mandoc", {"mandoc", "-T", "lint", "-W", "warning", page});
+  EXPECT_TRUE(mandoc.exited() && mandoc.exit_code == 0 && mandoc.out.empty() && mandoc.err.empty())
+      << mandoc.describe();
+  const ProcessResult groff = run_tool("groff", {"groff", "-t", "-man", "-ww", "-z", page});
+  EXPECT_TRUE(groff.exited() && groff.exit_code == 0 && groff.out.empty() && groff.err.empty())
+      << groff.describe();
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qv-docgen-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -13,6 +13,15 @@ namespace qvtest {
 // The full path of a program found on PATH.
 std::optional<std::string> find_program(const std::string& name);
 
+// `name` found on PATH run with `argv`; a result that fails and says why when it is not there.
+ProcessResult run_tool(const std::string& name, const std::vector<std::string>& argv, const Env& env = {});
+
+// A whole file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// A man page passes mandoc's and groff's checks without a word on either output.
+void expect_lint_clean(const std::string& page);
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
  public:
