@@ -34,7 +34,7 @@ run_hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$work/times.js
   -n qv-cli "$cli_cmd" -n curl "$curl_cmd"
 
 # The results keep the order of the commands: qv-cli first, curl second.
-mapfile -t medians < <(grep -o '"median": *[0-9.eE+-]*' "$work/times.json" | sed 's/.*: *//')
+mapfile -t medians < <(read_medians "$work/times.json")
 ((${#medians[@]} == 2)) || die "could not read two medians from hyperfine's JSON"
 
 cli_rss="$(peak_rss "$cli" --port "$port" status)"

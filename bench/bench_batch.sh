@@ -61,8 +61,8 @@ run_hyperfine -N --warmup 1 --runs "$loop_runs" --export-json "$work/loops.json"
   -n "xargs -P 4" "bash $work/xargs.sh"
 
 # The results keep the order of the commands.
-mapfile -t fast < <(grep -o '"median": *[0-9.eE+-]*' "$work/fast.json" | sed 's/.*: *//')
-mapfile -t loops < <(grep -o '"median": *[0-9.eE+-]*' "$work/loops.json" | sed 's/.*: *//')
+mapfile -t fast < <(read_medians "$work/fast.json")
+mapfile -t loops < <(read_medians "$work/loops.json")
 ((${#fast[@]} == 3 && ${#loops[@]} == 2)) || die "could not read the medians from hyperfine's JSON"
 
 for i in $(seq "$memory_items"); do printf '["env","status","--env-id","%d"]\n' "$i"; done >"$work/many.jsonl"

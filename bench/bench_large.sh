@@ -46,7 +46,7 @@ for size_mib in 1 64; do
     run_hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$work/times.json" \
       -n qv-cli "$cli_cmd" -n curl "$curl_cmd" >"$work/hyperfine.out" 2>&1
     # The results keep the order of the commands: qv-cli first, curl second.
-    mapfile -t m < <(grep -o '"median": *[0-9.eE+-]*' "$work/times.json" | sed 's/.*: *//')
+    mapfile -t m < <(read_medians "$work/times.json")
     ((${#m[@]} == 2)) || die "could not read two medians from hyperfine's JSON"
     cli_rss="$(peak_rss "$cli" --port "$port" env list)"
     curl_rss="$(peak_rss curl "${curl_args[@]}" "$url")"

@@ -56,18 +56,18 @@ for shape in string-4MiB string-20MB strings-1000x20kB values-1000000 string-20M
     measure() { peak_rss "$1" --port "$port" env list --json-file "$file"; }
     cli_run=("$cli" --port "$port" env list --json-file "$file")
   fi
+  curl_run=(curl -s -X POST -H 'Content-Type: application/json' -H 'Expect:' --data-binary "@$file" "$url")
   "${cli_run[@]}" >"$work/cli.out" || die "qv-cli failed ($shape)"
   [[ "$(cat "$work/cli.out")" == "{}" ]] || die "qv-cli printed something else than the answer ($shape)"
 
   echo "== $shape: $runs runs each"
-  quoted="$(printf '%q ' "${cli_run[@]}")"
   run_hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/times.json" \
-    -n qv-cli "$quoted" -n curl "curl -s -X POST -H 'Content-Type: application/json' -H 'Expect:' --data-binary @$file $url" \
+    -n qv-cli "$(printf '%q ' "${cli_run[@]}")" -n curl "$(printf '%q ' "${curl_run[@]}")" \
     >"$work/hyperfine.out" 2>&1
-  mapfile -t m < <(grep -o '"median": *[0-9.eE+-]*' "$work/times.json" | sed 's/.*: *//')
+  mapfile -t m < <(read_medians "$work/times.json")
   ((${#m[@]} == 2)) || die "could not read two medians from hyperfine's JSON"
   cli_rss="$(measure "$cli")"
-  curl_rss="$(peak_rss curl -s -X POST -H 'Content-Type: application/json' -H 'Expect:' --data-binary "@$file" "$url")"
+  curl_rss="$(peak_rss "${curl_run[@]}")"
   before_rss=0
   [[ -n "$before" ]] && before_rss="$(measure "$before")"
 

@@ -1,5 +1,5 @@
 # Shared by the benchmark scripts (sourced): the executables, a scratch directory, the stand-in
-# in the background, peak memory. Expects $build_dir and $rss_runs; sets $cli, $standin, $work.
+# in the background, hyperfine's medians, peak memory. Expects $build_dir and $rss_runs; sets $cli, $standin, $work.
 
 die() { echo "bench: $*" >&2; exit 1; }
 
@@ -55,6 +55,12 @@ run_hyperfine() {
   hyperfine_pid=$!
   wait "$hyperfine_pid" || die "hyperfine failed"
   hyperfine_pid=""
+}
+
+# The median wall times (seconds) in hyperfine's JSON export FILE, one a line, in the order of
+# its commands.
+read_medians() {
+  grep -o '"median": *[0-9.eE+-]*' "$1" | sed 's/.*: *//'
 }
 
 # Peak resident set size in KiB, the largest of $rss_runs runs.

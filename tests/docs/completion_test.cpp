@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <array>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,11 +26,11 @@ using qv::FlagSpec;
 
 constexpr std::array kShells = {Shell::Bash, Shell::Zsh, Shell::Fish};
 
-// A directory with one file and one subdirectory, for the flags that take a file name.
+// A directory with the given files and one subdirectory, certs, for the flags that take a file name.
 class FileFixture {
  public:
-  FileFixture() {
-    dir_.write("keybox.xml", "<keybox/>\n");
+  explicit FileFixture(std::initializer_list<const char*> files) {
+    for (const char* name : files) dir_.write(name, std::string_view(name).ends_with(".xml") ? "<keybox/>\n" : "{}\n");
     std::filesystem::create_directory(dir_.path() + "/certs");
   }
   const std::string& path() const { return dir_.path(); }
@@ -144,24 +146,42 @@ const std::vector<Case>& file_cases() {
   return table;
 }
 
-class ShellCompletion : public ::testing::TestWithParam<Shell> {};
+constexpr std::initializer_list<const char*> kJsonFiles = {"body.json", "x1.json", "x[1].json"};
 
-TEST_P(ShellCompletion, OffersTheWordsOfTheCaseTable) {
-  FileFixture files;
+// A command line typed up to the cursor and exactly the words offered there.
+struct Expected {
+  std::string line;
+  std::set<std::string> words;
+};
+
+std::vector<Expected> expected_of(const std::vector<Case>& cases) {
+  std::vector<Expected> expected;
+  for (const Case& c : cases) expected.push_back({c.line, words_of(c.words)});
+  return expected;
+}
+
+// Runs every line in the shell, file names completed in `dir`, and compares row by row.
+void expect_offered(Shell shell, const std::vector<Expected>& expected, const std::string& dir,
+                    const std::string& program_dir = {}) {
   std::vector<std::string> lines;
-  for (const Case& c : cases()) lines.emplace_back(c.line);
-  const auto offered = offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines,
-                                     files.path());
-  ASSERT_EQ(offered.size(), cases().size());
-  for (std::size_t i = 0; i < cases().size(); ++i) {
-    EXPECT_EQ(offered[i], words_of(cases()[i].words)) << "line: '" << cases()[i].line << "'";
+  for (const Expected& e : expected) lines.push_back(e.line);
+  const auto offered =
+      offered_words(shell, completion_path(shell, QV_GENERATED_SHARE_DIR), lines, dir, program_dir);
+  ASSERT_EQ(offered.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(offered[i], expected[i].words) << "line: '" << expected[i].line << "'";
   }
 }
 
+class ShellCompletion : public ::testing::TestWithParam<Shell> {};
+
+TEST_P(ShellCompletion, OffersTheWordsOfTheCaseTable) {
+  const FileFixture files({"keybox.xml"});
+  expect_offered(GetParam(), expected_of(cases()), files.path());
+}
+
 TEST_P(ShellCompletion, OffersFileNamesAfterPathOptionsOnly) {
-  TempDir files;
-  for (const char* name : {"body.json", "x1.json", "x[1].json"}) files.write(name, "{}\n");
-  std::filesystem::create_directory(files.path() + "/certs");
+  const FileFixture files(kJsonFiles);
   std::vector<Case> cases = file_cases();
   // Unquoted, '[' opens a pattern in zsh, whose own file completion then decides; bash and fish
   // take it as a letter.
@@ -169,22 +189,11 @@ TEST_P(ShellCompletion, OffersFileNamesAfterPathOptionsOnly) {
     cases.push_back({"qv-cli cloudphone upload --file x[", "x[1].json"});
     cases.push_back({"qv-cli --json-file=x[", "x[1].json"});
   }
-  std::vector<std::string> lines;
-  for (const Case& c : cases) lines.emplace_back(c.line);
-  const auto offered = offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines,
-                                     files.path());
-  ASSERT_EQ(offered.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(offered[i], words_of(cases[i].words)) << "line: '" << cases[i].line << "'";
-  }
+  expect_offered(GetParam(), expected_of(cases), files.path());
 }
 
 // Every level of the real table: the subcommands of each group, every visible long and short
 // flag of each command (the global options it does not declare included), nothing hidden.
-struct Expected {
-  std::string line;
-  std::set<std::string> words;
-};
 
 void expect_level(const CommandSpec& command, const std::string& words, bool is_root, std::vector<Expected>& out) {
   const std::string line = "qv-cli " + words;
@@ -220,15 +229,8 @@ void expect_level(const CommandSpec& command, const std::string& words, bool is_
 TEST_P(ShellCompletion, OffersEveryCommandAndVisibleFlagOfTheTable) {
   std::vector<Expected> expected;
   expect_level(qv::command_tree(), "", true, expected);
-  std::vector<std::string> lines;
-  for (const Expected& e : expected) lines.push_back(e.line);
-  TempDir empty;
-  const auto offered =
-      offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines, empty.path());
-  ASSERT_EQ(offered.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(offered[i], expected[i].words) << "line: '" << expected[i].line << "'";
-  }
+  const TempDir empty;
+  expect_offered(GetParam(), expected, empty.path());
 }
 
 TEST_P(ShellCompletion, NeverOffersHiddenOptionsOrAliasesButSkipsTheirValues) {
@@ -246,14 +248,7 @@ TEST_P(ShellCompletion, NeverOffersHiddenOptionsOrAliasesButSkipsTheirValues) {
       {"qv-cli thing --old-mode true --m", ""},
       {"qv-cli thing --sec", ""},
   };
-  std::vector<std::string> lines;
-  for (const Case& c : hidden_cases) lines.emplace_back(c.line);
-  const auto offered = offered_words(GetParam(), completion_path(GetParam(), QV_GENERATED_SHARE_DIR), lines,
-                                     tree.path(), tree.path());
-  ASSERT_EQ(offered.size(), hidden_cases.size());
-  for (std::size_t i = 0; i < hidden_cases.size(); ++i) {
-    EXPECT_EQ(offered[i], words_of(hidden_cases[i].words)) << "line: '" << hidden_cases[i].line << "'";
-  }
+  expect_offered(GetParam(), expected_of(hidden_cases), tree.path(), tree.path());
 }
 
 // One Tab in a real interactive bash: readline itself completes the file names (quoting,
@@ -261,9 +256,7 @@ TEST_P(ShellCompletion, NeverOffersHiddenOptionsOrAliasesButSkipsTheirValues) {
 TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
   const std::optional<std::string> zsh = find_program("zsh");
   ASSERT_TRUE(zsh && find_program("bash")) << "zsh and bash drive this test (scripts/install-deps.sh)";
-  TempDir files;
-  for (const char* name : {"body.json", "x1.json", "x[1].json"}) files.write(name, "{}\n");
-  std::filesystem::create_directory(files.path() + "/certs");
+  const FileFixture files(kJsonFiles);
   const struct {
     const char* typed;
     const char* after_tab;
@@ -282,16 +275,13 @@ TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
   for (const auto& c : cases) lines += std::string(c.typed) + "\n";
   TempDir scratch;
   const std::string lines_file = scratch.write("lines", lines);
-  const char* path = std::getenv("PATH");
+  Env env = shell_env(scratch.path());
+  env["TERM"] = "dumb";  // the readline driver runs on a dumb terminal
   const ProcessResult result = run_process(
       *zsh,
       {"zsh", "-f", std::string(QV_DOCGEN_TEST_DIR) + "/complete_bash_readline.zsh",
        completion_path(Shell::Bash, QV_GENERATED_SHARE_DIR), lines_file, files.path()},
-      {{"HOME", scratch.path()},
-       {"TERM", "dumb"},
-       {"LC_ALL", "C.UTF-8"},
-       {"PATH", std::filesystem::path(QV_CLI_PATH).parent_path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
-      std::chrono::seconds(60));
+      env, std::chrono::seconds(60));
   ASSERT_TRUE(result.exited() && result.exit_code == 0) << result.describe();
   std::istringstream out(result.out);
   for (const auto& c : cases) {

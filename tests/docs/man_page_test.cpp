@@ -1,6 +1,5 @@
 // The generated man page: every command and flag of the table in it, lint-clean, and rendered
 // by man with the EXIT STATUS table intact.
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,13 +22,6 @@ using qv::CommandSpec;
 using qv::FlagSpec;
 
 const std::string kPage = std::string(QV_GENERATED_SHARE_DIR) + "/man/man1/qv-cli.1";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The page's text from `heading` up to the next heading of the same kind.
 std::string section(const std::string& page, const std::string& heading) {
@@ -87,24 +79,7 @@ TEST(ManPage, DocumentsHiddenOptionsAndAliases) {
   EXPECT_NE(thing.find("Not shown by"), std::string::npos);
 }
 
-ProcessResult run_tool(const std::string& name, std::vector<std::string> argv, const Env& env = {}) {
-  const std::optional<std::string> program = find_program(name);
-  if (!program) {
-    ProcessResult missing;
-    missing.err = name + " is not installed (scripts/install-deps.sh installs it)";
-    return missing;
-  }
-  return run_process(*program, argv, env);
-}
-
-TEST(ManPage, IsLintClean) {
-  const ProcessResult mandoc = run_tool("mandoc", {"mandoc", "-T", "lint", "-W", "warning", kPage});
-  EXPECT_TRUE(mandoc.exited() && mandoc.exit_code == 0 && mandoc.out.empty() && mandoc.err.empty())
-      << mandoc.describe();
-  const ProcessResult groff = run_tool("groff", {"groff", "-t", "-man", "-ww", "-z", kPage});
-  EXPECT_TRUE(groff.exited() && groff.exit_code == 0 && groff.out.empty() && groff.err.empty())
-      << groff.describe();
-}
+TEST(ManPage, IsLintClean) { expect_lint_clean(kPage); }
 
 // Overstrike (bold, underline) and escape sequences taken out, as a reader sees the text.
 std::string plain(const std::string& rendered) {

@@ -1,6 +1,4 @@
 // The generated page qv-mcp(1): every option and every tool in it, lint-clean.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,19 +7,11 @@
 #include "docs/shells.hpp"
 #include "mcp/options.hpp"
 #include "mcp/tool_catalog.hpp"
-#include "support/process.hpp"
 
 namespace qvtest::mcp_man_page_test {
 namespace {
 
 const std::string kPage = std::string(QV_GENERATED_SHARE_DIR) + "/man/man1/qv-mcp.1";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(McpManPage, DocumentsEveryOptionAndTool) {
   const std::string page = read_file(kPage);
@@ -34,16 +24,7 @@ TEST(McpManPage, DocumentsEveryOptionAndTool) {
   }
 }
 
-TEST(McpManPage, IsLintClean) {
-  for (const auto& [tool, argv] : {std::pair<std::string, std::vector<std::string>>{
-                                       "mandoc", {"mandoc", "-T", "lint", "-W", "warning", kPage}},
-                                   {"groff", {"groff", "-t", "-man", "-ww", "-z", kPage}}}) {
-    const std::optional<std::string> program = find_program(tool);
-    ASSERT_TRUE(program) << tool << " is not installed (scripts/install-deps.sh installs it)";
-    const ProcessResult r = run_process(*program, argv);
-    EXPECT_TRUE(r.exited() && r.exit_code == 0 && r.out.empty() && r.err.empty()) << r.describe();
-  }
-}
+TEST(McpManPage, IsLintClean) { expect_lint_clean(kPage); }
 
 }  // namespace
 }  // namespace qvtest::mcp_man_page_test

@@ -24,6 +24,32 @@ std::optional<std::string> find_program(const std::string& name) {
   return std::nullopt;
 }
 
+ProcessResult run_tool(const std::string& name, const std::vector<std::string>& argv, const Env& env) {
+  const std::optional<std::string> program = find_program(name);
+  if (!program) {
+    ProcessResult missing;
+    missing.err = name + " is not installed (scripts/install-deps.sh installs it)";
+    return missing;
+  }
+  return run_process(*program, argv, env);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void expect_lint_clean(const std::string& page) {
+  const ProcessResult mandoc = run_tool("mandoc", {"mandoc", "-T", "lint", "-W", "warning", page});
+  EXPECT_TRUE(mandoc.exited() && mandoc.exit_code == 0 && mandoc.out.empty() && mandoc.err.empty())
+      << mandoc.describe();
+  const ProcessResult groff = run_tool("groff", {"groff", "-t", "-man", "-ww", "-z", page});
+  EXPECT_TRUE(groff.exited() && groff.exit_code == 0 && groff.out.empty() && groff.err.empty())
+      << groff.describe();
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qv-docgen-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -67,6 +93,15 @@ std::set<std::string> words_of(const std::string& text) {
   return words;
 }
 
+Env shell_env(const std::string& home, const std::string& program_dir) {
+  const char* path = std::getenv("PATH");
+  return {{"HOME", home},
+          {"TERM", "vt100"},
+          {"LC_ALL", "C.UTF-8"},
+          {"PATH", (program_dir.empty() ? std::filesystem::path(QV_CLI_PATH).parent_path().string() : program_dir) +
+                       ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+}
+
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
                                                  const std::vector<std::string>& lines,
                                                  const std::string& dir, const std::string& program_dir) {
@@ -96,14 +131,8 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
   // The shells keep their own state under HOME; give them an empty one. fish finds the file
   // as installed: under a data directory, for a command on PATH.
   const std::filesystem::path share = std::filesystem::path(completion).parent_path().parent_path().parent_path();
-  const char* path = std::getenv("PATH");
-  const Env env = {{"HOME", scratch.path()},
-                   {"TERM", "vt100"},
-                   {"LC_ALL", "C.UTF-8"},
-                   {"XDG_DATA_DIRS", share.string()},
-                   {"PATH", (program_dir.empty() ? std::filesystem::path(QV_CLI_PATH).parent_path().string()
-                                                 : program_dir) +
-                                ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+  Env env = shell_env(scratch.path(), program_dir);
+  env["XDG_DATA_DIRS"] = share.string();
   const ProcessResult result = run_process(*program, argv, env, std::chrono::seconds(120));
   if (!result.exited() || result.exit_code != 0) {
     ADD_FAILURE() << shell_name(shell) << " did not complete: " << result.describe();

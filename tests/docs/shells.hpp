@@ -6,10 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "support/process.hpp"
+
 namespace qvtest {
 
 // The full path of a program found on PATH.
 std::optional<std::string> find_program(const std::string& name);
+
+// `name` found on PATH run with `argv`; a result that fails and says why when it is not there.
+ProcessResult run_tool(const std::string& name, const std::vector<std::string>& argv, const Env& env = {});
+
+// A whole file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// A man page passes mandoc's and groff's checks without a word on either output.
+void expect_lint_clean(const std::string& page);
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -42,5 +53,9 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
                                                  const std::string& dir, const std::string& program_dir = {});
 
 std::set<std::string> words_of(const std::string& text);  // split at blanks
+
+// The environment a shell under test runs in: `home` for the state it keeps, a plain terminal,
+// UTF-8, and PATH with `program_dir` (the built qv-cli's by default) before the test's own.
+Env shell_env(const std::string& home, const std::string& program_dir = {});
 
 }  // namespace qvtest

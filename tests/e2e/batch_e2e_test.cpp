@@ -15,28 +15,12 @@
 #include "support/live_process.hpp"
 #include "support/process.hpp"
 #include "support/standin.hpp"
+#include "support/temp_file.hpp"
 
 namespace qvtest::batch_e2e_test {
 namespace {
 
 using Json = nlohmann::json;
-
-// A batch file, removed at the end of the test.
-class BatchFile {
- public:
-  explicit BatchFile(const std::string& text) {
-    char name[] = "/tmp/qv-batch-e2e-XXXXXX";
-    const int fd = ::mkstemp(name);
-    path_ = name;
-    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-  }
-  ~BatchFile() { ::unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::vector<std::string> lines_of(const std::string& out) {
   std::vector<std::string> lines;
@@ -111,7 +95,7 @@ TEST(Batch, RecordsSayWhatOneShotRunsOfTheSameWordsDo) {
   const Env env{{"QV_PORT", ok.port_text()}};
   std::string text;
   for (const auto& c : cases) text += item_line(c.words);
-  const BatchFile file(text);
+  const TempFile file(text);
   const ProcessResult batch = run_cli({"--batch", file.path()}, env);
   EXPECT_EQ(batch.exit_code, 4) << batch.describe();
   EXPECT_EQ(batch.err, "");
@@ -136,7 +120,7 @@ TEST(Batch, KeepsInputOrderUnderJobs) {
     const Json item = {{"args", {"--port", ports[i % 3], "env", "status", "--env-id", std::to_string(i)}}, {"id", i}};
     text += item.dump() + "\n";
   }
-  const BatchFile file(text);
+  const TempFile file(text);
   const ProcessResult r = run_cli({"--batch", file.path(), "--jobs", "8"});
   ASSERT_EQ(r.exit_code, 0) << r.describe();
   const std::vector<Json> records = records_of(r.out);
@@ -170,7 +154,7 @@ TEST(Batch, KeepsGoingUnlessFailFast) {
   Standin standin;
   const Env env{{"QV_PORT", standin.port_text()}};
   const std::string none = std::to_string(unused_port());
-  const BatchFile file(item_line({"status"}) + item_line({"--port", none, "status"}) + item_line({"tag", "list"}) +
+  const TempFile file(item_line({"status"}) + item_line({"--port", none, "status"}) + item_line({"tag", "list"}) +
                        item_line({"status"}));
   const struct {
     std::vector<std::string> flags;
@@ -218,7 +202,7 @@ TEST(Batch, BadLinesAreRecordsAndTheBatchGoesOn) {
   };
   std::string text;
   for (const auto& c : bad) text += c.line + "\n" + item_line({"status"});
-  const BatchFile file(text);
+  const TempFile file(text);
   const ProcessResult r = run_cli({"--batch", file.path()}, {{"QV_PORT", standin.port_text()}});
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(r.err, "");
@@ -234,7 +218,7 @@ TEST(Batch, BadLinesAreRecordsAndTheBatchGoesOn) {
 
 // The batch itself cannot run: one message on standard error, no record, exit 2.
 TEST(Batch, ExitsTwoWithOneMessageWhenTheBatchCannotRun) {
-  const BatchFile file(item_line({"status"}));
+  const TempFile file(item_line({"status"}));
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -262,7 +246,7 @@ TEST(Batch, ExitsTwoWithOneMessageWhenTheBatchCannotRun) {
 TEST(Batch, ClosedStdoutEndsTheBatchWithExitTwo) {
   std::string text;
   for (int i = 0; i < 50; ++i) text += item_line({"--dry-run", "status"});
-  const BatchFile file(text);
+  const TempFile file(text);
   for (const std::string jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
     const ProcessResult r = run_cli({"--batch", file.path(), "--jobs", jobs}, {}, kDefaultTimeout, StdoutMode::ClosedPipe);
@@ -282,7 +266,7 @@ TEST(Batch, SecretsStayOutAndTraceLinesNameTheirLine) {
                            item_line({"--api-key", "sekret-3c", "env", "bogus"}) +
                            R"(["login","--api-key","sekret-4d)" + "\n" +
                            item_line({"--api-key", "sekret-5e\n", "status"});
-  const BatchFile file(text);
+  const TempFile file(text);
   const ProcessResult r = run_cli({"--batch", file.path(), "--jobs", "2"},
                                   {{"QV_PORT", standin.port_text()}, {"QV_DEBUG", "1"}});
   EXPECT_EQ(r.exit_code, 4) << r.describe();

@@ -18,6 +18,7 @@
 #include "support/process.hpp"
 #include "support/shared_standin.hpp"
 #include "support/standin.hpp"
+#include "support/temp_file.hpp"
 
 namespace qvtest::request_options_test {
 namespace {
@@ -169,28 +170,6 @@ TEST(DryRunFailures, NeverTouchesTheNetwork) {
   }
   ::rmdir(dir);
 }
-
-// A private file for one test, removed at its end.
-class TempFile {
- public:
-  explicit TempFile(const std::string& content) {
-    char name[] = "/tmp/qv-json-file-XXXXXX";
-    const int fd = ::mkstemp(name);
-    path_ = name;
-    std::string_view rest = content;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-  }
-  ~TempFile() { ::unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 using JsonFile = SharedStandin;
 
@@ -376,18 +355,16 @@ TEST(JsonFileMemory, TooLargeForMemoryIsAReadFailure) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
 #else
-  char name[] = "/tmp/qv-json-huge-XXXXXX";
-  const int fd = ::mkstemp(name);
-  ASSERT_GE(fd, 0);
+  const TempFile file("", "qv-json-huge");
+  const std::string& name = file.path();
+  ASSERT_FALSE(name.empty());
   // Sparse: a gibibyte of length that takes no room on the disk.
-  ASSERT_EQ(::ftruncate(fd, 1 << 30), 0);
-  ::close(fd);
+  ASSERT_EQ(::truncate(name.c_str(), 1 << 30), 0);
   const std::string command = "ulimit -v 262144 && exec '" QV_CLI_PATH "' --port " + std::to_string(unused_port()) +
                               " env start --json-file '" + name + "'";
   const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command});
-  ::unlink(name);
   EXPECT_EQ(r.exit_code, 2) << r.describe();
-  EXPECT_EQ(r.err, "Error: cannot read --json-file '" + std::string(name) + "': " + std::strerror(ENOMEM) + "\n");
+  EXPECT_EQ(r.err, "Error: cannot read --json-file '" + name + "': " + std::strerror(ENOMEM) + "\n");
   EXPECT_EQ(r.out, "");
 #endif
 }
@@ -464,8 +441,8 @@ TEST(SecretArguments, LeaveTheProcessList) {
   Standin app({"--delay-head-ms", "3000"});
   const std::string key = "Kq7secretKEY";
   const std::string password = "Pw9secretPASS";
-  char pid_file[] = "/tmp/qv-pid-XXXXXX";
-  ::close(::mkstemp(pid_file));
+  const TempFile pid_temp("", "qv-pid");
+  const std::string& pid_file = pid_temp.path();
   const std::string command = "'" QV_CLI_PATH "' --port " + app.port_text() + " --api-key=" + key +
                               " proxy create --proxy-ip 1.2.3.4 --proxy-port 8080 --proxy-provider 0 --password " +
                               password + " & echo $! > " + pid_file + "; wait $!";
@@ -482,7 +459,6 @@ TEST(SecretArguments, LeaveTheProcessList) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const std::string cmdline = pid > 0 ? read_cmdline(pid) : std::string();
   runner.join();
-  ::unlink(pid_file);
   ASSERT_EQ(result.exit_code, 0) << result.describe();
   ASSERT_NE(cmdline.find("proxy"), std::string::npos) << "not the qv-cli process: " << cmdline;
   EXPECT_EQ(cmdline.find(key), std::string::npos) << cmdline;

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "support/http_test_server.hpp"
 #include "support/process.hpp"
-#include "unit/http_test_server.hpp"
 
 namespace qvtest::standard_descriptors_test {
 namespace {

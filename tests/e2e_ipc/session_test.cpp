@@ -17,6 +17,7 @@
 #include "app/session.hpp"
 #include "cli/command_table.hpp"
 #include "e2e_ipc/ipc_fixture.hpp"
+#include "support/in_process_run.hpp"
 
 namespace qvtest::session_test {
 namespace {
@@ -75,16 +76,6 @@ std::vector<Words> operations() {
   };
   all.insert(all.end(), stopped.begin(), stopped.end());
   return all;
-}
-
-// A world of the given variables only; descriptors are never used by a session.
-qv::World world_of(const std::map<std::string, std::string>& env) {
-  return qv::World{[&env](const char* name) -> std::optional<std::string_view> {
-                     const auto it = env.find(name);
-                     if (it == env.end()) return std::nullopt;
-                     return std::string_view(it->second);
-                   },
-                   "/tmp/qv-no-such-dir/default.sock", -1, -1, -1};
 }
 
 class SessionTest : public IpcSocketTest {};

@@ -68,8 +68,7 @@ TEST(McpGating, TheDefaultListStaysWithin48KB) {
 }
 
 TEST(McpGating, AToolThatIsNotListedIsUnknown) {
-  const Transcript t = run_lines({request(1, "tools/call", {{"name", "env_start"}, {"arguments", Json::object()}}).dump()},
-                                 {"--read-only"});
+  const Transcript t = run_lines({call(1, "env_start").dump()}, {"--read-only"});
   ASSERT_EQ(t.messages.size(), 1u);
   EXPECT_EQ(t.messages[0]["error"]["code"], -32602);
 }

@@ -14,10 +14,6 @@
 namespace mcptest::load_test {
 namespace {
 
-Json call(int id, const std::string& tool, Json arguments = Json::object()) {
-  return request(id, "tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-}
-
 TEST(McpLoad, ASlowCallDelaysNoCheapRequest) {
   qvtest::Standin slow({"--delay-head-ms", "3000"});
   McpChild child({"--port", slow.port_text()});
@@ -102,7 +98,7 @@ TEST(McpLoad, TheKeyIsInNoOutput) {
 #endif
     child.send(call(2, "env_info"));                                                 // a failed body check
     child.send(call(4, "tools_nope"));                                               // a protocol error
-    child.send(request(5, "tools/call", {{"name", "env_list"}, {"arguments", {{"pageSize", "x"}}}}));
+    child.send(call(5, "env_list", {{"pageSize", "x"}}));
     std::vector<std::string> lines = child.finish();
     const std::string err = child.stderr_text();
     EXPECT_NE(err.find("debug"), std::string::npos) << "the trace was on";

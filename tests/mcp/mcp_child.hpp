@@ -7,53 +7,36 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <sys/types.h>
 
-#include "support/process.hpp"
+#include "support/live_process.hpp"
 
 namespace mcptest {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-class McpChild {
+class McpChild : public qvtest::LiveProcess {
  public:
   explicit McpChild(std::vector<std::string> args = {}, qvtest::Env env = {});
-  ~McpChild();
-  McpChild(const McpChild&) = delete;
-  McpChild& operator=(const McpChild&) = delete;
 
   void send(const std::string& line);  // the line feed is added
   void send(const Json& message) { send(message.dump()); }
-  void close_input();
 
-  // The next line on stdout, or nothing when none came within the limit or stdout ended.
-  std::optional<std::string> read_line(std::chrono::milliseconds limit = 10s);
+  // The next line on stdout as JSON, or nothing when none came within the limit or stdout ended.
   std::optional<Json> read_message(std::chrono::milliseconds limit = 10s);
 
   // Closes stdin, reads stdout to its end and waits for the exit: the remaining lines.
   std::vector<std::string> finish(std::chrono::milliseconds limit = 20s);
   int exit_status() const { return exit_status_; }
-  std::string stderr_text();  // what it has written to stderr so far
-
-  pid_t pid() const { return pid_; }
 
  private:
-  bool fill(std::chrono::milliseconds limit);
-  void drain_stderr();
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  std::string out_buffer_;
-  std::string err_text_;
-  bool out_ended_ = false;
   int exit_status_ = -1;
 };
 
 // A request line of JSON-RPC.
 Json request(int id, const std::string& method, Json params = Json::object());
+// A tools/call request of `tool` with these arguments.
+Json call(int id, const std::string& tool, Json arguments = Json::object());
 
 // Runs qv-mcp on the given input lines to their end: every output line as JSON (a line that is
 // not JSON fails the test), plus the exit status and stderr.

@@ -169,8 +169,7 @@ TEST(McpProtocol, EndOfInputLetsCallsInFlightFinish) {
   qvtest::Standin standin({"--delay-head-ms", "300"});
   std::vector<std::string> lines;
   for (int id = 1; id <= 6; ++id) {
-    lines.push_back(request(id, "tools/call", {{"name", "env_status"}, {"arguments", {{"envId", std::to_string(id)}}}})
-                        .dump());
+    lines.push_back(call(id, "env_status", {{"envId", std::to_string(id)}}).dump());
   }
   const Transcript t = run_lines(lines, {"--port", standin.port_text()});
   EXPECT_EQ(t.exit_status, 0);

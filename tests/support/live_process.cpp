@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -28,46 +28,58 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+void make_pipe(int fds[2]) {
+  if (cloexec_pipe(fds) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+}
+
+std::chrono::milliseconds left_until(Clock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
+
 }  // namespace
 }  // namespace live_process
 
-LiveProcess::LiveProcess(const std::vector<std::string>& args, const Env& env, Output output) {
-  int in[2];
-  int out[2] = {-1, -1};
-  if (cloexec_pipe(in) != 0) throw std::runtime_error("pipe");
-  if (output == Output::Pipe && cloexec_pipe(out) != 0) throw std::runtime_error("pipe");
+LiveProcess::LiveProcess(const std::string& program, const std::vector<std::string>& argv, const Env& env,
+                         Stderr stderr_mode) {
+  int in[2], out[2], err[2] = {-1, -1};
+  live_process::make_pipe(in);
+  live_process::make_pipe(out);
+  if (stderr_mode == Stderr::Collect) live_process::make_pipe(err);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  if (output == Output::Pipe) {
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  if (stderr_mode == Stderr::Collect) {
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> strings{"qv-cli"};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  if (const char* path = std::getenv("PATH")) env_strings.push_back(std::string("PATH=") + path);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, QV_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
+  const int rc = spawn_process(pid_, program, argv, env, actions);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  if (out[1] >= 0) ::close(out[1]);
+  live_process::close_fd(in[0]);
+  live_process::close_fd(out[1]);
+  live_process::close_fd(err[1]);
   in_ = in[1];
   out_ = out[0];
-  if (rc != 0) throw std::runtime_error("posix_spawn qv-cli");
+  err_ = err[0];
+  if (rc != 0) {
+    pid_ = -1;
+    throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+  }
+  if (err_ >= 0) ::fcntl(err_, F_SETFL, ::fcntl(err_, F_GETFL) | O_NONBLOCK);
 }
+
+LiveProcess::LiveProcess(const std::vector<std::string>& args, const Env& env)
+    : LiveProcess(QV_CLI_PATH, [&] {
+        std::vector<std::string> argv{"qv-cli"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+      }(), env, Stderr::Discard) {}
 
 LiveProcess::~LiveProcess() {
   live_process::close_fd(in_);
   live_process::close_fd(out_);
+  live_process::close_fd(err_);
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
@@ -88,6 +100,26 @@ bool LiveProcess::write(const std::string& bytes) {
 
 void LiveProcess::close_input() { live_process::close_fd(in_); }
 
+void LiveProcess::drain_stderr() {
+  char chunk[4096];
+  while (err_ >= 0) {
+    const ssize_t n = ::read(err_, chunk, sizeof chunk);
+    if (n > 0) {
+      err_text_.append(chunk, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n == 0) live_process::close_fd(err_);
+      return;
+    }
+  }
+}
+
+std::string LiveProcess::stderr_text() {
+  drain_stderr();
+  return err_text_;
+}
+
 std::optional<std::string> LiveProcess::read_line(std::chrono::milliseconds limit) {
   const auto deadline = live_process::Clock::now() + limit;
   for (;;) {
@@ -98,10 +130,13 @@ std::optional<std::string> LiveProcess::read_line(std::chrono::milliseconds limi
     }
     pending_.erase(0, taken_);
     taken_ = 0;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - live_process::Clock::now());
+    const auto left = live_process::left_until(deadline);
     if (out_ < 0 || left.count() <= 0) return std::nullopt;
-    pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    // Standard error is read as it comes too, or the child would stop on its full pipe.
+    pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(p, err_ >= 0 ? 2 : 1, static_cast<int>(left.count())) <= 0) continue;
+    if (err_ >= 0 && p[1].revents != 0) drain_stderr();
+    if (p[0].revents == 0) continue;
     char buffer[65536];
     const ssize_t n = ::read(out_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -133,20 +168,24 @@ LiveProcess::Ended LiveProcess::wait(std::chrono::milliseconds limit) {
     if (done == pid_) {
       pid_ = -1;
       if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) ended.term_signal = WTERMSIG(status);
 #ifdef __APPLE__
       ended.peak_rss_kib = usage.ru_maxrss / 1024;  // bytes there
 #else
       ended.peak_rss_kib = usage.ru_maxrss;
 #endif
+      drain_stderr();
       return ended;
     }
     if (live_process::Clock::now() >= deadline) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
       pid_ = -1;
+      drain_stderr();
       return ended;
     }
     // Keep the child's output moving, or it would stop on a full pipe.
+    drain_stderr();
     while (out_ >= 0) {
       pollfd p{out_, POLLIN, 0};
       if (::poll(&p, 1, 5) <= 0) break;

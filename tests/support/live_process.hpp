@@ -14,19 +14,26 @@ namespace qvtest {
 
 class LiveProcess {
  public:
-  enum class Output { Pipe, DevNull };
+  enum class Stderr { Discard, Collect };
 
-  // Starts the built qv-cli (argv[0] "qv-cli") with `args`, an environment of `env` plus PATH,
-  // standard input a pipe held by the test, standard error discarded.
-  LiveProcess(const std::vector<std::string>& args, const Env& env = {}, Output output = Output::Pipe);
+  // Starts `program` with `argv` (argv[0] included) as run_process does (same environment and
+  // signal start); standard input and output are pipes held by the test, standard error is
+  // discarded or collected for stderr_text().
+  LiveProcess(const std::string& program, const std::vector<std::string>& argv, const Env& env,
+              Stderr stderr_mode);
+  // The built qv-cli (argv[0] "qv-cli") with `args`, standard error discarded.
+  explicit LiveProcess(const std::vector<std::string>& args, const Env& env = {});
   ~LiveProcess();  // kills a child still running
   LiveProcess(const LiveProcess&) = delete;
   LiveProcess& operator=(const LiveProcess&) = delete;
 
-  bool write(const std::string& bytes);
+  bool write(const std::string& bytes);  // false once the child no longer reads
   void close_input();
-  // The next line of standard output without its line feed; nothing when none comes in time.
+  // The next line of standard output without its line feed; nothing when none comes in time or
+  // the output has ended.
   std::optional<std::string> read_line(std::chrono::milliseconds limit = 10s);
+  std::string stderr_text();  // what it has written to stderr so far (empty when discarded)
+  pid_t pid() const { return pid_; }
 
   // The child's peak resident set size so far, read while it runs (Linux); nothing elsewhere.
   // The figure a wait reports is not its own here: a child started by posix_spawn shares the
@@ -35,17 +42,22 @@ class LiveProcess {
 
   struct Ended {
     int exit_code = -1;      // -1: did not exit in time (it is killed) or died by a signal
+    int term_signal = 0;     // the signal that ended it before the limit, or 0
     long peak_rss_kib = 0;   // as the system reports it at the end (see peak_rss_kib_now)
   };
   // Waits for the child to end, reading and dropping its output meanwhile.
   Ended wait(std::chrono::milliseconds limit = kDefaultTimeout);
 
  private:
+  void drain_stderr();
+
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
+  int err_ = -1;
   std::string pending_;
   std::size_t taken_ = 0;  // bytes of pending_ already handed out as lines
+  std::string err_text_;
 };
 
 }  // namespace qvtest

@@ -89,19 +89,8 @@ std::string ProcessResult::describe() const {
   return text.str();
 }
 
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& argv,
-                          const Env& env, std::chrono::milliseconds timeout,
-                          StdoutMode stdout_mode) {
-  Pipe out = make_pipe();
-  Pipe err = make_pipe();
-  if (stdout_mode == StdoutMode::ClosedPipe) close_fd(out.read);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
-
+int spawn_process(pid_t& pid, const std::string& program, const std::vector<std::string>& argv,
+                  const Env& env, const posix_spawn_file_actions_t& actions) {
   // An ignored SIGPIPE would survive exec and hide exactly the fault the closed-pipe test seeks.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -118,14 +107,29 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   std::vector<std::string> envs = environment_block(env);
   auto arg_ptrs = pointers(args);
   auto env_ptrs = pointers(envs);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, arg_ptrs.data(), env_ptrs.data());
+  posix_spawnattr_destroy(&attributes);
+  return rc;
+}
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& argv,
+                          const Env& env, std::chrono::milliseconds timeout,
+                          StdoutMode stdout_mode) {
+  Pipe out = make_pipe();
+  Pipe err = make_pipe();
+  if (stdout_mode == StdoutMode::ClosedPipe) close_fd(out.read);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
 
   ProcessResult result;
   const auto start = Clock::now();
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, arg_ptrs.data(),
-                       env_ptrs.data());
+  const int rc = spawn_process(pid, program, argv, env, actions);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   close_fd(out.write);
   close_fd(err.write);
   if (rc != 0) {

@@ -16,6 +16,7 @@
 #include "app/line_reader.hpp"
 #include "app/batch_record.hpp"
 #include "cli/parser.hpp"
+#include "support/temp_file.hpp"
 
 namespace qv::batch_test {
 namespace {
@@ -70,25 +71,19 @@ TEST(BatchItem, BadJsonMessagesQuoteNothingOfTheLine) {
   }
 }
 
-// A file holding `bytes`, removed again at the end of the test.
+// A file holding `bytes`, open for reading from its start, removed again at the end of the test.
 class InputFile {
  public:
-  explicit InputFile(const std::string& bytes) {
-    char name[] = "/tmp/qv-batch-input-XXXXXX";
-    fd_ = ::mkstemp(name);
-    path_ = name;
-    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::lseek(fd_, 0, SEEK_SET);
-  }
-  ~InputFile() {
-    ::close(fd_);
-    ::unlink(path_.c_str());
-  }
+  explicit InputFile(const std::string& bytes)
+      : file_(bytes, "qv-batch-input"), fd_(::open(file_.path().c_str(), O_RDONLY)) {}
+  ~InputFile() { ::close(fd_); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
   int fd() const { return fd_; }
 
  private:
+  qvtest::TempFile file_;
   int fd_ = -1;
-  std::string path_;
 };
 
 struct Line {

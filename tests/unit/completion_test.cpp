@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "app/run.hpp"
 #include "cli/completion.hpp"
+#include "support/in_process_run.hpp"
 
 namespace qv::completion_test {
 namespace {
@@ -172,32 +174,17 @@ TEST(Completion, PathOptionsAreTheFileNamedTextOptions) {
 
 // The hidden first argument: the answer on the run's output, nothing read from the world.
 TEST(CompletionEntry, AnswersOnOutputAndReadsNothing) {
-  const auto run_words = [](std::vector<std::string> args, std::string& out, std::string& err) {
-    int out_pipe[2];
-    int err_pipe[2];
-    EXPECT_EQ(::pipe(out_pipe), 0);
-    EXPECT_EQ(::pipe(err_pipe), 0);
+  const auto run_words = [](const std::vector<std::string>& args, std::string& out, std::string& err) {
+    const std::map<std::string, std::string> no_variables;
     bool env_read = false;
-    const World world{[&env_read](const char*) -> std::optional<std::string_view> {
-                        env_read = true;
-                        return std::nullopt;
-                      },
-                      "/tmp/qv-no-such-dir/completion.sock", -1, out_pipe[1], err_pipe[1]};
-    const bool completing = !args.empty() && args.front() == "__complete";
-    args.insert(args.begin(), "qv-cli");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    const int status = run(static_cast<int>(argv.size()), argv.data(), world);
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-    for (auto [fd, text] : {std::pair{out_pipe[0], &out}, std::pair{err_pipe[0], &err}}) {
-      text->clear();
-      char buffer[4096];
-      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text->append(buffer, static_cast<std::size_t>(n));
-      ::close(fd);
+    qvtest::InProcessResult r =
+        qvtest::run_in_process(args, qvtest::world_of(no_variables, "/tmp/qv-no-such-dir/completion.sock", &env_read));
+    if (!args.empty() && args.front() == "__complete") {
+      EXPECT_FALSE(env_read);
     }
-    if (completing) EXPECT_FALSE(env_read);
-    return status;
+    out = std::move(r.out);
+    err = std::move(r.err);
+    return r.status;
   };
   std::string out;
   std::string err;

@@ -16,6 +16,7 @@
 #include "app/run.hpp"
 #include "cli/help.hpp"
 #include "cli/parser.hpp"
+#include "support/in_process_run.hpp"
 
 namespace qv::hidden_options_test {
 namespace {
@@ -146,25 +147,10 @@ TEST(SecretValues, AreWipedFromArgvAndNothingElse) {
 // A whole run in-process: its own environment, default socket path and descriptors.
 class InProcessRun : public testing::Test {
  protected:
-  int run_with(std::vector<std::string> args, std::map<std::string, std::string> env, int out_fd) {
-    int err_pipe[2];
-    EXPECT_EQ(::pipe(err_pipe), 0);
-    const World world{[&env](const char* name) -> std::optional<std::string_view> {
-                        const auto it = env.find(name);
-                        if (it == env.end()) return std::nullopt;
-                        return std::string_view(it->second);
-                      },
-                      "/tmp/qv-no-such-dir/default.sock", -1, out_fd, err_pipe[1]};
-    args.insert(args.begin(), "qv-cli");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    const int status = run(static_cast<int>(argv.size()), argv.data(), world);
-    ::close(err_pipe[1]);
-    err_.clear();
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) err_.append(buffer, static_cast<std::size_t>(n));
-    ::close(err_pipe[0]);
-    return status;
+  int run_with(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, int out_fd) {
+    qvtest::InProcessResult r = qvtest::run_in_process(args, qvtest::world_of(env), out_fd);
+    err_ = std::move(r.err);
+    return r.status;
   }
 
   std::string err_;

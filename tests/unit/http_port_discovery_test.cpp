@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "http_test_server.hpp"
+#include "support/http_test_server.hpp"
 #include "support/socket_dir.hpp"
 
 namespace qv::http_port_discovery_test {

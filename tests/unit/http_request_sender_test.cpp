@@ -16,7 +16,7 @@
 
 #include "allocation_probe.hpp"
 #include "http_compress.hpp"
-#include "http_test_server.hpp"
+#include "support/http_test_server.hpp"
 
 namespace qv::http_request_sender_test {
 namespace {

@@ -1,7 +1,5 @@
 // A failed request reaches the caller of Session::perform as a value (kind, phase, cause), and
 // the message printed for it is that value's own.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,27 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "app/session.hpp"
+#include "support/http_test_server.hpp"
 
 namespace qv::session_outcome_test {
 namespace {
 
-// A loopback port nobody listens on: bound once to learn a free number, then closed.
-std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST(SessionOutcome, RequestFailuresAreValues) {
   const World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; }, "/nonexistent"};
   Session session(world, DebugTrace());
-  const std::string port = std::to_string(closed_port());
+  std::uint16_t closed = 0;
+  ::close(test::ScriptedPeer::listen_tcp_loopback(&closed));  // a port nobody listens on any more
+  const std::string port = std::to_string(closed);
   struct Case {
     const char* name;
     std::vector<std::string_view> words;
