@@ -41,11 +41,12 @@ bool known_method(std::string_view method) {
 
 Dispatcher::Dispatcher(Session& session, ResponseWriter& out, WorkerPool& pool, const Gating& gating,
                        CallSettings settings)
-    : session_(session), out_(out), pool_(pool), tools_(listed_tools(gating)), settings_(std::move(settings)) {
-  Json list = Json::array();
-  for (const Tool* tool : tools_) list.push_back(tool->definition);
-  tool_list_ = {{"tools", std::move(list)}};
-}
+    : session_(session),
+      out_(out),
+      pool_(pool),
+      tools_(listed_tools(gating)),
+      tool_list_(tool_list(gating)),
+      settings_(std::move(settings)) {}
 
 void Dispatcher::handle_too_long() {
   (void)out_.write_line(error_line(nullptr, kInvalidRequest, "Invalid Request: message longer than 16 MiB"));

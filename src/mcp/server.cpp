@@ -13,11 +13,7 @@
 
 namespace qv::mcp {
 
-std::string printed_tools(const Gating& gating) {
-  Json list = Json::array();
-  for (const Tool* tool : listed_tools(gating)) list.push_back(tool->definition);
-  return Json{{"tools", std::move(list)}}.dump(2) + "\n";
-}
+std::string printed_tools(const Gating& gating) { return tool_list(gating).dump(2) + "\n"; }
 
 int serve(const World& world, const ServerOptions& options) {
   const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
