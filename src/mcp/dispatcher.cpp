@@ -1,8 +1,10 @@
 #include "mcp/dispatcher.hpp"
 
 #include <exception>
+#include <string>
 #include <utility>
 
+#include "app/line_reader.hpp"
 #include "common/json_text.hpp"
 #include "mcp/revisions.hpp"
 
@@ -49,7 +51,9 @@ Dispatcher::Dispatcher(Session& session, ResponseWriter& out, WorkerPool& pool, 
       settings_(std::move(settings)) {}
 
 void Dispatcher::handle_too_long() {
-  (void)out_.write_line(error_line(nullptr, kInvalidRequest, "Invalid Request: message longer than 16 MiB"));
+  (void)out_.write_line(error_line(nullptr, kInvalidRequest,
+                                   "Invalid Request: message longer than " +
+                                       std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB"));
 }
 
 void Dispatcher::handle_line(std::string_view line) {
