@@ -5,6 +5,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/flag_value.hpp"
+#include "cli/help.hpp"
 #include "mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -54,8 +55,8 @@ std::span<const OptionSpec> option_specs() {
       {"port", 0, "PORT", shared_help("port")},
       {"api-key", 0, "API_KEY", shared_help("api-key")},
       {"timeout", 0, "TIMEOUT", shared_help("timeout")},
-      {"help", 'h', {}, "Print help"},
-      {"version", 'V', {}, "Print version"},
+      {"help", 'h', {}, kHelpOptionAbout},
+      {"version", 'V', {}, kVersionOptionAbout},
   };
   return kOptions;
 }
@@ -81,9 +82,7 @@ std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view word = args[i];
     if (word == "-h" || word == "--help") return OptionsDisplay{server_help()};
-    if (word == "-V" || word == "--version") {
-      return OptionsDisplay{std::string(kServerName) + " " + std::string(kVersion) + "\n"};
-    }
+    if (word == "-V" || word == "--version") return OptionsDisplay{render_version(kServerName)};
     if (!word.starts_with("--")) return usage_error("unexpected argument '" + std::string(word) + "'");
     std::string_view name = word.substr(2);
     std::optional<std::string_view> value;
