@@ -33,11 +33,7 @@ std::vector<std::string> split_names(std::string_view list) {
 std::string_view shared_help(std::string_view name) {
   static const std::vector<std::string> texts = [] {
     std::vector<std::string> out;
-    for (const FlagSpec& option : global_options()) {
-      std::string text(option.help);
-      if (!option.default_value.empty()) text += " [default: " + std::string(option.default_value) + "]";
-      out.push_back(std::move(text));
-    }
+    for (const FlagSpec& option : global_options()) out.push_back(option_help(option));
     return out;
   }();
   return texts[*global_option_named(name)];
