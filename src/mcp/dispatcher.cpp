@@ -1,6 +1,7 @@
 #include "mcp/dispatcher.hpp"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -51,7 +52,7 @@ Dispatcher::Dispatcher(Session& session, ResponseWriter& out, WorkerPool& pool, 
       settings_(std::move(settings)) {}
 
 void Dispatcher::handle_too_long() {
-  (void)out_.write_line(error_line(nullptr, kInvalidRequest,
+  out_.write_line(error_line(nullptr, kInvalidRequest,
                                    "Invalid Request: message longer than " +
                                        std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB"));
 }
@@ -59,7 +60,7 @@ void Dispatcher::handle_too_long() {
 void Dispatcher::handle_line(std::string_view line) {
   auto parsed = parse_message(line);
   if (RpcError* error = std::get_if<RpcError>(&parsed)) {
-    (void)out_.write_line(error_line(error->id, error->code, error->message));
+    out_.write_line(error_line(error->id, error->code, error->message));
     return;
   }
   Message& message = std::get<Message>(parsed);
@@ -73,14 +74,14 @@ void Dispatcher::handle_line(std::string_view line) {
 void Dispatcher::handle_request(Message message) {
   const std::string& method = message.method;
   if (!known_method(method)) {
-    (void)out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
+    out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
     return;
   }
   // A request naming its version in `_meta` is served statelessly, in that version or not at all.
   const std::optional<Json> version = method == "initialize" ? std::nullopt : requested_stateless_version(message.params);
   if (version && !is_stateless_version(*version)) {
     const Json data = unsupported_version_data(*version);
-    (void)out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
+    out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
     return;
   }
   const bool stateless = version.has_value() || method == "server/discover";
@@ -97,7 +98,7 @@ void Dispatcher::handle_request(Message message) {
     if (stateless) mark_stateless_result(result, false);
   } else if (method == "tools/list") {
     if (!stateless) {
-      (void)out_.write_line(result_line(message.id, tool_list_));
+      out_.write_line(result_line(message.id, tool_list_));
       return;
     }
     result = tool_list_;
@@ -106,14 +107,14 @@ void Dispatcher::handle_request(Message message) {
     result = discover_result();
     mark_stateless_result(result, true);
   }
-  (void)out_.write_line(result_line(message.id, result));
+  out_.write_line(result_line(message.id, result));
 }
 
 void Dispatcher::start_call(Message message, bool stateless) {
   const Json& params = message.params;
   const auto name = params.find("name");
   if (name == params.end() || !name->is_string()) {
-    (void)out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
+    out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
     return;
   }
   const Tool* tool = nullptr;
@@ -121,14 +122,14 @@ void Dispatcher::start_call(Message message, bool stateless) {
     if (candidate->name == name->get_ref<const std::string&>()) tool = candidate;
   }
   if (tool == nullptr) {
-    (void)out_.write_line(
+    out_.write_line(
         error_line(message.id, kInvalidParams, "Unknown tool: " + name->get_ref<const std::string&>()));
     return;
   }
   std::optional<Json> arguments;
   if (const auto given = params.find("arguments"); given != params.end()) {
     if (!given->is_object()) {
-      (void)out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: arguments must be an object"));
+      out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: arguments must be an object"));
       return;
     }
     arguments = std::move(*given);
@@ -170,7 +171,7 @@ void Dispatcher::finish_call(const std::string& key, const std::string& line) {
     if (it != calls_.end()) calls_.erase(it);
     if (cancelled) return;
   }
-  (void)out_.write_line(line);
+  out_.write_line(line);
 }
 
 void Dispatcher::handle_notification(const Message& message) {

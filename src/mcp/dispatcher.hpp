@@ -4,7 +4,6 @@
 // too, so no client waits on silence.
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

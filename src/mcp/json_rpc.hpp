@@ -5,11 +5,9 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "common/json_text.hpp"
 
 namespace qv::mcp {
-
-using Json = nlohmann::json;
 
 // The standard codes, and the protocol's own for a version it does not serve.
 inline constexpr int kParseError = -32700;

@@ -6,6 +6,7 @@
 #include "cli/command_table.hpp"
 #include "cli/flag_value.hpp"
 #include "cli/help.hpp"
+#include "common/exit_status.hpp"
 #include "mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::string_view kUsageTip = "\n\nFor more information, try '--help'.\n";
 
-OptionsDisplay usage_error(const std::string& message) { return {"error: " + message + std::string(kUsageTip), true, Exit::usage}; }
+Display usage_error(const std::string& message) { return {"error: " + message + std::string(kUsageTip), true, Exit::usage}; }
 
 // Commas separate names; empty pieces are skipped.
 std::vector<std::string> split_names(std::string_view list) {
@@ -73,12 +74,12 @@ std::string server_help() {
   return out;
 }
 
-std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args) {
+std::variant<ServerOptions, Display> parse_server_options(std::span<const std::string_view> args) {
   ServerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view word = args[i];
-    if (word == "-h" || word == "--help") return OptionsDisplay{server_help()};
-    if (word == "-V" || word == "--version") return OptionsDisplay{render_version(kServerName)};
+    if (word == "-h" || word == "--help") return Display{server_help()};
+    if (word == "-V" || word == "--version") return Display{render_version(kServerName)};
     if (!word.starts_with("--")) return usage_error("unexpected argument '" + std::string(word) + "'");
     std::string_view name = word.substr(2);
     std::optional<std::string_view> value;

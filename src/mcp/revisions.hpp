@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "common/json_text.hpp"
 
 namespace qv::mcp {
-
-using Json = nlohmann::json;
 
 inline constexpr std::string_view kServerName = "qv-mcp";
 

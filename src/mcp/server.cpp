@@ -46,7 +46,7 @@ int run_server(int argc, char** argv, const World& world) {
   const OutputSink sink{world.out_fd, world.err_fd};
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parse_server_options(args);
-  if (const OptionsDisplay* display = std::get_if<OptionsDisplay>(&parsed)) return report(display_outcome(*display), sink);
+  if (const Display* display = std::get_if<Display>(&parsed)) return report(display_outcome(*display), sink);
   const ServerOptions& options = std::get<ServerOptions>(parsed);
   // The server holds its own copy now: take the key out of the process list.
   wipe_from_argv(argc, argv, options.secret_values);

@@ -20,7 +20,6 @@ Json text_content(std::string text) { return {{"type", "text"}, {"text", std::mo
 void keep_always_written_members(Invocation& inv, const Json& arguments) {
   if (!arguments.is_object()) return;
   const auto& flags = inv.command->flags;
-  inv.flags.values.resize(flags.size());
   for (std::size_t i = 0; i < flags.size(); ++i) {
     if (flags[i].written != Written::Always) continue;
     if (const auto given = arguments.find(flag_json_key(flags[i])); given != arguments.end()) {

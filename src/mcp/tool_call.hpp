@@ -8,14 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/debug_trace.hpp"
 #include "app/outcome.hpp"
 #include "app/session.hpp"
 #include "mcp/tool_catalog.hpp"
 
 namespace qv::mcp {
-
-using Json = nlohmann::json;
 
 // What the server was started with; each call gets it as the command's global options.
 struct CallSettings {

@@ -15,7 +15,7 @@
 namespace mcptest::tool_schema_test {
 namespace {
 
-using qv::mcp::Json;
+using qv::Json;
 
 // A value the schema accepts, different from every default a rule fills in.
 Json sample(const Json& schema) {
