@@ -30,9 +30,9 @@ Json initialize_result(const Json& params) {
 }
 
 Json discover_result() {
-  Json versions = Json::array();
-  for (const std::string_view v : kStatelessVersions) versions.push_back(std::string(v));
-  return {{"supportedVersions", versions}, {"capabilities", capabilities()}, {"instructions", std::string(kInstructions)}};
+  return {{"supportedVersions", stateless_versions()},
+          {"capabilities", capabilities()},
+          {"instructions", std::string(kInstructions)}};
 }
 
 bool known_method(std::string_view method) {

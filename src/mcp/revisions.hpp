@@ -32,6 +32,9 @@ std::optional<Json> requested_stateless_version(const Json& params);
 
 bool is_stateless_version(const Json& version);
 
+// ["2026-07-28", ...]: the stateless versions, as discovery and the unsupported-version error list them.
+Json stateless_versions();
+
 // The version an `initialize` settles on.
 std::string negotiate_legacy_version(const Json& requested);
 
