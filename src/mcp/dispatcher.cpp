@@ -42,11 +42,9 @@ bool known_method(std::string_view method) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(Session& session, ResponseWriter& out, WorkerPool& pool, const Gating& gating,
-                       CallSettings settings)
+Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, CallSettings settings)
     : session_(session),
       out_(out),
-      pool_(pool),
       tools_(listed_tools(gating)),
       tool_list_(tool_list(gating)),
       settings_(std::move(settings)) {}

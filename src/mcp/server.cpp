@@ -21,24 +21,18 @@ int serve(const World& world, const ServerOptions& options) {
   // The application may restart on another port while the server runs.
   Session session(world, trace, SessionOptions{.rediscover_after_refusal = true});
   ResponseWriter out(world.out_fd);
-  WorkerPool pool;
-  Dispatcher dispatcher(session, out, pool, options.gating, options.settings);
+  // Its destruction, on return or on a throw, waits for the calls in flight and writes their results.
+  Dispatcher dispatcher(session, out, options.gating, options.settings);
   LineReader reader(world.in_fd);
-  try {
-    for (;;) {
-      const std::optional<InputLine> line = reader.next();
-      if (!line) break;
-      if (line->too_long) {
-        dispatcher.handle_too_long();
-      } else if (!is_blank_line(line->text)) {
-        dispatcher.handle_line(line->text);
-      }
+  for (;;) {
+    const std::optional<InputLine> line = reader.next();
+    if (!line) break;
+    if (line->too_long) {
+      dispatcher.handle_too_long();
+    } else if (!is_blank_line(line->text)) {
+      dispatcher.handle_line(line->text);
     }
-  } catch (...) {
-    pool.finish();  // the queued calls refer to the dispatcher: they end before it does
-    throw;
   }
-  pool.finish();
   return 0;
 }
 
