@@ -144,7 +144,7 @@ void Dispatcher::start_call(Message message, bool stateless) {
     try {
       Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, settings_);
       if (stateless) mark_stateless_result(result, false);
-      line = result_line(id, result);
+      line = result_line(id, std::move(result));
     } catch (const std::exception& e) {
       line = error_line(id, kInternalError, std::string("Internal error: ") + e.what());
     }
