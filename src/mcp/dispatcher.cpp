@@ -42,12 +42,12 @@ bool known_method(std::string_view method) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, CallSettings settings)
+Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given)
     : session_(session),
       out_(out),
       tools_(listed_tools(gating)),
       tool_list_(tool_list(gating)),
-      settings_(std::move(settings)) {}
+      given_(std::move(given)) {}
 
 void Dispatcher::handle_too_long() {
   out_.write_line(error_line(nullptr, kInvalidRequest,
@@ -142,7 +142,7 @@ void Dispatcher::start_call(Message message, bool stateless) {
     if (cancelled_before_start(key)) return;
     std::string line;
     try {
-      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, settings_);
+      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, given_);
       if (stateless) mark_stateless_result(result, false);
       line = result_line(id, std::move(result));
     } catch (const std::exception& e) {

@@ -21,7 +21,7 @@ class Dispatcher {
  public:
   // The session and the writer must outlive the dispatcher: the calls in flight use them until
   // it is destroyed.
-  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, CallSettings settings);
+  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given);
 
   void handle_line(std::string_view line);
   void handle_too_long();
@@ -37,7 +37,7 @@ class Dispatcher {
   ResponseWriter& out_;
   std::vector<const Tool*> tools_;
   Json tool_list_;  // the tools as tools/list shows them, made once
-  CallSettings settings_;
+  GivenOptions given_;  // the global options every call takes
 
   std::mutex calls_mutex_;
   std::map<std::string, bool> calls_;  // calls in flight by their id's text: cancelled or not

@@ -1,7 +1,7 @@
 #include "mcp/options.hpp"
 
-#include <limits>
 #include <optional>
+#include <utility>
 
 #include "cli/command_table.hpp"
 #include "cli/flag_value.hpp"
@@ -76,6 +76,7 @@ std::string server_help() {
 
 std::variant<ServerOptions, Display> parse_server_options(std::span<const std::string_view> args) {
   ServerOptions options;
+  options.given.resize(global_options().size());
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view word = args[i];
     if (word == "-h" || word == "--help") return Display{server_help()};
@@ -112,16 +113,14 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
       options.gating.groups = split_names(*given);
     } else if (name == "tools") {
       options.gating.tools = split_names(*given);
-    } else if (name == "port") {
-      const auto port = parse_unsigned(*given, std::numeric_limits<std::uint16_t>::max());
-      options.settings.port = port ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*port)) : std::nullopt;
-      if (!options.settings.port) return usage_error("invalid value '" + std::string(*given) + "' for '--port'");
-    } else if (name == "timeout") {
-      options.settings.timeout = parse_unsigned(*given, std::numeric_limits<std::uint64_t>::max());
-      if (!options.settings.timeout) return usage_error("invalid value '" + std::string(*given) + "' for '--timeout'");
-    } else {  // api-key; the value is never echoed
-      options.settings.api_key = std::string(*given);
-      options.secret_values.push_back(*given);
+    } else {  // port, api-key, timeout: qv-cli's global options, read by their rows
+      const std::size_t g = *global_option_named(name);
+      const FlagSpec& row = global_options()[g];
+      // A text row (--api-key) takes any value, so a secret is never echoed here.
+      Result<Json> parsed = parse_flag_value(row, *given);
+      if (!parsed) return usage_error("invalid value '" + std::string(*given) + "' for '--" + std::string(name) + "'");
+      options.given[g] = std::move(parsed.value());
+      if (row.secret) options.secret_values.push_back(*given);
     }
   }
   if (options.gating.read_only && options.gating.allow_destructive) {

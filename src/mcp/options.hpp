@@ -9,13 +9,12 @@
 
 #include "cli/parser.hpp"
 #include "mcp/gating.hpp"
-#include "mcp/tool_call.hpp"
 
 namespace qv::mcp {
 
 struct ServerOptions {
   Gating gating;
-  CallSettings settings;
+  GivenOptions given;  // --port, --api-key and --timeout, by index into global_options()
   bool print_tools = false;
   std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
 };

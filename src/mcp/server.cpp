@@ -22,7 +22,7 @@ int serve(const World& world, const ServerOptions& options) {
   Session session(world, trace, SessionOptions{.rediscover_after_refusal = true});
   ResponseWriter out(world.out_fd);
   // Its destruction, on return or on a throw, waits for the calls in flight and writes their results.
-  Dispatcher dispatcher(session, out, options.gating, options.settings);
+  Dispatcher dispatcher(session, out, options.gating, options.given);
   LineReader reader(world.in_fd);
   for (;;) {
     const std::optional<InputLine> line = reader.next();
