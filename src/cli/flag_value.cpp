@@ -6,8 +6,6 @@
 
 namespace qv {
 
-namespace {
-
 std::uint64_t max_for(FlagKind kind) {
   switch (kind) {
     case FlagKind::U8:
@@ -21,8 +19,6 @@ std::uint64_t max_for(FlagKind kind) {
       return std::numeric_limits<std::uint64_t>::max();
   }
 }
-
-}  // namespace
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max) {
   if (text.empty()) return std::nullopt;

@@ -42,13 +42,13 @@ std::string option_left(const FlagSpec& flag) {
   return left;
 }
 
+}  // namespace
+
 std::string option_help(const FlagSpec& flag) {
   std::string help(flag.help);
   if (!flag.default_value.empty()) help += " [default: " + std::string(flag.default_value) + "]";
   return help;
 }
-
-}  // namespace
 
 std::string command_path_text(std::span<const CommandSpec* const> path, std::string_view program) {
   std::string text(program);

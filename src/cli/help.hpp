@@ -21,4 +21,7 @@ std::string command_path_text(std::span<const CommandSpec* const> path, std::str
 
 std::string render_version(std::string_view program);
 
+// An option's help text as its help line shows it: " [default: ...]" added when it has one.
+std::string option_help(const FlagSpec& flag);
+
 }  // namespace qv

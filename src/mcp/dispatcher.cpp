@@ -1,8 +1,11 @@
 #include "mcp/dispatcher.hpp"
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "app/line_reader.hpp"
 #include "common/json_text.hpp"
 #include "mcp/revisions.hpp"
 
@@ -27,9 +30,9 @@ Json initialize_result(const Json& params) {
 }
 
 Json discover_result() {
-  Json versions = Json::array();
-  for (const std::string_view v : kStatelessVersions) versions.push_back(std::string(v));
-  return {{"supportedVersions", versions}, {"capabilities", capabilities()}, {"instructions", std::string(kInstructions)}};
+  return {{"supportedVersions", stateless_versions()},
+          {"capabilities", capabilities()},
+          {"instructions", std::string(kInstructions)}};
 }
 
 bool known_method(std::string_view method) {
@@ -39,22 +42,23 @@ bool known_method(std::string_view method) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(Session& session, ResponseWriter& out, WorkerPool& pool, const Gating& gating,
-                       CallSettings settings)
-    : session_(session), out_(out), pool_(pool), tools_(listed_tools(gating)), settings_(std::move(settings)) {
-  Json list = Json::array();
-  for (const Tool* tool : tools_) list.push_back(tool->definition);
-  tool_list_ = {{"tools", std::move(list)}};
-}
+Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given)
+    : session_(session),
+      out_(out),
+      tools_(listed_tools(gating)),
+      tool_list_(tool_list(gating)),
+      given_(std::move(given)) {}
 
 void Dispatcher::handle_too_long() {
-  (void)out_.write_line(error_line(nullptr, kInvalidRequest, "Invalid Request: message longer than 16 MiB"));
+  out_.write_line(error_line(nullptr, kInvalidRequest,
+                                   "Invalid Request: message longer than " +
+                                       std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB"));
 }
 
 void Dispatcher::handle_line(std::string_view line) {
   auto parsed = parse_message(line);
   if (RpcError* error = std::get_if<RpcError>(&parsed)) {
-    (void)out_.write_line(error_line(error->id, error->code, error->message));
+    out_.write_line(error_line(error->id, error->code, error->message));
     return;
   }
   Message& message = std::get<Message>(parsed);
@@ -68,14 +72,14 @@ void Dispatcher::handle_line(std::string_view line) {
 void Dispatcher::handle_request(Message message) {
   const std::string& method = message.method;
   if (!known_method(method)) {
-    (void)out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
+    out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
     return;
   }
   // A request naming its version in `_meta` is served statelessly, in that version or not at all.
   const std::optional<Json> version = method == "initialize" ? std::nullopt : requested_stateless_version(message.params);
   if (version && !is_stateless_version(*version)) {
     const Json data = unsupported_version_data(*version);
-    (void)out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
+    out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
     return;
   }
   const bool stateless = version.has_value() || method == "server/discover";
@@ -92,7 +96,7 @@ void Dispatcher::handle_request(Message message) {
     if (stateless) mark_stateless_result(result, false);
   } else if (method == "tools/list") {
     if (!stateless) {
-      (void)out_.write_line(result_line(message.id, tool_list_));
+      out_.write_line(result_line(message.id, tool_list_));
       return;
     }
     result = tool_list_;
@@ -101,14 +105,14 @@ void Dispatcher::handle_request(Message message) {
     result = discover_result();
     mark_stateless_result(result, true);
   }
-  (void)out_.write_line(result_line(message.id, result));
+  out_.write_line(result_line(message.id, result));
 }
 
 void Dispatcher::start_call(Message message, bool stateless) {
   const Json& params = message.params;
   const auto name = params.find("name");
   if (name == params.end() || !name->is_string()) {
-    (void)out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
+    out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
     return;
   }
   const Tool* tool = nullptr;
@@ -116,14 +120,14 @@ void Dispatcher::start_call(Message message, bool stateless) {
     if (candidate->name == name->get_ref<const std::string&>()) tool = candidate;
   }
   if (tool == nullptr) {
-    (void)out_.write_line(
+    out_.write_line(
         error_line(message.id, kInvalidParams, "Unknown tool: " + name->get_ref<const std::string&>()));
     return;
   }
   std::optional<Json> arguments;
   if (const auto given = params.find("arguments"); given != params.end()) {
     if (!given->is_object()) {
-      (void)out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: arguments must be an object"));
+      out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: arguments must be an object"));
       return;
     }
     arguments = std::move(*given);
@@ -138,9 +142,9 @@ void Dispatcher::start_call(Message message, bool stateless) {
     if (cancelled_before_start(key)) return;
     std::string line;
     try {
-      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, settings_);
+      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, given_);
       if (stateless) mark_stateless_result(result, false);
-      line = result_line(id, result);
+      line = result_line(id, std::move(result));
     } catch (const std::exception& e) {
       line = error_line(id, kInternalError, std::string("Internal error: ") + e.what());
     }
@@ -165,7 +169,7 @@ void Dispatcher::finish_call(const std::string& key, const std::string& line) {
     if (it != calls_.end()) calls_.erase(it);
     if (cancelled) return;
   }
-  (void)out_.write_line(line);
+  out_.write_line(line);
 }
 
 void Dispatcher::handle_notification(const Message& message) {

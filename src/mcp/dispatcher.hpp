@@ -4,7 +4,6 @@
 // too, so no client waits on silence.
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +19,9 @@ namespace qv::mcp {
 
 class Dispatcher {
  public:
-  Dispatcher(Session& session, ResponseWriter& out, WorkerPool& pool, const Gating& gating, CallSettings settings);
+  // The session and the writer must outlive the dispatcher: the calls in flight use them until
+  // it is destroyed.
+  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given);
 
   void handle_line(std::string_view line);
   void handle_too_long();
@@ -34,13 +35,16 @@ class Dispatcher {
 
   Session& session_;
   ResponseWriter& out_;
-  WorkerPool& pool_;
   std::vector<const Tool*> tools_;
   Json tool_list_;  // the tools as tools/list shows them, made once
-  CallSettings settings_;
+  GivenOptions given_;  // the global options every call takes
 
   std::mutex calls_mutex_;
   std::map<std::string, bool> calls_;  // calls in flight by their id's text: cancelled or not
+
+  // Last, so it is destroyed first: its destructor runs the queued calls to their end while the
+  // members they use are still alive.
+  WorkerPool pool_;
 };
 
 }  // namespace qv::mcp

@@ -1,6 +1,7 @@
 #include "mcp/gating.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace qv::mcp {
 
@@ -28,6 +29,12 @@ std::vector<const Tool*> listed_tools(const Gating& gating) {
     if (admits(gating, tool)) out.push_back(&tool);
   }
   return out;
+}
+
+Json tool_list(const Gating& gating) {
+  Json list = Json::array();
+  for (const Tool* tool : listed_tools(gating)) list.push_back(tool->definition);
+  return {{"tools", std::move(list)}};
 }
 
 std::optional<Error> check_names(const Gating& gating) {

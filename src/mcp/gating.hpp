@@ -23,6 +23,9 @@ bool admits(const Gating& gating, const Tool& tool);
 // The admitted tools in table order.
 std::vector<const Tool*> listed_tools(const Gating& gating);
 
+// {"tools":[...]}: the admitted tools' definitions, as tools/list and --print-tools show them.
+Json tool_list(const Gating& gating);
+
 // Group and tool names that name nothing: a mistake in the server's configuration, reported
 // at start rather than silently listing fewer tools.
 std::optional<Error> check_names(const Gating& gating);

@@ -1,5 +1,7 @@
 #include "mcp/json_rpc.hpp"
 
+#include <utility>
+
 #include "common/json_text.hpp"
 
 namespace qv::mcp {
@@ -7,6 +9,11 @@ namespace qv::mcp {
 namespace {
 
 bool usable_id(const Json& id) { return id.is_string() || id.is_number_integer(); }
+
+// The result is written in place rather than copied into a response object: it may be large.
+std::string result_line_around(const Json& id, std::string result_text) {
+  return R"({"id":)" + write_json(id) + R"(,"jsonrpc":"2.0","result":)" + std::move(result_text) + "}\n";
+}
 
 }  // namespace
 
@@ -50,9 +57,10 @@ std::variant<Message, RpcError> parse_message(std::string_view line) {
   return message;
 }
 
-std::string result_line(const Json& id, const Json& result) {
-  // The result is written in place rather than copied into a response object: it may be large.
-  return R"({"id":)" + write_json(id) + R"(,"jsonrpc":"2.0","result":)" + write_json(result) + "}\n";
+std::string result_line(const Json& id, const Json& result) { return result_line_around(id, write_json(result)); }
+
+std::string result_line(const Json& id, Json&& result) {
+  return result_line_around(id, write_json_consuming(std::move(result)));
 }
 
 std::string error_line(const Json& id, int code, std::string_view message, const Json* data) {

@@ -5,11 +5,9 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "common/json_text.hpp"
 
 namespace qv::mcp {
-
-using Json = nlohmann::json;
 
 // The standard codes, and the protocol's own for a version it does not serve.
 inline constexpr int kParseError = -32700;
@@ -38,6 +36,8 @@ std::variant<Message, RpcError> parse_message(std::string_view line);
 
 // Whole response lines, line feed included.
 std::string result_line(const Json& id, const Json& result);
+// The same line, the result used up on the way: a large answer is not held twice.
+std::string result_line(const Json& id, Json&& result);
 std::string error_line(const Json& id, int code, std::string_view message, const Json* data = nullptr);
 
 }  // namespace qv::mcp

@@ -1,10 +1,12 @@
 #include "mcp/options.hpp"
 
-#include <limits>
 #include <optional>
+#include <utility>
 
 #include "cli/command_table.hpp"
 #include "cli/flag_value.hpp"
+#include "cli/help.hpp"
+#include "common/exit_status.hpp"
 #include "mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -13,7 +15,7 @@ namespace {
 
 constexpr std::string_view kUsageTip = "\n\nFor more information, try '--help'.\n";
 
-OptionsDisplay usage_error(const std::string& message) { return {"error: " + message + std::string(kUsageTip), true, Exit::usage}; }
+Display usage_error(const std::string& message) { return {"error: " + message + std::string(kUsageTip), true, Exit::usage}; }
 
 // Commas separate names; empty pieces are skipped.
 std::vector<std::string> split_names(std::string_view list) {
@@ -32,11 +34,7 @@ std::vector<std::string> split_names(std::string_view list) {
 std::string_view shared_help(std::string_view name) {
   static const std::vector<std::string> texts = [] {
     std::vector<std::string> out;
-    for (const FlagSpec& option : global_options()) {
-      std::string text(option.help);
-      if (!option.default_value.empty()) text += " [default: " + std::string(option.default_value) + "]";
-      out.push_back(std::move(text));
-    }
+    for (const FlagSpec& option : global_options()) out.push_back(option_help(option));
     return out;
   }();
   return texts[*global_option_named(name)];
@@ -54,8 +52,8 @@ std::span<const OptionSpec> option_specs() {
       {"port", 0, "PORT", shared_help("port")},
       {"api-key", 0, "API_KEY", shared_help("api-key")},
       {"timeout", 0, "TIMEOUT", shared_help("timeout")},
-      {"help", 'h', {}, "Print help"},
-      {"version", 'V', {}, "Print version"},
+      {"help", 'h', {}, kHelpOptionAbout},
+      {"version", 'V', {}, kVersionOptionAbout},
   };
   return kOptions;
 }
@@ -76,14 +74,13 @@ std::string server_help() {
   return out;
 }
 
-std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args) {
+std::variant<ServerOptions, Display> parse_server_options(std::span<const std::string_view> args) {
   ServerOptions options;
+  options.given.resize(global_options().size());
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view word = args[i];
-    if (word == "-h" || word == "--help") return OptionsDisplay{server_help()};
-    if (word == "-V" || word == "--version") {
-      return OptionsDisplay{std::string(kServerName) + " " + std::string(kVersion) + "\n"};
-    }
+    if (word == "-h" || word == "--help") return Display{server_help()};
+    if (word == "-V" || word == "--version") return Display{render_version(kServerName)};
     if (!word.starts_with("--")) return usage_error("unexpected argument '" + std::string(word) + "'");
     std::string_view name = word.substr(2);
     std::optional<std::string_view> value;
@@ -116,16 +113,14 @@ std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const
       options.gating.groups = split_names(*given);
     } else if (name == "tools") {
       options.gating.tools = split_names(*given);
-    } else if (name == "port") {
-      const auto port = parse_unsigned(*given, std::numeric_limits<std::uint16_t>::max());
-      options.settings.port = port ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*port)) : std::nullopt;
-      if (!options.settings.port) return usage_error("invalid value '" + std::string(*given) + "' for '--port'");
-    } else if (name == "timeout") {
-      options.settings.timeout = parse_unsigned(*given, std::numeric_limits<std::uint64_t>::max());
-      if (!options.settings.timeout) return usage_error("invalid value '" + std::string(*given) + "' for '--timeout'");
-    } else {  // api-key; the value is never echoed
-      options.settings.api_key = std::string(*given);
-      options.secret_values.push_back(*given);
+    } else {  // port, api-key, timeout: qv-cli's global options, read by their rows
+      const std::size_t g = *global_option_named(name);
+      const FlagSpec& row = global_options()[g];
+      // A text row (--api-key) takes any value, so a secret is never echoed here.
+      Result<Json> parsed = parse_flag_value(row, *given);
+      if (!parsed) return usage_error("invalid value '" + std::string(*given) + "' for '--" + std::string(name) + "'");
+      options.given[g] = std::move(parsed.value());
+      if (row.secret) options.secret_values.push_back(*given);
     }
   }
   if (options.gating.read_only && options.gating.allow_destructive) {

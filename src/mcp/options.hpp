@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "cli/parser.hpp"
-#include "common/exit_status.hpp"
 #include "mcp/gating.hpp"
-#include "mcp/tool_call.hpp"
 
 namespace qv::mcp {
 
 struct ServerOptions {
   Gating gating;
-  CallSettings settings;
+  GivenOptions given;  // --port, --api-key and --timeout, by index into global_options()
   bool print_tools = false;
   std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
 };
-
-// Help or version on stdout (exit 0), or a usage error on stderr (exit 2), as qv-cli shows them.
-using OptionsDisplay = Display;
 
 // The options as data: the help and the man page list them from here.
 struct OptionSpec {
@@ -33,7 +28,9 @@ struct OptionSpec {
 };
 std::span<const OptionSpec> option_specs();
 
-std::variant<ServerOptions, OptionsDisplay> parse_server_options(std::span<const std::string_view> args);
+// The options, or help or version on stdout (exit 0), or a usage error on stderr (exit 2), as
+// qv-cli shows them.
+std::variant<ServerOptions, Display> parse_server_options(std::span<const std::string_view> args);
 
 std::string server_help();
 

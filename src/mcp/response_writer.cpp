@@ -4,11 +4,9 @@
 
 namespace qv::mcp {
 
-bool ResponseWriter::write_line(std::string_view line) {
+void ResponseWriter::write_line(std::string_view line) {
   const std::lock_guard lock(mutex_);
-  if (broken_) return false;
-  if (!write_all(fd_, line)) broken_ = true;
-  return !broken_;
+  if (!broken_ && !write_all(fd_, line)) broken_ = true;
 }
 
 }  // namespace qv::mcp

@@ -10,8 +10,8 @@ class ResponseWriter {
  public:
   explicit ResponseWriter(int fd) : fd_(fd) {}
 
-  // False once the output cannot be written (the client went away); later lines are dropped.
-  bool write_line(std::string_view line);
+  // Once the output cannot be written (the client went away), later lines are dropped.
+  void write_line(std::string_view line);
 
  private:
   std::mutex mutex_;

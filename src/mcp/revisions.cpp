@@ -21,6 +21,12 @@ bool is_stateless_version(const Json& version) {
   return std::find(kStatelessVersions.begin(), kStatelessVersions.end(), text) != kStatelessVersions.end();
 }
 
+Json stateless_versions() {
+  Json versions = Json::array();
+  for (const std::string_view v : kStatelessVersions) versions.push_back(std::string(v));
+  return versions;
+}
+
 std::string negotiate_legacy_version(const Json& requested) {
   if (requested.is_string()) {
     const auto& text = requested.get_ref<const std::string&>();
@@ -32,9 +38,7 @@ std::string negotiate_legacy_version(const Json& requested) {
 Json server_info() { return {{"name", std::string(kServerName)}, {"version", std::string(kVersion)}}; }
 
 Json unsupported_version_data(const Json& requested) {
-  Json supported = Json::array();
-  for (const std::string_view v : kStatelessVersions) supported.push_back(std::string(v));
-  return {{"supported", supported}, {"requested", requested.is_string() ? requested : Json(write_json(requested))}};
+  return {{"supported", stateless_versions()}, {"requested", requested.is_string() ? requested : Json(write_json(requested))}};
 }
 
 void mark_stateless_result(Json& result, bool cacheable) {

@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "common/json_text.hpp"
 
 namespace qv::mcp {
-
-using Json = nlohmann::json;
 
 inline constexpr std::string_view kServerName = "qv-mcp";
 
@@ -33,6 +31,9 @@ inline constexpr unsigned kListTtlMs = 3'600'000;
 std::optional<Json> requested_stateless_version(const Json& params);
 
 bool is_stateless_version(const Json& version);
+
+// ["2026-07-28", ...]: the stateless versions, as discovery and the unsupported-version error list them.
+Json stateless_versions();
 
 // The version an `initialize` settles on.
 std::string negotiate_legacy_version(const Json& requested);

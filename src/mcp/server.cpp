@@ -13,11 +13,7 @@
 
 namespace qv::mcp {
 
-std::string printed_tools(const Gating& gating) {
-  Json list = Json::array();
-  for (const Tool* tool : listed_tools(gating)) list.push_back(tool->definition);
-  return Json{{"tools", std::move(list)}}.dump(2) + "\n";
-}
+std::string printed_tools(const Gating& gating) { return tool_list(gating).dump(2) + "\n"; }
 
 int serve(const World& world, const ServerOptions& options) {
   const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
@@ -25,24 +21,18 @@ int serve(const World& world, const ServerOptions& options) {
   // The application may restart on another port while the server runs.
   Session session(world, trace, SessionOptions{.rediscover_after_refusal = true});
   ResponseWriter out(world.out_fd);
-  WorkerPool pool;
-  Dispatcher dispatcher(session, out, pool, options.gating, options.settings);
+  // Its destruction, on return or on a throw, waits for the calls in flight and writes their results.
+  Dispatcher dispatcher(session, out, options.gating, options.given);
   LineReader reader(world.in_fd);
-  try {
-    for (;;) {
-      const std::optional<InputLine> line = reader.next();
-      if (!line) break;
-      if (line->too_long) {
-        dispatcher.handle_too_long();
-      } else if (!is_blank_line(line->text)) {
-        dispatcher.handle_line(line->text);
-      }
+  for (;;) {
+    const std::optional<InputLine> line = reader.next();
+    if (!line) break;
+    if (line->too_long) {
+      dispatcher.handle_too_long();
+    } else if (!is_blank_line(line->text)) {
+      dispatcher.handle_line(line->text);
     }
-  } catch (...) {
-    pool.finish();  // the queued calls refer to the dispatcher: they end before it does
-    throw;
   }
-  pool.finish();
   return 0;
 }
 
@@ -50,7 +40,7 @@ int run_server(int argc, char** argv, const World& world) {
   const OutputSink sink{world.out_fd, world.err_fd};
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parse_server_options(args);
-  if (const OptionsDisplay* display = std::get_if<OptionsDisplay>(&parsed)) return report(display_outcome(*display), sink);
+  if (const Display* display = std::get_if<Display>(&parsed)) return report(display_outcome(*display), sink);
   const ServerOptions& options = std::get<ServerOptions>(parsed);
   // The server holds its own copy now: take the key out of the process list.
   wipe_from_argv(argc, argv, options.secret_values);

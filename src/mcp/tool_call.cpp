@@ -20,7 +20,6 @@ Json text_content(std::string text) { return {{"type", "text"}, {"text", std::mo
 void keep_always_written_members(Invocation& inv, const Json& arguments) {
   if (!arguments.is_object()) return;
   const auto& flags = inv.command->flags;
-  inv.flags.values.resize(flags.size());
   for (std::size_t i = 0; i < flags.size(); ++i) {
     if (flags[i].written != Written::Always) continue;
     if (const auto given = arguments.find(flag_json_key(flags[i])); given != arguments.end()) {
@@ -31,19 +30,17 @@ void keep_always_written_members(Invocation& inv, const Json& arguments) {
 
 }  // namespace
 
-Invocation tool_invocation(const Tool& tool, const Json* arguments, const CallSettings& settings) {
+Invocation tool_invocation(const Tool& tool, const Json* arguments, const GivenOptions& given) {
   std::vector<std::string_view> words{tool.group->name};
   if (tool.group != tool.command) words.push_back(tool.command->name);
-  ParseResult parsed = parse_command_line(words, kProgramName);
-  // The words name a command of the table and nothing else, so the parse cannot fail.
+  ParseResult parsed = parse_command_line(words, kProgramName, command_tree(), &given);
+  // The words name a command of the table and nothing else, and `given` holds only --port,
+  // --api-key and --timeout as their rows read them, so the parse cannot fail.
   Invocation inv = std::get<Invocation>(std::move(parsed));
   if (arguments != nullptr) {
     inv.cli.json_data = write_json(*arguments);
     keep_always_written_members(inv, *arguments);
   }
-  if (settings.port) inv.cli.port = settings.port;
-  if (settings.api_key) inv.cli.api_key = settings.api_key;
-  if (settings.timeout) inv.cli.timeout = *settings.timeout;
   return inv;
 }
 
@@ -85,8 +82,8 @@ Json call_result(const Outcome& outcome) {
   return result;
 }
 
-Json call_tool(Session& session, const Tool& tool, const Json* arguments, const CallSettings& settings) {
-  return call_result(session.perform(tool_invocation(tool, arguments, settings)));
+Json call_tool(Session& session, const Tool& tool, const Json* arguments, const GivenOptions& given) {
+  return call_result(session.perform(tool_invocation(tool, arguments, given)));
 }
 
 }  // namespace qv::mcp

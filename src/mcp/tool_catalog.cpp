@@ -1,9 +1,9 @@
 #include "mcp/tool_catalog.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
+#include "cli/flag_value.hpp"
 #include "commands/env_proxy_flags.hpp"
 #include "common/json_text.hpp"
 
@@ -34,15 +34,13 @@ Json value_schema(const FlagSpec& flag) {
     case FlagKind::Text: return {{"type", "string"}};
     case FlagKind::Bool:
     case FlagKind::Switch: return {{"type", "boolean"}};
-    case FlagKind::U8: return integer_schema(std::numeric_limits<std::uint8_t>::max());
-    case FlagKind::U16: return integer_schema(std::numeric_limits<std::uint16_t>::max());
-    case FlagKind::U32: return integer_schema(std::numeric_limits<std::uint32_t>::max());
-    case FlagKind::U64: return integer_schema(std::numeric_limits<std::uint64_t>::max());
+    case FlagKind::U8:
+    case FlagKind::U16:
+    case FlagKind::U32:
+    case FlagKind::U64: return integer_schema(max_for(flag.kind));
     case FlagKind::TextList: return {{"type", "array"}, {"items", {{"type", "string"}}}};
     case FlagKind::U8List:
-      return {{"type", "array"}, {"items", integer_schema(std::numeric_limits<std::uint8_t>::max())}};
-    case FlagKind::U64List:
-      return {{"type", "array"}, {"items", integer_schema(std::numeric_limits<std::uint64_t>::max())}};
+    case FlagKind::U64List: return {{"type", "array"}, {"items", integer_schema(max_for(flag.kind))}};
     case FlagKind::Checked:
       // The only checked flags take a JSON object; any other check leaves the value open.
       if (flag.check == parse_json_object_arg) return {{"type", "object"}};

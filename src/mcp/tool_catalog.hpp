@@ -10,8 +10,6 @@
 
 namespace qv::mcp {
 
-using Json = nlohmann::json;
-
 struct Tool {
   std::string name;                  // "env_start", "cloudphone_update_adb", "status"
   const CommandSpec* group;          // the top-level command ("env"; "status" for itself)

@@ -15,7 +15,7 @@
 namespace mcptest::tool_schema_test {
 namespace {
 
-using qv::mcp::Json;
+using qv::Json;
 
 // A value the schema accepts, different from every default a rule fills in.
 Json sample(const Json& schema) {
@@ -44,6 +44,8 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
   qv::Session session(world, qv::DebugTrace{});
   qv::mcp::Gating all;
   all.allow_destructive = true;
+  qv::GivenOptions port_1(qv::global_options().size());
+  port_1[*qv::global_option_named("port")] = 1;
   for (const qv::mcp::Tool* tool : qv::mcp::listed_tools(all)) {
     const Json& schema = tool->definition["inputSchema"];
     if (!schema.contains("properties")) continue;
@@ -59,7 +61,7 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
     }
     for (const Json& arguments : calls) {
       SCOPED_TRACE(tool->name + " " + arguments.dump());
-      qv::Invocation inv = qv::mcp::tool_invocation(*tool, &arguments, {.port = 1});
+      qv::Invocation inv = qv::mcp::tool_invocation(*tool, &arguments, port_1);
       inv.cli.dry_run = true;
       const qv::Outcome out = session.perform(inv);
       if (out.shape != qv::Outcome::Shape::Text) {

@@ -46,7 +46,7 @@ std::string tools_section() {
     if (about.empty()) about = std::string(tool.command->name);
     out += ".TP\n" + bold(tool.name) + " (" + std::string(effect_word(tool.command->effect)) + ")\n";
     out += roff(about) + "\n";
-    const mcp::Json& schema = tool.definition["inputSchema"];
+    const Json& schema = tool.definition["inputSchema"];
     if (schema.contains("properties")) {
       std::string members;
       for (auto it = schema["properties"].begin(); it != schema["properties"].end(); ++it) {
@@ -56,7 +56,7 @@ std::string tools_section() {
     }
     if (schema.contains("required")) {
       std::string required;
-      for (const mcp::Json& key : schema["required"]) required += (required.empty() ? "" : ", ") + key.get<std::string>();
+      for (const Json& key : schema["required"]) required += (required.empty() ? "" : ", ") + key.get<std::string>();
       out += "Required: " + roff(required) + ".\n";
     }
   }
