@@ -62,18 +62,6 @@ struct CauseText {
   std::string operator()(const cause::UnsupportedMethod& c) const { return "UnsupportedMethod(method=" + quote(c.method) + ")"; }
 };
 
-}  // namespace
-
-std::string_view phase_name(Phase phase) {
-  switch (phase) {
-    case Phase::connect: return "connect";
-    case Phase::write: return "write";
-    case Phase::read_head: return "read of the head";
-    case Phase::read_body: return "read of the body";
-  }
-  return "connect";
-}
-
 std::string_view kind_name(FailureKind kind) {
   switch (kind) {
     case FailureKind::connect: return "connect";
@@ -89,6 +77,19 @@ std::string_view kind_name(FailureKind kind) {
   }
   return "internal";
 }
+
+}  // namespace
+
+std::string_view phase_name(Phase phase) {
+  switch (phase) {
+    case Phase::connect: return "connect";
+    case Phase::write: return "write";
+    case Phase::read_head: return "read of the head";
+    case Phase::read_body: return "read of the body";
+  }
+  return "connect";
+}
+
 
 FailureKind kind_of(Phase phase) {
   switch (phase) {

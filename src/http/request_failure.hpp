@@ -87,7 +87,6 @@ struct RequestFailure {
 // line stays one line. An unsupported method is reported as "Unsupported HTTP method: <method>".
 std::string failure_message(const RequestFailure& failure);
 
-std::string_view kind_name(FailureKind kind);
 std::string_view phase_name(Phase phase);
 
 }  // namespace qv

@@ -68,11 +68,10 @@ class Stream {
   StreamStatus send_all(std::string_view bytes, const Deadline& deadline);
   // One read of at most `size` bytes, after waiting for input; end_of_input once the peer closed.
   StreamStatus receive_some(char* into, std::size_t size, const Deadline& deadline);
-  StreamStatus wait(short events, const Deadline& deadline) const { return wait_for(fd_, events, deadline); }
-
   int fd() const { return fd_; }
 
  private:
+  StreamStatus wait(short events, const Deadline& deadline) const { return wait_for(fd_, events, deadline); }
   void close();
 
   int fd_ = -1;
