@@ -12,18 +12,20 @@ endif()
 # The product code is instrumented for coverage and the sanitizers; only the targets get
 # libFuzzer's main. The tool and the stand-in are not part of a fuzz build.
 set(qv_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-target_compile_options(qv_core PRIVATE -fsanitize=fuzzer-no-link ${qv_sanitizers})
-target_link_options(qv_core INTERFACE -fsanitize=address,undefined)
+foreach(folder ${qv_layers} ${qv_front_ends})
+  target_compile_options(layer_${folder} PRIVATE -fsanitize=fuzzer-no-link ${qv_sanitizers})
+  target_link_options(layer_${folder} INTERFACE -fsanitize=address,undefined)
+endforeach()
 set_target_properties(qv-cli qv-standin PROPERTIES EXCLUDE_FROM_ALL ON)
 
 add_library(qv_fuzz_support STATIC fuzz/fuzz_support.cpp)
 target_include_directories(qv_fuzz_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qv_fuzz_support PUBLIC qv_core)
+target_link_libraries(qv_fuzz_support PUBLIC layer_qv_cli layer_engine)
 target_compile_options(qv_fuzz_support PRIVATE ${qv_sanitizers})
 
 # The command-line dictionary is written from the command table at build time.
 add_executable(qv_fuzz_dictionary fuzz/command_line_dictionary.cpp)
-target_link_libraries(qv_fuzz_dictionary PRIVATE qv_core)
+target_link_libraries(qv_fuzz_dictionary PRIVATE layer_commands)
 target_compile_options(qv_fuzz_dictionary PRIVATE ${qv_sanitizers})
 target_link_options(qv_fuzz_dictionary PRIVATE -fsanitize=fuzzer-no-link)
 set(qv_fuzz_dictionary_file ${CMAKE_CURRENT_BINARY_DIR}/fuzz/command_line.dict)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command_table.hpp"
+#include "commands/command_tree.hpp"
 
 namespace {
 

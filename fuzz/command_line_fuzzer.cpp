@@ -15,6 +15,7 @@
 #include "common/utf8.hpp"
 #include "commands/request_plan.hpp"
 #include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
 
 using qvfuzz::require;
 

@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "cli/completion.hpp"
 #include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
 
 using qvfuzz::require;
 

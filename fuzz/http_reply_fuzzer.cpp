@@ -21,7 +21,7 @@
 
 #include "common/utf8.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "app/output.hpp"
+#include "qv_cli/report.hpp"
 #include "http/request_sender.hpp"
 
 namespace {

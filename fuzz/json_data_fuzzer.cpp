@@ -15,6 +15,7 @@
 #include "commands/body_assembly.hpp"
 #include "commands/request_plan.hpp"
 #include "cli/flag_value.hpp"
+#include "commands/command_tree.hpp"
 
 namespace {
 

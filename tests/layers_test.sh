@@ -1,24 +1,62 @@
 #!/usr/bin/env bash
-# Each folder of src/ is a layer: a file includes only from its own folder and the folders
-# listed before it, so nothing below reaches up into what builds on it.
-# usage: layers_test.sh SRC_DIR
+# Each folder of src/ is a layer, and each layer is one library. A layer uses only its own folder
+# and the layers listed before it; the two front ends (qv_cli, qv_mcp) stand side by side at the top
+# and neither uses the other. Checked twice: by the includes of the sources, and by the symbols of
+# the built libraries, so a use that no include shows (a declaration written by hand, a link
+# line) is caught too.
+# usage: layers_test.sh SRC_DIR [FOLDER=LIBRARY.a ...]   (libraries in layer order)
 set -euo pipefail
 src=$1
-layers=(common net http cli commands app mcp)
+shift
+layers=(common net http cli commands engine)
+front_ends=(qv_cli qv_mcp)
 status=0
-for i in "${!layers[@]}"; do
-  allowed=("${layers[@]:0:i+1}")
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+# What a folder may use: the layers below it and itself; a front end also has every layer.
+allowed_for() {
+  local folder=$1 i
+  for i in "${!layers[@]}"; do
+    echo "${layers[i]}"
+    [[ ${layers[i]} == "$folder" ]] && return
+  done
+  echo "$folder"
+}
+
+for folder in "${layers[@]}" "${front_ends[@]}"; do
+  allowed=" $(allowed_for "$folder" | tr '\n' ' ')"
   while IFS= read -r line; do
     file=${line%%:*}
     included=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"${line#*:}")
-    if [[ " ${allowed[*]} " != *" $included "* ]]; then
-      echo "FAIL: ${file#"$src"/} includes from $included/, a layer above ${layers[i]}/" >&2
-      status=1
-    fi
-  done < <(grep -H '^#include "[^/"]*/' "$src/${layers[i]}"/*.[ch]pp || true)
+    [[ $allowed == *" $included "* ]] || fail "${file#"$src"/} includes from $included/, which $folder/ may not use"
+  done < <(grep -H '^#include "[^/"]*/' "$src/$folder"/*.[ch]pp || true)
 done
 for dir in "$src"/*/; do
   name=$(basename "$dir")
-  [[ " ${layers[*]} " == *" $name "* ]] || { echo "FAIL: src/$name/ is in no layer" >&2; status=1; }
+  [[ " ${layers[*]} ${front_ends[*]} " == *" $name "* ]] || fail "src/$name/ is in no layer"
 done
+
+# The symbols: every symbol a layer's library needs that some layer defines must be defined by
+# the layer itself or by one it may use.
+if (($# > 0)); then
+  command -v nm >/dev/null || { echo "layers_test: nm is needed for the symbol check" >&2; exit 1; }
+  declare -A library
+  for pair in "$@"; do library[${pair%%=*}]=${pair#*=}; done
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  for folder in "${!library[@]}"; do
+    # Weak and inline definitions (templates, inline functions) are everyone's: only strong ones count.
+    nm -g --defined-only "${library[$folder]}" 2>/dev/null | awk '$2 ~ /^[TDBR]$/ {print $3}' | sort -u >"$work/$folder.defined"
+    nm -g --undefined-only "${library[$folder]}" 2>/dev/null | awk '{print $NF}' | sort -u >"$work/$folder.needed"
+  done
+  for folder in "${!library[@]}"; do
+    allowed=" $(allowed_for "$folder" | tr '\n' ' ')"
+    for owner in "${!library[@]}"; do
+      [[ $allowed == *" $owner "* ]] && continue
+      while IFS= read -r symbol; do
+        fail "layer $folder uses $symbol, defined in $owner/, which $folder/ may not use"
+      done < <(comm -12 "$work/$folder.needed" "$work/$owner.defined" | head -5)
+    done
+  done
+fi
 exit $status

@@ -177,6 +177,9 @@ struct CommandSpec {
   PathCompletion complete_path = nullptr;  // appends to the route's path once the body is final
   std::string_view refusal = {};     // non-empty: refused with this message, exit 1
   Effect effect = Effect::Unset;
+  // The root only: the options every level accepts (the global options), each row writing its
+  // own field of Cli.
+  std::span<const FlagSpec> options = {};
 
   bool is_group() const { return !subcommands.empty(); }
 };
@@ -185,23 +188,19 @@ struct CommandSpec {
 // -> "CreateOnceTask").
 std::string command_action(const CommandSpec& command);
 
-// The root of the tree and the options every level accepts.
-const CommandSpec& command_tree();
-std::span<const FlagSpec> global_options();
-
 // A command flag named like a global option (or its hidden alias) is that option under the
 // command's own help text (login's --api-key): one value, at once the flag's and the option's.
-// Its index in global_options(), if it is one. The parser, the help and the docs all ask this.
-std::optional<std::size_t> global_option_named(std::string_view name);
+// Its index in the root's options, if it is one. The parser, the help and the docs all ask this.
+std::optional<std::size_t> global_option_named(const CommandSpec& root, std::string_view name);
 // Whether `command` declares a flag that is the global option `option`, shown in its place.
-bool declares_global(const CommandSpec& command, const FlagSpec& option);
+bool declares_global(const CommandSpec& root, const CommandSpec& command, const FlagSpec& option);
 
 // A GET route of a group that sends no body with GET: the body is built and checked, not sent.
 constexpr bool drops_body(const CommandSpec& group, const CommandSpec& command) {
   return group.get_drops_body && command.method == "GET";
 }
 
-// The top-level entries, one file each; command_tree() lists them in help order.
+// The top-level entries, one file each; the program's tree lists them in help order.
 namespace service {
 extern const CommandSpec kStatus;
 extern const CommandSpec kLogin;

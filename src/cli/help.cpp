@@ -84,8 +84,8 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
     if (!flag.hidden) rows.emplace_back(option_left(flag), option_help(flag));
   }
   // A command that declares a global option's name shows its own line in place of the global one.
-  for (const FlagSpec& flag : global_options()) {
-    if (!flag.hidden && !declares_global(command, flag)) rows.emplace_back(option_left(flag), option_help(flag));
+  for (const FlagSpec& flag : path.front()->options) {
+    if (!flag.hidden && !declares_global(*path.front(), command, flag)) rows.emplace_back(option_left(flag), option_help(flag));
   }
   rows.emplace_back("  -h, --help", std::string(kHelpOptionAbout));
   if (is_root) rows.emplace_back("  -V, --version", std::string(kVersionOptionAbout));

@@ -23,7 +23,7 @@ std::string Invocation::label() const {
 
 namespace {
 
-// What one command level collected; globals by index into global_options().
+// What one command level collected; globals by index into the root's options.
 struct Level {
   const CommandSpec* command;
   std::vector<std::optional<Json>> globals;
@@ -103,7 +103,7 @@ class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
          const GivenOptions* outer = nullptr)
-      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer) {
+      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer), globals_(root.options), root_(root) {
     push(root);
   }
 
@@ -166,7 +166,7 @@ class Parser {
   const CommandSpec& current() const { return *levels_.back().command; }
 
   void push(const CommandSpec& command) {
-    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(global_options().size()),
+    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(globals_.size()),
                             FlagValues{std::vector<std::optional<Json>>(command.flags.size())}});
     path_.push_back(&command);
   }
@@ -196,12 +196,12 @@ class Parser {
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
-    if (auto g = global_option_named(name)) {
-      return take(global_options()[*g], *g, true, inline_value);
+    if (auto g = global_option_named(root_, name)) {
+      return take(globals_[*g], *g, true, inline_value);
     }
     std::vector<std::string_view> known;
     add_tip_names(known, own);
-    add_tip_names(known, global_options());
+    add_tip_names(known, globals_);
     std::string tip;
     if (auto near = closest(name, known)) tip = "  tip: a similar argument exists: '--" + std::string(*near) + "'\n";
     return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found", tip)};
@@ -287,13 +287,13 @@ class Parser {
     }
     Level& level = levels_.back();
     if (!is_global) {
-      if (auto g = global_option_named(flag.name)) {
+      if (auto g = global_option_named(root_, flag.name)) {
         is_global = true;
         index = *g;
       }
     }
     // The view points into argv: the entry point overwrites it there once the run has its copy.
-    if (flag.secret || (is_global && global_options()[index].secret)) secret_values_.push_back(*value);
+    if (flag.secret || (is_global && globals_[index].secret)) secret_values_.push_back(*value);
     std::optional<Json>& slot = is_global ? level.globals[index] : level.own.values[index];
     if (is_list_kind(flag.kind)) {
       if (!slot) slot = Json::array();
@@ -309,7 +309,7 @@ class Parser {
   }
 
   ParseResult finish() {
-    const std::span<const FlagSpec> globals = global_options();
+    const std::span<const FlagSpec> globals = globals_;
     std::vector<const Json*> winner(globals.size());
     if (outer_ != nullptr) {  // the batch line's options: a level above the root
       for (std::size_t g = 0; g < globals.size() && g < outer_->size(); ++g) {
@@ -336,15 +336,15 @@ class Parser {
     }
     for (const auto& [first, second] : kExclusiveOptions) {
       if (given_anywhere(first) && given_anywhere(second)) {
-        return usage_error("the argument '" + flag_display(globals[*global_option_named(second)]) +
-                           "' cannot be used with '" + flag_display(globals[*global_option_named(first)]) + "'");
+        return usage_error("the argument '" + flag_display(globals[*global_option_named(root_, second)]) +
+                           "' cannot be used with '" + flag_display(globals[*global_option_named(root_, first)]) + "'");
       }
     }
     if (!batch_line_) {
       if (inv.cli.batch) return usage_error("the argument '--batch <FILE>' cannot be used with a command");
       if (inv.cli.jobs || inv.cli.fail_fast) {
         const std::string_view name = inv.cli.jobs ? "jobs" : "fail-fast";
-        return usage_error("the argument '" + flag_display(globals[*global_option_named(name)]) +
+        return usage_error("the argument '" + flag_display(globals[*global_option_named(root_, name)]) +
                            "' can only be used with '--batch <FILE>'");
       }
     }
@@ -356,7 +356,7 @@ class Parser {
     inv.flags = std::move(levels_.back().own);
     // Flags shared with a global option take its final value, from whichever level gave it.
     for (std::size_t i = 0; i < inv.command->flags.size(); ++i) {
-      if (auto g = global_option_named(inv.command->flags[i].name)) {
+      if (auto g = global_option_named(root_, inv.command->flags[i].name)) {
         if (winner[*g]) inv.flags.values[i] = *winner[*g];
       }
     }
@@ -369,10 +369,10 @@ class Parser {
     ParseResult parsed = finish();
     if (std::holds_alternative<Display>(parsed)) return parsed;
     Invocation& inv = std::get<Invocation>(parsed);
-    const std::span<const FlagSpec> globals = global_options();
+    const std::span<const FlagSpec> globals = globals_;
     for (const std::string_view name : {"json-data", "json-file"}) {
-      if (levels_[0].globals[*global_option_named(name)]) {
-        return usage_error("the argument '" + flag_display(globals[*global_option_named(name)]) +
+      if (levels_[0].globals[*global_option_named(root_, name)]) {
+        return usage_error("the argument '" + flag_display(globals[*global_option_named(root_, name)]) +
                            "' cannot be used with '--batch <FILE>'");
       }
     }
@@ -380,7 +380,7 @@ class Parser {
     batch_line_result_.secret_values = std::move(inv.secret_values);
     batch_line_result_.given = std::move(levels_[0].globals);
     for (const std::string_view name : {"batch", "jobs", "fail-fast"}) {
-      batch_line_result_.given[*global_option_named(name)].reset();
+      batch_line_result_.given[*global_option_named(root_, name)].reset();
     }
     return parsed;
   }
@@ -389,7 +389,7 @@ class Parser {
 
   // Whether any level gave the global option `name`.
   bool given_anywhere(std::string_view name) const {
-    const std::optional<std::size_t> g = global_option_named(name);
+    const std::optional<std::size_t> g = global_option_named(root_, name);
     return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
   }
 
@@ -410,16 +410,16 @@ class Parser {
   // out unless it is repeatable, and so is one that excludes an option given at any level.
   std::vector<const FlagSpec*> open_options() const {
     const Level& level = levels_.back();
-    const std::span<const FlagSpec> globals = global_options();
+    const std::span<const FlagSpec> globals = globals_;
     std::vector<const FlagSpec*> out;
     const std::span<const FlagSpec> own = level.command->flags;
     for (std::size_t i = 0; i < own.size(); ++i) {
-      const std::optional<std::size_t> g = global_option_named(own[i].name);  // login's --api-key
+      const std::optional<std::size_t> g = global_option_named(root_, own[i].name);  // login's --api-key
       const bool given = g ? level.globals[*g].has_value() : level.own.values[i].has_value();
       if (!given || is_list_kind(own[i].kind)) out.push_back(&own[i]);
     }
     for (std::size_t g = 0; g < globals.size(); ++g) {
-      if (declares_global(*level.command, globals[g])) continue;  // the command's own row stands for it
+      if (declares_global(root_, *level.command, globals[g])) continue;  // the command's own row stands for it
       if (level.globals[g] && !is_list_kind(globals[g].kind)) continue;
       const bool excluded = std::any_of(std::begin(kExclusiveOptions), std::end(kExclusiveOptions), [&](const auto& pair) {
         return (pair.first == globals[g].name && given_anywhere(pair.second)) ||
@@ -436,6 +436,8 @@ class Parser {
   std::vector<const CommandSpec*> help_path_; // partial: after `help`, where its names lead
   std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
   const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
+  std::span<const FlagSpec> globals_;    // the root's options, accepted at every level
+  const CommandSpec& root_;
   bool batch_line_ = false;
   BatchLine batch_line_result_;
   std::size_t pos_ = 0;

@@ -17,7 +17,7 @@
 
 namespace qv {
 
-// Global option values as given on one command line, by index into global_options().
+// Global option values as given on one command line, by index into the root's options.
 using GivenOptions = std::vector<std::optional<Json>>;
 
 // A parsed run: the options and one command with its flag record.
@@ -45,10 +45,10 @@ struct Display {
 using ParseResult = std::variant<Invocation, Display>;
 
 // args excludes the program name; program is the name shown in usage and help lines.
-// The tree is the program's own unless a test hands in another. `outer` (a batch line's options)
+// `root` is the tree: its subcommands and, in its options, the global rows. `outer` (a batch line's options)
 // acts as a level above the root: its values count where no level of `args` gives the option.
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
-                               const CommandSpec& root = command_tree(), const GivenOptions* outer = nullptr);
+                               const CommandSpec& root, const GivenOptions* outer = nullptr);
 
 // A command line that runs a batch: global options only, no command.
 struct BatchLine {
@@ -61,7 +61,7 @@ struct BatchLine {
 // error. A word that is --batch is always the option: a value never starts with "--".
 std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
                                                                  std::string_view program,
-                                                                 const CommandSpec& root = command_tree());
+                                                                 const CommandSpec& root);
 
 // True when a word is the --batch option (alone or with "=value").
 bool is_batch_word(std::string_view word);
@@ -76,6 +76,6 @@ struct PartialParse {
   std::vector<const FlagSpec*> options;   // what an option word may give next, hidden rows included
 };
 
-PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root = command_tree());
+PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root);
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_tree.hpp"
+
 #include "cli/command_table.hpp"
 #include "cli/flag_value.hpp"
 #include "cli/global_options.hpp"
@@ -58,8 +60,6 @@ constexpr std::array kGlobalOptions = {
 
 }  // namespace
 
-std::span<const FlagSpec> global_options() { return kGlobalOptions; }
-
 const CommandSpec& command_tree() {
   // Made on first use: the entries of the group files are copied in.
   static const std::array top = {service::kStatus, service::kLogin, env::kGroup,   cloudphone::kGroup,
@@ -68,8 +68,30 @@ const CommandSpec& command_tree() {
       .name = kProgramName,
       .about = "Quorvanta CLI - Lightweight Local API command-line tool",
       .subcommands = top,
+      .options = kGlobalOptions,
   };
   return root;
+}
+
+std::span<const FlagSpec> global_options() { return command_tree().options; }
+
+std::optional<std::size_t> global_option_named(std::string_view name) {
+  return global_option_named(command_tree(), name);
+}
+
+ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program) {
+  return parse_command_line(args, program, command_tree());
+}
+
+std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
+                                                                 std::string_view program) {
+  return parse_batch_line(args, program, command_tree());
+}
+
+PartialParse parse_partial(std::span<const std::string_view> words) { return parse_partial(words, command_tree()); }
+
+Completion complete(std::span<const std::string_view> words, std::size_t index) {
+  return complete(words, index, command_tree());
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_tree.hpp"
 #include "cli/command_table.hpp"
 
 namespace qv {

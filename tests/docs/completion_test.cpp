@@ -17,6 +17,7 @@
 #include "docs/shells.hpp"
 #include "support/process.hpp"
 #include "cli/command_table.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qvtest::completion_test {
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli/command_table.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qvtest {
 
@@ -18,7 +19,7 @@ inline const qv::CommandSpec& hidden_tree() {
       FlagSpec{.name = "trace-file", .placeholder = "TRACE_FILE", .hidden = true},
   };
   static const std::array kThing = {CommandSpec{.name = "thing", .about = "A thing", .flags = kThingFlags}};
-  static const CommandSpec root{.name = "qv-cli", .about = "A tool", .flags = kRootFlags, .subcommands = kThing};
+  static const CommandSpec root{.name = "qv-cli", .about = "A tool", .flags = kRootFlags, .subcommands = kThing, .options = qv::global_options()};
   return root;
 }
 

@@ -14,6 +14,7 @@
 #include "docgen/roff.hpp"
 #include "docs/shells.hpp"
 #include "support/process.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qvtest::man_page_test {
 namespace {

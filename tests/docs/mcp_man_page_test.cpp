@@ -5,8 +5,8 @@
 
 #include "docgen/roff.hpp"
 #include "docs/shells.hpp"
-#include "mcp/options.hpp"
-#include "mcp/tool_catalog.hpp"
+#include "qv_mcp/options.hpp"
+#include "qv_mcp/tool_catalog.hpp"
 
 namespace qvtest::mcp_man_page_test {
 namespace {

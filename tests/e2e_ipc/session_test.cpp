@@ -13,11 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/output.hpp"
-#include "app/session.hpp"
+#include "qv_cli/report.hpp"
+#include "engine/session.hpp"
 #include "cli/command_table.hpp"
 #include "e2e_ipc/ipc_fixture.hpp"
 #include "support/in_process_run.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qvtest::session_test {
 namespace {

@@ -8,9 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/secret_members.hpp"
-#include "app/session.hpp"
-#include "mcp/gating.hpp"
-#include "mcp/tool_call.hpp"
+#include "engine/session.hpp"
+#include "qv_mcp/gating.hpp"
+#include "qv_mcp/tool_call.hpp"
+#include "commands/command_tree.hpp"
 
 namespace mcptest::tool_schema_test {
 namespace {

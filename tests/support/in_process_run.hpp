@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run.hpp"
-#include "app/world.hpp"
+#include "qv_cli/run.hpp"
+#include "engine/world.hpp"
 
 namespace qvtest {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/api_key.hpp"
+#include "engine/api_key.hpp"
 
 namespace qv::api_key_test {
 namespace {

@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "allocation_probe.hpp"
-#include "app/batch_input.hpp"
-#include "app/batch_item.hpp"
-#include "app/line_reader.hpp"
-#include "app/batch_record.hpp"
+#include "qv_cli/batch_input.hpp"
+#include "qv_cli/batch_item.hpp"
+#include "net/line_reader.hpp"
+#include "qv_cli/batch_record.hpp"
 #include "cli/parser.hpp"
 #include "support/temp_file.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::batch_test {
 namespace {

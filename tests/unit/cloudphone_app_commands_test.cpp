@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plan_cases.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::cloudphone_app_commands_test {
 namespace {

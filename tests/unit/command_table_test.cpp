@@ -9,6 +9,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/completion.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::command_table_test {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "unit/endpoint_table.hpp"
 #include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::command_tree_test {
 namespace {

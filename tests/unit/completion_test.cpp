@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run.hpp"
+#include "qv_cli/run.hpp"
 #include "cli/completion.hpp"
 #include "support/in_process_run.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::completion_test {
 namespace {
@@ -125,7 +126,7 @@ const CommandSpec& short_tree() {
       FlagSpec{.name = "ids", .short_name = 'i', .kind = FlagKind::TextList},
   };
   static const std::array kThing = {CommandSpec{.name = "thing", .about = "A thing", .flags = kFlags}};
-  static const CommandSpec root{.name = "qv-cli", .subcommands = kThing};
+  static const CommandSpec root{.name = "qv-cli", .subcommands = kThing, .options = global_options()};
   return root;
 }
 

@@ -1,4 +1,5 @@
 #include "unit/endpoint_table.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv {
 

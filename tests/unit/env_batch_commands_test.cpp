@@ -7,6 +7,7 @@
 
 #include "cli/parser.hpp"
 #include "plan_cases.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::env_batch_commands_test {
 namespace {

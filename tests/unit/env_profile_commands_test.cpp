@@ -8,6 +8,7 @@
 
 #include "cli/parser.hpp"
 #include "plan_cases.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::env_profile_commands_test {
 namespace {

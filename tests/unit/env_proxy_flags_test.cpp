@@ -7,6 +7,7 @@
 
 #include "cli/parser.hpp"
 #include "commands/env_proxy_flags.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::env_proxy_flags_test {
 namespace {

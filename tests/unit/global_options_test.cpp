@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::global_options_test {
 namespace {

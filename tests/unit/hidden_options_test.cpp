@@ -12,11 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/argv_secrets.hpp"
-#include "app/run.hpp"
+#include "common/argv_secrets.hpp"
+#include "qv_cli/run.hpp"
 #include "cli/help.hpp"
 #include "cli/parser.hpp"
 #include "support/in_process_run.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::hidden_options_test {
 namespace {

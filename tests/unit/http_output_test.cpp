@@ -1,4 +1,5 @@
-#include "app/output.hpp"
+#include "qv_cli/report.hpp"
+#include "common/utf8.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

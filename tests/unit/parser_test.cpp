@@ -9,6 +9,7 @@
 #include "common/utf8.hpp"
 #include "cli/flag_value.hpp"
 #include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::parser_test {
 namespace {
@@ -39,7 +40,7 @@ constexpr std::array kTopCommands = {
     CommandSpec{.name = "auth", .about = "Shares --api-key", .flags = kAuthFlags},
     CommandSpec{.name = "grp", .about = "A group", .subcommands = kGroupCommands},
 };
-constexpr CommandSpec kRoot{.name = "tool", .about = "Test tool", .subcommands = kTopCommands};
+const CommandSpec kRoot{.name = "tool", .about = "Test tool", .subcommands = kTopCommands, .options = global_options()};
 
 ParseResult parse(const std::vector<std::string>& words) {
   std::vector<std::string_view> views(words.begin(), words.end());

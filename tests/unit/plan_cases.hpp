@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/request_plan.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/session.hpp"
+#include "engine/session.hpp"
 #include "support/http_test_server.hpp"
 
 namespace qv::session_outcome_test {

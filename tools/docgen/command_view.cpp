@@ -1,6 +1,7 @@
 #include "docgen/command_view.hpp"
 
 #include "cli/help.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::docgen {
 
@@ -30,7 +31,7 @@ std::vector<OptionView> options_at(const CommandSpec& command, bool is_root) {
   std::vector<const FlagSpec*> flags;
   for (const FlagSpec& flag : command.flags) flags.push_back(&flag);
   for (const FlagSpec& flag : global_options()) {
-    if (!declares_global(command, flag)) flags.push_back(&flag);
+    if (!declares_global(command_tree(), command, flag)) flags.push_back(&flag);
   }
   std::vector<OptionView> options;
   for (const FlagSpec* flag : flags) options.push_back(view_of(*flag));

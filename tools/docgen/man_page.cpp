@@ -7,6 +7,7 @@
 #include "docgen/roff.hpp"
 #include "cli/flag_value.hpp"
 #include "common/ascii.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::docgen {
 

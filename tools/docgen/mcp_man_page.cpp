@@ -2,12 +2,12 @@
 
 #include "cli/command_table.hpp"
 #include "docgen/roff.hpp"
-#include "mcp/json_rpc.hpp"
-#include "app/line_reader.hpp"
-#include "mcp/options.hpp"
-#include "mcp/revisions.hpp"
-#include "mcp/tool_catalog.hpp"
-#include "mcp/worker_pool.hpp"
+#include "qv_mcp/json_rpc.hpp"
+#include "net/line_reader.hpp"
+#include "qv_mcp/options.hpp"
+#include "qv_mcp/revisions.hpp"
+#include "qv_mcp/tool_catalog.hpp"
+#include "qv_mcp/worker_pool.hpp"
 
 namespace qv::docgen {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/completion_entry.hpp"
+#include "qv_cli/completion_entry.hpp"
 #include "cli/completion.hpp"
 #include "docs/hidden_tree.hpp"
 

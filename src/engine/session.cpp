@@ -1,0 +1,189 @@
+#include "engine/session.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "commands/command_tree.hpp"
+#include "engine/api_key.hpp"
+#include "engine/json_file.hpp"
+#include "engine/retry_backoff.hpp"
+#include "commands/request_plan.hpp"
+#include "commands/secret_members.hpp"
+#include "http/request_sender.hpp"
+#include "net/port_discovery.hpp"
+
+namespace qv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// QV_IPC_SOCKET when set and not empty, else the world's default path.
+std::string_view ipc_socket_path(const World& world) {
+  if (const auto path = world.env("QV_IPC_SOCKET"); path && !path->empty()) return *path;
+  return world.ipc_socket_path;
+}
+
+std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
+
+Outcome error_line(std::string message, ExitStatus exit_status) {
+  Outcome out;
+  out.shape = Outcome::Shape::ErrorLine;
+  out.exit_status = exit_status;
+  out.message = std::move(message);
+  return out;
+}
+
+// A plan whose body may come from --json-file: the file is read where --json-data would be, and
+// a text too large for memory is reported as that file's failure, not as an internal error.
+PlanResult plan_with_json_file(const Invocation& inv, const World& world, const DebugTrace& trace) {
+  const JsonFileReader reader = [&](std::string_view path) {
+    Result<JsonFileContent> content = read_json_file(path, world.in_fd);
+    if (content) trace.line("--json-file: " + std::to_string(content.value().size) + " bytes");
+    return content;
+  };
+  if (!inv.cli.json_file) return plan_request(inv);
+  try {
+    return plan_request(inv, reader);
+  } catch (const std::bad_alloc&) {
+    return PlanFailure{json_file_error(*inv.cli.json_file, ENOMEM), Exit::failure};
+  }
+}
+
+}  // namespace
+
+Outcome display_outcome(const Display& display) {
+  Outcome out;
+  out.exit_status = display.exit_status;
+  if (display.to_stderr) {
+    out.shape = Outcome::Shape::Usage;
+    out.usage_text = display.text;
+    out.message = display.message;
+  } else {
+    out.shape = Outcome::Shape::Text;
+    out.answer = ByteBuffer(display.text);
+  }
+  return out;
+}
+
+Session::Session(const World& world, DebugTrace trace, SessionOptions options)
+    : world_(world), trace_(std::move(trace)), options_(options) {}
+
+unsigned Session::ipc_questions() const {
+  const std::lock_guard lock(port_mutex_);
+  return ipc_questions_;
+}
+
+Outcome Session::perform(std::span<const std::string_view> words, const DebugTrace* trace) {
+  ParseResult parsed = parse_command_line(words, kProgramName);
+  if (const Display* display = std::get_if<Display>(&parsed)) return display_outcome(*display);
+  return perform(std::get<Invocation>(parsed), trace);
+}
+
+Outcome Session::perform(const Invocation& inv, const DebugTrace* trace) {
+  const DebugTrace& t = trace != nullptr ? *trace : trace_;
+  return inv.cli.dry_run ? dry_run(inv, t) : send(inv, t);
+}
+
+// The port comes before any command-specific work, so a missing port is always what is reported.
+// With --wait, a socket that is missing, refused or silent is asked again until the time is spent.
+// A port found without --port is kept for the operations that follow.
+Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backoff, const DebugTrace& trace) {
+  const auto start = Clock::now();
+  if (inv.cli.port) {
+    const PortDiscovery found = discover_port(inv.cli.port, std::nullopt, {});
+    for (const std::string& note : found.notes) trace.line("port discovery: " + note);
+    trace.line("port discovery: took " + ms_since(start));
+    return {inv.cli.port, false};
+  }
+  const std::lock_guard lock(port_mutex_);
+  if (found_port_) return {found_port_, true};
+  for (;;) {
+    const PortDiscovery found =
+        discover_port(std::nullopt, world_.env("QV_PORT"), ipc_socket_path(world_), backoff.try_limit(kIpcLimit));
+    if (found.asked_socket) ++ipc_questions_;
+    for (const std::string& note : found.notes) trace.line("port discovery: " + note);
+    if (found.port || !found.may_pass_later || !backoff.pause()) {
+      trace.line("port discovery: took " + ms_since(start));
+      found_port_ = found.port;
+      return {found.port, true};
+    }
+    trace.line("port discovery: trying again (--wait)");
+  }
+}
+
+void Session::forget_port(std::uint16_t port) {
+  const std::lock_guard lock(port_mutex_);
+  if (found_port_ == port) found_port_.reset();
+}
+
+Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
+  RetryBackoff backoff(inv.cli.wait);
+  const PortFound port = find_port(inv, backoff, trace);
+  if (!port.port) return error_line(std::string(kPortNotFoundMessage), Exit::failure);
+
+  const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+  HttpClient client = make_http_client(inv.cli.timeout);
+  if (trace.on()) client.trace = [&trace](std::string_view text) { trace.line(text); };
+
+  const auto plan_start = Clock::now();
+  PlanResult plan = plan_with_json_file(inv, world_, trace);
+  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
+    return error_line(failure->message, failure->exit_status);
+  }
+  trace.line("request planned in " + ms_since(plan_start));
+
+  auto built = build_request(std::to_string(*port.port), std::get<RequestPlan>(plan), api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  const Request& wire = std::get<Request>(built);
+
+  // Only a refused connection is tried again: not a byte of the request has left then.
+  // Under --wait, connecting is part of waiting for the application: it ends with the wait.
+  const auto attempt = [&] {
+    if (client.limit) client.connect_limit = backoff.try_limit(*client.limit);
+    return send_request(client, *port.port, wire);
+  };
+  RequestOutcome request = attempt();
+  while (request.refused() && backoff.pause()) {
+    trace.line("connection refused, trying again (--wait)");
+    request = attempt();
+  }
+  if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
+  Outcome out = from_request(std::move(request));
+  // --fail: an error status ends the run with its own exit status and line.
+  if (!inv.cli.fail || !out.is_http_error()) return out;
+  out.exit_status = Exit::http_error;
+  out.message = out.http_status_text();
+  return out;
+}
+
+// --dry-run: everything up to sending, then the request's bytes on stdout instead. The IPC
+// socket is not asked: the Host port is --port or QV_PORT when given, else the word PORT.
+Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
+  std::string port = "PORT";
+  if (inv.cli.port) {
+    port = std::to_string(*inv.cli.port);
+  } else if (const auto env = world_.env("QV_PORT")) {
+    if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
+  }
+  PlanResult plan = plan_with_json_file(inv, world_, trace);
+  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
+    return error_line(failure->message, failure->exit_status);
+  }
+  const RequestPlan& request = std::get<RequestPlan>(plan);
+  const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+  auto built = build_request(port, request, api_key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  // The body as shown keeps secret members out of sight; Content-Length stays the real body's.
+  std::string wire = std::get<Request>(built).shown_head();
+  if (request.body) wire += redact_secret_members(*request.body);
+  Outcome out;
+  out.shape = Outcome::Shape::Text;
+  out.answer = ByteBuffer(wire);
+  return out;
+}
+
+}  // namespace qv

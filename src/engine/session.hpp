@@ -1,0 +1,59 @@
+#pragma once
+// A session performs operations: what one run of the program does, short of printing, as a call
+// that can be made many times in one process, from several threads at once.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/debug_trace.hpp"
+#include "engine/outcome.hpp"
+#include "engine/world.hpp"
+#include "cli/parser.hpp"
+
+namespace qv {
+
+struct SessionOptions {
+  // A connection refused on a port the session found itself sends the next operation to look
+  // for the port again (the application restarted on another one). Off: the port found first
+  // is kept for the session's life.
+  bool rediscover_after_refusal = false;
+};
+
+class Session {
+ public:
+  // The world must outlive the session. `trace` receives the session's debug lines.
+  Session(const World& world, DebugTrace trace, SessionOptions options = {});
+
+  // The words that would follow the program's name on a command line.
+  Outcome perform(std::span<const std::string_view> words, const DebugTrace* trace = nullptr);
+  // An invocation parsed already; `trace` (default: the session's) gets this operation's lines.
+  Outcome perform(const Invocation& inv, const DebugTrace* trace = nullptr);
+
+  // How many times the IPC socket was asked for the port.
+  unsigned ipc_questions() const;
+
+ private:
+  struct PortFound {
+    std::optional<std::uint16_t> port;
+    bool from_discovery = false;  // neither --port nor anything the invocation gave
+  };
+  PortFound find_port(const Invocation& inv, class RetryBackoff& backoff, const DebugTrace& trace);
+  void forget_port(std::uint16_t port);
+  Outcome send(const Invocation& inv, const DebugTrace& trace);
+  Outcome dry_run(const Invocation& inv, const DebugTrace& trace) const;
+
+  const World& world_;
+  DebugTrace trace_;
+  SessionOptions options_;
+  mutable std::mutex port_mutex_;  // held while the port is looked for: one question at a time
+  std::optional<std::uint16_t> found_port_;
+  unsigned ipc_questions_ = 0;
+};
+
+// The outcome of a parse that ended in help, version or a usage error.
+Outcome display_outcome(const Display& display);
+
+}  // namespace qv

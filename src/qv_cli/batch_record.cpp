@@ -1,0 +1,90 @@
+#include "qv_cli/batch_record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "common/json_text.hpp"
+
+namespace qv {
+
+namespace {
+
+std::string record_head(std::uint64_t line, const std::optional<std::string>& id, int exit_status) {
+  std::string head = "{\"line\":" + std::to_string(line);
+  if (id) head += ",\"id\":" + *id;
+  head += ",\"exit\":" + std::to_string(exit_status);
+  return head;
+}
+
+}  // namespace
+
+bool compact_json_in_place(ByteBuffer& text) {
+  const std::string_view view = text.view();
+  if (!Json::accept(view.begin(), view.end())) return false;
+  // Valid JSON: blanks outside strings lie only between tokens, and strings hold no raw
+  // control characters, so what is left is one line.
+  char* data = text.data();
+  std::size_t kept = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = data[i];
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      continue;
+    } else if (c == '"') {
+      in_string = true;
+    }
+    data[kept++] = c;
+  }
+  text.truncate(kept);
+  return true;
+}
+
+BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>& id, Outcome outcome) {
+  BatchRecord record;
+  record.head = record_head(line, id, outcome.exit_status);
+  switch (outcome.shape) {
+    case Outcome::Shape::Answer:
+      record.head += ",\"status\":" + std::to_string(outcome.http_status) + ",\"answer\":";
+      if (compact_json_in_place(outcome.answer)) {
+        record.answer = std::move(outcome.answer);
+      } else {
+        record.head += json_string(outcome.answer.view());
+      }
+      break;
+    case Outcome::Shape::Text:
+      record.head += ",\"output\":" + json_string(outcome.answer.view());
+      break;
+    case Outcome::Shape::Usage:
+      // Bare help on standard error has no message of its own: the text is what there is.
+      record.head += ",\"error\":" + json_string(outcome.message.empty() ? outcome.usage_text : outcome.message);
+      break;
+    case Outcome::Shape::FailureObject:
+    case Outcome::Shape::ErrorLine:
+      record.head += ",\"error\":" + json_string(outcome.message);
+      break;
+  }
+  record.tail = "}\n";
+  return record;
+}
+
+BatchRecord error_record(std::uint64_t line, const std::optional<std::string>& id, int exit_status,
+                         std::string_view message) {
+  BatchRecord record;
+  record.head = record_head(line, id, exit_status) + ",\"error\":" + json_string(message);
+  record.tail = "}\n";
+  return record;
+}
+
+bool write_record(const BatchRecord& record, const OutputSink& sink) {
+  return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
+}
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+#pragma once
+// The record a batch writes for one item: one compact JSON object on one line,
+//   {"line":N,"id":...,"exit":E,"status":S,"answer":A}  when an answer arrived,
+//   {"line":N,"id":...,"exit":E,"output":"..."}         for help, version or a shown request,
+//   {"line":N,"id":...,"exit":E,"error":"..."}          otherwise;
+// "id" only when the item gave one. An answer that is JSON is the value itself, its text kept
+// byte for byte but for the blanks between tokens; any other answer is a JSON string.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/outcome.hpp"
+#include "qv_cli/report.hpp"
+#include "common/byte_buffer.hpp"
+
+namespace qv {
+
+// Written in three pieces, so a large answer goes out from where it was read, never copied.
+struct BatchRecord {
+  std::string head;
+  ByteBuffer answer;
+  std::string tail;  // ends with the line feed
+};
+
+// The record of an operation's outcome; the message is the one a one-shot run prints, without
+// the hint to --help a usage error carries.
+BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>& id, Outcome outcome);
+
+// The record of an item that never became an operation (a line that is no item, say).
+BatchRecord error_record(std::uint64_t line, const std::optional<std::string>& id, int exit_status,
+                         std::string_view message);
+
+// Writes a record whole; false (errno set) when the output failed.
+bool write_record(const BatchRecord& record, const OutputSink& sink);
+
+// Whether the bytes are one JSON value (blanks around it allowed). When they are, removes the
+// blanks between its tokens in place, so the value fits on one line, and keeps the rest as is.
+bool compact_json_in_place(ByteBuffer& text);
+
+}  // namespace qv

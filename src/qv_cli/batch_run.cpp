@@ -1,0 +1,289 @@
+#include "qv_cli/batch_run.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/command_tree.hpp"
+#include "qv_cli/batch_input.hpp"
+#include "qv_cli/batch_item.hpp"
+#include "net/line_reader.hpp"
+#include "qv_cli/batch_record.hpp"
+#include "engine/session.hpp"
+
+namespace qv {
+
+namespace {
+
+// Items held at once per job: the ones in flight and the finished ones waiting for an earlier
+// one, so a slow item holds up the writing, never the memory.
+constexpr std::size_t kHeldPerJob = 2;
+
+// A bad item's exit status: what a one-shot run with a bad command line ends with.
+constexpr ExitStatus kExitBadItem = Exit::usage;
+
+struct Slot {
+  enum class State { Waiting, Running, Done, Dropped };
+  std::uint64_t line = 0;
+  BatchItem item;
+  State state = State::Waiting;
+  BatchRecord record;
+  int exit_status = 0;
+};
+
+class BatchRunner {
+ public:
+  BatchRunner(const BatchLine& line, std::string_view program, const World& world, const DebugTrace& trace,
+              const OutputSink& sink)
+      : line_(line),
+        program_(program),
+        trace_(trace),
+        sink_(sink),
+        session_(world, trace),
+        jobs_(static_cast<std::size_t>(std::max<std::uint64_t>(line.cli.jobs.value_or(1), 1))),
+        capacity_(jobs_ * kHeldPerJob) {}
+
+  // Reads and performs every item; false when the records could not be written.
+  bool run(LineReader& reader, int wake_fd);
+
+  std::uint64_t items() const { return items_; }
+  std::uint64_t failed() const { return failed_; }
+
+ private:
+  void perform(Slot& slot);
+  void finish(Slot& slot);
+  void stop_starting(std::unique_lock<std::mutex>& lock);
+  void write_ready(std::unique_lock<std::mutex>& lock);
+  void work();
+
+  const BatchLine& line_;
+  std::string_view program_;
+  const DebugTrace& trace_;
+  const OutputSink& sink_;
+  Session session_;
+  const std::size_t jobs_;
+  const std::size_t capacity_;
+  int wake_fd_ = -1;
+
+  std::mutex mutex_;
+  std::condition_variable room_;  // the window has room again, or the batch stopped
+  std::condition_variable work_;  // an item is waiting, or there will be none
+  std::deque<std::unique_ptr<Slot>> window_;  // input order; written and dropped from the front
+  std::deque<Slot*> waiting_;                 // not started yet, input order
+  bool input_done_ = false;
+  bool stopped_ = false;  // start no new item (--fail-fast, or the records cannot be written)
+  bool writing_ = false;  // one thread writes at a time, so records keep their order
+  bool output_failed_ = false;
+  std::uint64_t items_ = 0;
+  std::uint64_t failed_ = 0;
+};
+
+void BatchRunner::perform(Slot& slot) {
+  const BatchItem& item = slot.item;
+  const auto refuse = [&](std::string_view message) {
+    slot.exit_status = kExitBadItem;
+    slot.record = error_record(slot.line, item.id, kExitBadItem, message);
+  };
+  if (item.error) return refuse(*item.error);
+  if (std::any_of(item.words.begin(), item.words.end(), is_batch_word)) {
+    return refuse("'--batch' cannot be used inside a batch item");
+  }
+  const std::vector<std::string_view> words(item.words.begin(), item.words.end());
+  ParseResult parsed = parse_command_line(words, program_, command_tree(), &line_.given);
+  Outcome outcome;
+  if (const Display* display = std::get_if<Display>(&parsed)) {
+    outcome = display_outcome(*display);
+  } else {
+    const Invocation& inv = std::get<Invocation>(parsed);
+    // Items run side by side and the batch may be reading standard input itself.
+    if (inv.cli.json_file == "-") return refuse("'--json-file -' cannot be used inside a batch item");
+    if (trace_.on()) {
+      const DebugTrace labelled = trace_.labelled("line " + std::to_string(slot.line) + ": ");
+      outcome = session_.perform(inv, &labelled);
+    } else {
+      outcome = session_.perform(inv);
+    }
+  }
+  slot.exit_status = outcome.exit_status;
+  slot.record = outcome_record(slot.line, item.id, std::move(outcome));
+}
+
+void BatchRunner::finish(Slot& slot) {
+  std::unique_lock lock(mutex_);
+  slot.state = Slot::State::Done;
+  ++items_;
+  if (slot.exit_status != 0) {
+    ++failed_;
+    if (line_.cli.fail_fast) stop_starting(lock);
+  }
+  write_ready(lock);
+}
+
+// Items not started yet are dropped without a record; those in flight finish and are written.
+void BatchRunner::stop_starting(std::unique_lock<std::mutex>&) {
+  if (stopped_) return;
+  stopped_ = true;
+  for (Slot* slot : waiting_) slot->state = Slot::State::Dropped;
+  waiting_.clear();
+  room_.notify_all();
+  work_.notify_all();
+  // The reader may be waiting for input that never comes: wake it.
+  if (wake_fd_ >= 0) (void)!::write(wake_fd_, "x", 1);
+}
+
+// Writes every record whose item and all before it are done, outside the lock; a thread that
+// finishes an item while another writes leaves its record to that writer's next round.
+void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
+  if (writing_) return;
+  writing_ = true;
+  std::vector<std::unique_ptr<Slot>> ready;
+  for (;;) {
+    while (!window_.empty() && (window_.front()->state == Slot::State::Done ||
+                                window_.front()->state == Slot::State::Dropped)) {
+      ready.push_back(std::move(window_.front()));
+      window_.pop_front();
+    }
+    if (ready.empty()) break;
+    room_.notify_all();
+    lock.unlock();
+    bool lost = false;
+    for (const auto& slot : ready) {
+      if (slot->state != Slot::State::Done || output_failed_ || lost) continue;
+      if (!write_record(slot->record, sink_)) {
+        (void)output_lost(sink_);
+        lost = true;
+      }
+    }
+    ready.clear();
+    lock.lock();
+    if (lost) {
+      output_failed_ = true;
+      stop_starting(lock);
+    }
+  }
+  writing_ = false;
+}
+
+void BatchRunner::work() {
+  for (;;) {
+    Slot* slot = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [&] { return !waiting_.empty() || input_done_ || stopped_; });
+      if (waiting_.empty()) return;
+      slot = waiting_.front();
+      waiting_.pop_front();
+      slot->state = Slot::State::Running;
+    }
+    perform(*slot);
+    finish(*slot);
+  }
+}
+
+bool BatchRunner::run(LineReader& reader, int wake_fd) {
+  wake_fd_ = wake_fd;
+  // One job runs on the reading thread: nothing to hand over, and a record is still written
+  // before the next line is waited for.
+  std::vector<std::thread> workers;
+  if (jobs_ > 1) {
+    for (std::size_t i = 0; i < jobs_; ++i) workers.emplace_back([this] { work(); });
+  }
+  for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (stopped_) break;
+    }
+    std::optional<InputLine> line = reader.next();
+    if (!line) break;
+    if (!line->too_long && is_blank_line(line->text)) continue;
+    auto slot = std::make_unique<Slot>();
+    slot->line = line->number;
+    if (line->too_long) {
+      slot->item.error = "the line is longer than " + std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB";
+    } else {
+      slot->item = decode_batch_item(line->text);
+    }
+    line.reset();
+    Slot* item = slot.get();
+    const bool here = workers.empty() || item->item.error.has_value();
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [&] { return window_.size() < capacity_ || stopped_; });
+      if (stopped_) break;
+      window_.push_back(std::move(slot));
+      if (here) {
+        item->state = Slot::State::Running;
+      } else {
+        waiting_.push_back(item);
+        work_.notify_one();
+      }
+    }
+    if (here) {
+      perform(*item);
+      finish(*item);
+    }
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    input_done_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& worker : workers) worker.join();
+  return !output_failed_;
+}
+
+// A pipe the reader watches besides its input, so a batch that stops is not held by a producer
+// that sends nothing more.
+struct WakePipe {
+  int read_end = -1;
+  int write_end = -1;
+  WakePipe() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    for (const int fd : fds) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~WakePipe() {
+    if (read_end >= 0) ::close(read_end);
+    if (write_end >= 0) ::close(write_end);
+  }
+};
+
+}  // namespace
+
+ExitStatus run_batch(const BatchLine& line, std::string_view program, const World& world, const DebugTrace& trace,
+              const OutputSink& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string path = line.cli.batch.value_or("-");
+  Result<BatchSource> source = BatchSource::open(path, world.in_fd);
+  if (!source) {
+    (void)write_all(sink.err, "Error: " + source.error() + "\n", sink.stall_limit);
+    return Exit::failure;
+  }
+  const WakePipe wake;
+  LineReader reader(source.value().fd(), kMaxLineBytes, wake.read_end);
+  BatchRunner runner(line, program, world, trace, sink);
+  const bool written = runner.run(reader, wake.write_end);
+  trace.line("batch: " + std::to_string(runner.items()) + " items, " + std::to_string(runner.failed()) +
+             " did not exit 0, took " + std::to_string(elapsed_ms(start)) + " ms");
+  if (!written) return Exit::failure;
+  if (reader.error() != 0) {
+    (void)write_all(sink.err, "Error: " + batch_read_error(path, reader.error()) + "\n", sink.stall_limit);
+    return Exit::failure;
+  }
+  return runner.failed() > 0 ? Exit::items_failed : Exit::ok;
+}
+
+}  // namespace qv

@@ -1,0 +1,183 @@
+#include "qv_mcp/dispatcher.hpp"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "net/line_reader.hpp"
+#include "common/json_text.hpp"
+#include "qv_mcp/revisions.hpp"
+
+namespace qv::mcp {
+
+namespace {
+
+constexpr std::string_view kInstructions =
+    "Tools of the Quorvanta desktop application's local API: browser environments, cloud phones, groups, "
+    "tags, proxies and schedules. Each tool's arguments are the JSON body of its request.";
+
+Json capabilities() { return {{"tools", {{"listChanged", false}}}}; }
+
+Json initialize_result(const Json& params) {
+  const auto requested = params.find("protocolVersion");
+  return {
+      {"protocolVersion", negotiate_legacy_version(requested == params.end() ? Json() : *requested)},
+      {"capabilities", capabilities()},
+      {"serverInfo", server_info()},
+      {"instructions", std::string(kInstructions)},
+  };
+}
+
+Json discover_result() {
+  return {{"supportedVersions", stateless_versions()},
+          {"capabilities", capabilities()},
+          {"instructions", std::string(kInstructions)}};
+}
+
+bool known_method(std::string_view method) {
+  return method == "initialize" || method == "ping" || method == "tools/list" || method == "tools/call" ||
+         method == "server/discover";
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given)
+    : session_(session),
+      out_(out),
+      tools_(listed_tools(gating)),
+      tool_list_(tool_list(gating)),
+      given_(std::move(given)) {}
+
+void Dispatcher::handle_too_long() {
+  out_.write_line(error_line(nullptr, kInvalidRequest,
+                                   "Invalid Request: message longer than " +
+                                       std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB"));
+}
+
+void Dispatcher::handle_line(std::string_view line) {
+  auto parsed = parse_message(line);
+  if (RpcError* error = std::get_if<RpcError>(&parsed)) {
+    out_.write_line(error_line(error->id, error->code, error->message));
+    return;
+  }
+  Message& message = std::get<Message>(parsed);
+  switch (message.kind) {
+    case Message::Kind::Request: handle_request(std::move(message)); return;
+    case Message::Kind::Notification: handle_notification(message); return;
+    case Message::Kind::Response: return;  // this server asks nothing, so no answer is awaited
+  }
+}
+
+void Dispatcher::handle_request(Message message) {
+  const std::string& method = message.method;
+  if (!known_method(method)) {
+    out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
+    return;
+  }
+  // A request naming its version in `_meta` is served statelessly, in that version or not at all.
+  const std::optional<Json> version = method == "initialize" ? std::nullopt : requested_stateless_version(message.params);
+  if (version && !is_stateless_version(*version)) {
+    const Json data = unsupported_version_data(*version);
+    out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
+    return;
+  }
+  const bool stateless = version.has_value() || method == "server/discover";
+
+  Json result;
+  if (method == "tools/call") {
+    start_call(std::move(message), stateless);
+    return;
+  }
+  if (method == "initialize") {
+    result = initialize_result(message.params);
+  } else if (method == "ping") {
+    result = Json::object();
+    if (stateless) mark_stateless_result(result, false);
+  } else if (method == "tools/list") {
+    if (!stateless) {
+      out_.write_line(result_line(message.id, tool_list_));
+      return;
+    }
+    result = tool_list_;
+    mark_stateless_result(result, true);
+  } else {  // server/discover
+    result = discover_result();
+    mark_stateless_result(result, true);
+  }
+  out_.write_line(result_line(message.id, result));
+}
+
+void Dispatcher::start_call(Message message, bool stateless) {
+  const Json& params = message.params;
+  const auto name = params.find("name");
+  if (name == params.end() || !name->is_string()) {
+    out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
+    return;
+  }
+  const Tool* tool = nullptr;
+  for (const Tool* candidate : tools_) {
+    if (candidate->name == name->get_ref<const std::string&>()) tool = candidate;
+  }
+  if (tool == nullptr) {
+    out_.write_line(
+        error_line(message.id, kInvalidParams, "Unknown tool: " + name->get_ref<const std::string&>()));
+    return;
+  }
+  std::optional<Json> arguments;
+  if (const auto given = params.find("arguments"); given != params.end()) {
+    if (!given->is_object()) {
+      out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: arguments must be an object"));
+      return;
+    }
+    arguments = std::move(*given);
+  }
+
+  const std::string key = write_json(message.id);
+  {
+    const std::lock_guard lock(calls_mutex_);
+    calls_[key] = false;
+  }
+  pool_.submit([this, tool, key, stateless, id = std::move(message.id), arguments = std::move(arguments)] {
+    if (cancelled_before_start(key)) return;
+    std::string line;
+    try {
+      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, given_);
+      if (stateless) mark_stateless_result(result, false);
+      line = result_line(id, std::move(result));
+    } catch (const std::exception& e) {
+      line = error_line(id, kInternalError, std::string("Internal error: ") + e.what());
+    }
+    finish_call(key, line);
+  });
+}
+
+bool Dispatcher::cancelled_before_start(const std::string& key) {
+  const std::lock_guard lock(calls_mutex_);
+  const auto it = calls_.find(key);
+  if (it == calls_.end() || !it->second) return false;
+  calls_.erase(it);
+  return true;
+}
+
+// A cancelled call's result is not sent; the request it made may have gone out all the same.
+void Dispatcher::finish_call(const std::string& key, const std::string& line) {
+  {
+    const std::lock_guard lock(calls_mutex_);
+    const auto it = calls_.find(key);
+    const bool cancelled = it != calls_.end() && it->second;
+    if (it != calls_.end()) calls_.erase(it);
+    if (cancelled) return;
+  }
+  out_.write_line(line);
+}
+
+void Dispatcher::handle_notification(const Message& message) {
+  if (message.method != "notifications/cancelled") return;  // initialized and the rest ask nothing
+  const auto id = message.params.find("requestId");
+  if (id == message.params.end()) return;
+  const std::lock_guard lock(calls_mutex_);
+  if (const auto it = calls_.find(write_json(*id)); it != calls_.end()) it->second = true;
+}
+
+}  // namespace qv::mcp

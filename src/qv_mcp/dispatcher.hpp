@@ -1,0 +1,50 @@
+#pragma once
+// Routes each message to its answer. The cheap requests are answered on the reader's thread at
+// once; tool calls go to the workers. Unknown methods are refused at once, before `initialize`
+// too, so no client waits on silence.
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/session.hpp"
+#include "qv_mcp/gating.hpp"
+#include "qv_mcp/json_rpc.hpp"
+#include "qv_mcp/response_writer.hpp"
+#include "qv_mcp/tool_call.hpp"
+#include "qv_mcp/worker_pool.hpp"
+
+namespace qv::mcp {
+
+class Dispatcher {
+ public:
+  // The session and the writer must outlive the dispatcher: the calls in flight use them until
+  // it is destroyed.
+  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given);
+
+  void handle_line(std::string_view line);
+  void handle_too_long();
+
+ private:
+  void handle_request(Message message);
+  void handle_notification(const Message& message);
+  void start_call(Message message, bool stateless);
+  bool cancelled_before_start(const std::string& key);  // then it is not run at all
+  void finish_call(const std::string& key, const std::string& line);
+
+  Session& session_;
+  ResponseWriter& out_;
+  std::vector<const Tool*> tools_;
+  Json tool_list_;  // the tools as tools/list shows them, made once
+  GivenOptions given_;  // the global options every call takes
+
+  std::mutex calls_mutex_;
+  std::map<std::string, bool> calls_;  // calls in flight by their id's text: cancelled or not
+
+  // Last, so it is destroyed first: its destructor runs the queued calls to their end while the
+  // members they use are still alive.
+  WorkerPool pool_;
+};
+
+}  // namespace qv::mcp

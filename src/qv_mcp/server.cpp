@@ -1,0 +1,51 @@
+#include "qv_mcp/server.hpp"
+
+#include <string>
+#include <vector>
+
+#include "common/argv_secrets.hpp"
+#include "engine/debug_trace.hpp"
+#include "net/line_reader.hpp"
+#include "engine/output_sink.hpp"
+#include "engine/session.hpp"
+#include "qv_mcp/dispatcher.hpp"
+#include "qv_mcp/revisions.hpp"
+
+namespace qv::mcp {
+
+std::string printed_tools(const Gating& gating) { return tool_list(gating).dump(2) + "\n"; }
+
+int serve(const World& world, const ServerOptions& options) {
+  const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
+  trace.line(std::string(kServerName) + " " + std::string(kVersion));
+  // The application may restart on another port while the server runs.
+  Session session(world, trace, SessionOptions{.rediscover_after_refusal = true});
+  ResponseWriter out(world.out_fd);
+  // Its destruction, on return or on a throw, waits for the calls in flight and writes their results.
+  Dispatcher dispatcher(session, out, options.gating, options.given);
+  LineReader reader(world.in_fd);
+  for (;;) {
+    const std::optional<InputLine> line = reader.next();
+    if (!line) break;
+    if (line->too_long) {
+      dispatcher.handle_too_long();
+    } else if (!is_blank_line(line->text)) {
+      dispatcher.handle_line(line->text);
+    }
+  }
+  return 0;
+}
+
+int run_server(int argc, char** argv, const World& world) {
+  const OutputSink sink{world.out_fd, world.err_fd};
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto parsed = parse_server_options(args);
+  if (const Display* display = std::get_if<Display>(&parsed)) return print_display(*display, sink);
+  const ServerOptions& options = std::get<ServerOptions>(parsed);
+  // The server holds its own copy now: take the key out of the process list.
+  wipe_from_argv(argc, argv, options.secret_values);
+  if (options.print_tools) return write_output(printed_tools(options.gating), Exit::ok, sink);
+  return serve(world, options);
+}
+
+}  // namespace qv::mcp

@@ -1,0 +1,17 @@
+#pragma once
+// The server's run: its options, then messages from the world's input until it ends. The calls
+// in flight at the end finish and their results are written before the run returns 0.
+#include "engine/world.hpp"
+#include "qv_mcp/options.hpp"
+
+namespace qv::mcp {
+
+// The tool list as --print-tools shows it: {"tools":[...]}, indented for people.
+std::string printed_tools(const Gating& gating);
+
+int serve(const World& world, const ServerOptions& options);
+
+// The whole program: options, help, version, --print-tools, or serving.
+int run_server(int argc, char** argv, const World& world);
+
+}  // namespace qv::mcp

@@ -1,0 +1,26 @@
+#pragma once
+// A tool call is the one-shot command with its arguments as --json-data and no flags: the same
+// assembly, rules, messages, route and request bytes. Its result shows the answer as the
+// command would print it.
+#include <nlohmann/json.hpp>
+
+#include "engine/outcome.hpp"
+#include "engine/session.hpp"
+#include "qv_mcp/tool_catalog.hpp"
+
+namespace qv::mcp {
+
+// The invocation the one-shot command `qv-cli <group> <sub> --json-data <arguments>` parses to,
+// except that a member the command writes always keeps the argument's value (the one-shot
+// command overwrites it with null). `arguments` null: no --json-data at all. `given`: the global
+// options the server was started with (--port, --api-key, --timeout), as if given before the
+// command's words; without --api-key the key is QV_API_KEY through the world.
+Invocation tool_invocation(const Tool& tool, const Json* arguments, const GivenOptions& given);
+
+// The tools/call result of an outcome: text content, structuredContent for a JSON object
+// answer, isError when the command would not exit 0 or the HTTP status is 400 or more.
+Json call_result(const Outcome& outcome);
+
+Json call_tool(Session& session, const Tool& tool, const Json* arguments, const GivenOptions& given);
+
+}  // namespace qv::mcp
