@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/failure_words.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
 #include "commands/request_plan.hpp"
@@ -32,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const qv::PlanResult plan = qv::plan_request(std::get<qv::Invocation>(parsed));
-  if (const auto* failure = std::get_if<qv::PlanFailure>(&plan)) {
-    require(failure->exit_status == 1 || failure->exit_status == 2, "internal error on a parsed command",
-            failure->message);
-    require(qv::is_valid_utf8(failure->message), "error message is not UTF-8", failure->message);
+  if (const auto* failure = std::get_if<qv::Failure>(&plan)) {
+    const std::string words = qv::command_line_words(*failure);
+    const qv::ExitStatus status = qv::exit_status_of(*failure);
+    require(status == 1 || status == 2, "internal error on a parsed command", words);
+    require(qv::is_valid_utf8(words), "error message is not UTF-8", words);
     return 0;
   }
   const qv::RequestPlan& request = std::get<qv::RequestPlan>(plan);

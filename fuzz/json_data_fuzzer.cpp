@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/failure_words.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
 #include "commands/body_assembly.hpp"
@@ -68,11 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          : qv::FlagValues{std::vector<std::optional<Json>>(leaf.command->flags.size())};
   inv.cli.json_data = std::string(text);
   const Json flag_object = qv::build_flag_object(*leaf.command, inv.flags);
-  const qv::Result<std::optional<Json>> given = qv::parse_json_data(text);
+  const qv::Result<std::optional<Json>, qv::Failure> given = qv::parse_given_json(text);
   if (!given) {
-    require(qv::is_valid_utf8(given.error()), "error message is not UTF-8", given.error());
-    require(given.error().starts_with("invalid JSON for --json-data: "), "error does not name the option",
-            given.error());
+    const std::string words = qv::command_line_words(given.error());
+    require(given.error().as<qv::InvalidJson>() != nullptr, "invalid text is another failure", words);
+    require(qv::is_valid_utf8(words), "error message is not UTF-8", words);
+    require(words.starts_with("invalid JSON for --json-data: "), "error does not name the option", words);
   } else {
     const Json assembled = qv::merge_payload(flag_object, *given.value());
     const std::string written_text = qv::write_json(assembled);
@@ -92,11 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto* request = std::get_if<qv::RequestPlan>(&plan)) {
     if (request->body) read_back(*request->body);
   } else {
-    const qv::PlanFailure& failure = std::get<qv::PlanFailure>(plan);
-    require(failure.exit_status == 1 || failure.exit_status == 2, "internal error", failure.message);
-    require(qv::is_valid_utf8(failure.message), "error message is not UTF-8", failure.message);
-    require(!given || !failure.message.starts_with("invalid JSON for --json-data"),
-            "valid --json-data reported as invalid", failure.message);
+    const qv::Failure& failure = std::get<qv::Failure>(plan);
+    const std::string words = qv::command_line_words(failure);
+    const qv::ExitStatus status = qv::exit_status_of(failure);
+    require(status == 1 || status == 2, "internal error", words);
+    require(qv::is_valid_utf8(words), "error message is not UTF-8", words);
+    require(!given || failure.as<qv::InvalidJson>() == nullptr, "valid --json-data reported as invalid", words);
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "cli/failure.hpp"
 #include "common/result.hpp"
 
 namespace qv {
@@ -115,10 +116,10 @@ struct BuildContext {
   const Json* flag(std::string_view name) const;
 };
 
-// The one builder signature: a body from the running command, or the reason there is none.
-using Assembler = Result<Json> (*)(const BuildContext& ctx);
-using CustomRule = std::optional<Error> (*)(const BuildContext& ctx, Json& body);
-using PathCompletion = Result<std::string> (*)(const BuildContext& ctx, std::string_view route_path,
+// The one builder signature: a body from the running command, or why there is none.
+using Assembler = Result<Json, Failure> (*)(const BuildContext& ctx);
+using CustomRule = std::optional<Failure> (*)(const BuildContext& ctx, Json& body);
+using PathCompletion = Result<std::string, Failure> (*)(const BuildContext& ctx, std::string_view route_path,
                                                const Json& body);
 
 enum class RuleKind : std::uint8_t {

@@ -29,20 +29,9 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags) {
   return object;
 }
 
-std::string required_message(const BuildContext& ctx, std::string_view key) {
-  std::string message = ctx.label + " requires `" + std::string(key) + "`; pass ";
-  for (const FlagSpec& flag : ctx.command.flags) {
-    if (flag_json_key(flag) != key) continue;
-    message += "--" + std::string(flag.name);
-    if (flag.short_name != 0) message += std::string("/-") + flag.short_name;
-    return message + " or include it in --json-data";
-  }
-  return message + "it in --json-data";  // no flag writes the key (the table test forbids this)
-}
-
 namespace {
 
-std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
+std::optional<Failure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
   switch (rule.kind) {
     case RuleKind::DefaultNumber:
       default_number(body, rule.key, rule.number);
@@ -54,26 +43,26 @@ std::optional<Error> apply_rule(const Rule& rule, const BuildContext& ctx, Json&
       if (const Json* value = ctx.flag(rule.flag)) merge_object_field(body, rule.key, *value);
       return std::nullopt;
     case RuleKind::RequirePresent:
-      return require_present(body, rule.key, required_message(ctx, rule.key));
+      return require_present(ctx, body, rule.key);
     case RuleKind::RequireNonEmptyArray:
-      return require_non_empty_array(body, rule.key, required_message(ctx, rule.key));
+      return require_non_empty_array(ctx, body, rule.key);
     case RuleKind::RequireTargetIds:
-      return require_target_ids(body, ctx.label);
+      return require_target_ids(ctx, body);
     case RuleKind::Custom:
       return rule.fn(ctx, body);
   }
-  return Error{"internal error: unknown payload rule"};
+  return Failure{Inconsistency{"unknown payload rule"}};
 }
 
 }  // namespace
 
-Result<Json> build_body(const BuildContext& ctx) {
+Result<Json, Failure> build_body(const BuildContext& ctx) {
   if (ctx.command.assemble != nullptr) return ctx.command.assemble(ctx);
-  Result<std::optional<Json>> given = given_json(ctx);
-  if (!given) return Error{given.error()};
-  Result<Json> body = merge_payload(build_flag_object(ctx.command, ctx.flags), std::move(given.value()));
+  Result<std::optional<Json>, Failure> given = given_json(ctx);
+  if (!given) return given.error();
+  Result<Json, Failure> body = merge_payload(build_flag_object(ctx.command, ctx.flags), std::move(given.value()));
   if (ctx.command.rules.empty()) return body;
-  if (auto failed = require_payload_object(ctx.label, body.value())) return *failed;
+  if (auto failed = require_payload_object(ctx, body.value())) return *failed;
   for (const Rule& rule : ctx.command.rules) {
     if (auto failed = apply_rule(rule, ctx, body.value())) return *failed;
   }
@@ -86,9 +75,16 @@ BuildContext make_build_context(const Invocation& inv) {
   return BuildContext{*inv.command, inv.flags, json_data, inv.label()};
 }
 
-Result<std::optional<Json>> given_json(const BuildContext& ctx) {
+Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx) {
   if (ctx.json_file_value != nullptr) return std::optional<Json>(std::move(*ctx.json_file_value));
-  return parse_json_data(ctx.json_data);
+  return parse_given_json(ctx.json_data);
+}
+
+Result<std::optional<Json>, Failure> parse_given_json(std::optional<std::string_view> text, JsonOrigin source) {
+  if (!text) return std::optional<Json>{};
+  Result<Json> parsed = parse_json_value(*text);
+  if (!parsed) return Failure{InvalidJson{source, parsed.error()}};
+  return std::optional<Json>{std::move(parsed.value())};
 }
 
 }  // namespace qv

@@ -15,16 +15,16 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
 
 // The entry's own assembler, or the generic assembly followed by the entry's post-assembly
 // rules in order; the first failure ends it.
-Result<Json> build_body(const BuildContext& ctx);
-
-// "<label> requires `<key>`; pass --<flag>[/-<c>] or include it in --json-data", naming the
-// flag of the running command that writes the key.
-std::string required_message(const BuildContext& ctx, std::string_view key);
+Result<Json, Failure> build_body(const BuildContext& ctx);
 
 BuildContext make_build_context(const Invocation& inv);
 
 // What --json-data or --json-file gave the command: nothing, its one JSON value, or why the
-// text is not one ("invalid JSON for --json-data: ...").
-Result<std::optional<Json>> given_json(const BuildContext& ctx);
+// text is not one.
+Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx);
+
+// --json-data's text (or another given text, named by `source`) as its one JSON value.
+Result<std::optional<Json>, Failure> parse_given_json(std::optional<std::string_view> text,
+                                                      JsonOrigin source = JsonOrigin::json_data);
 
 }  // namespace qv

@@ -32,9 +32,21 @@ Json merge_payload(Json flag_object, std::optional<Json> given) {
   return std::move(*given);
 }
 
-std::optional<Error> require_payload_object(std::string_view label, const Json& body) {
+Failure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
+                     MemberKind expected, BodyFailure::Hint hint) {
+  BodyFailure failure;
+  failure.check = check;
+  failure.command = &ctx.command;
+  failure.label = ctx.label;
+  failure.members = std::move(members);
+  failure.expected = expected;
+  failure.hint = hint;
+  return Failure{std::move(failure)};
+}
+
+std::optional<Failure> require_payload_object(const BuildContext& ctx, const Json& body) {
   if (body.is_object()) return std::nullopt;
-  return Error{std::string(label) + " payload must be a JSON object"};
+  return failed_check(ctx, BodyFailure::Check::not_object, {});
 }
 
 void default_number(Json& object, std::string_view key, std::uint64_t n) { default_value(object, key, Json(n)); }
@@ -53,38 +65,35 @@ void merge_object_field(Json& object, std::string_view key, const Json& value) {
   for (const auto& [member, member_value] : value.items()) slot[member] = copy_json(member_value);
 }
 
-std::optional<Error> require_present(const Json& object, std::string_view key, std::string_view message) {
+std::optional<Failure> require_present(const BuildContext& ctx, const Json& object, std::string_view key) {
   if (object.is_object()) {
     const auto it = object.find(std::string(key));
     if (it != object.end() && !it->is_null()) return std::nullopt;
   }
-  return Error{std::string(message)};
+  return failed_check(ctx, BodyFailure::Check::missing, {std::string(key)});
 }
 
-std::optional<Error> require_non_empty_array(const Json& object, std::string_view key,
-                                             std::string_view message) {
+std::optional<Failure> require_non_empty_array(const BuildContext& ctx, const Json& object, std::string_view key) {
   if (is_non_empty_array(object, std::string(key))) return std::nullopt;
-  return Error{std::string(message)};
+  return failed_check(ctx, BodyFailure::Check::missing, {std::string(key)}, MemberKind::non_empty_array);
 }
 
-std::optional<Error> require_target_ids(const Json& object, std::string_view label) {
+std::optional<Failure> require_target_ids(const BuildContext& ctx, const Json& object) {
   if (is_non_empty_array(object, "envIds") || is_non_empty_array(object, "uniqueIds")) return std::nullopt;
-  return Error{std::string(label) +
-               " requires one of `envIds` or `uniqueIds`; pass --env-ids/-i or --unique-ids, or include one "
-               "of them in --json-data"};
+  return failed_check(ctx, BodyFailure::Check::none_of, {"envIds", "uniqueIds"}, MemberKind::non_empty_array);
 }
 
-Result<std::string> require_id_value(std::string_view label, const Json& body) {
-  if (auto failed = require_payload_object(label, body)) return *failed;
+Result<std::string, Failure> require_id_value(const BuildContext& ctx, const Json& body) {
+  if (auto failed = require_payload_object(ctx, body)) return *failed;
   const auto it = body.find("id");
   if (it == body.end()) {
-    return Error{std::string(label) + " requires `id`; pass the CLI flag or include it in --json-data"};
+    return failed_check(ctx, BodyFailure::Check::missing, {"id"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
   }
   if (it->is_number_unsigned()) return std::to_string(it->get<std::uint64_t>());
   if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
   if (it->is_number_float()) return write_json(*it);
   if (it->is_string() && !it->get_ref<const std::string&>().empty()) return it->get<std::string>();
-  return Error{std::string(label) + " requires `id` to be a string or number"};
+  return failed_check(ctx, BodyFailure::Check::wrong_kind, {"id"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
 }
 
 }  // namespace qv

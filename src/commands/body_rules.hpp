@@ -1,13 +1,17 @@
 #pragma once
 // The shared steps that turn a flag object and --json-data into one JSON body, and the
-// post-assembly rules (defaults, merges, presence checks) that commands apply to it.
+// post-assembly rules (defaults, merges, presence checks) that commands apply to it. A check that
+// fails says which check, on which members, as a value; the front ends word it.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/command_table.hpp"
+#include "cli/failure.hpp"
 #include "common/json_text.hpp"
 #include "common/result.hpp"
 
@@ -20,8 +24,12 @@ using Json = nlohmann::json;
 // flag object.
 Json merge_payload(Json flag_object, std::optional<Json> given);
 
-// The post-assembly rules need an object: "<cmd> payload must be a JSON object" otherwise.
-std::optional<Error> require_payload_object(std::string_view label, const Json& body);
+// A failed check of the running command.
+Failure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
+                     MemberKind expected = MemberKind::any, BodyFailure::Hint hint = BodyFailure::Hint::flags);
+
+// The post-assembly rules need an object.
+std::optional<Failure> require_payload_object(const BuildContext& ctx, const Json& body);
 
 // Fill a key that is absent or null; any other value stays.
 void default_number(Json& object, std::string_view key, std::uint64_t n);
@@ -30,14 +38,13 @@ void default_true(Json& object, std::string_view key);
 // One-level merge of an object-valued flag; a non-object value replaces whatever is there.
 void merge_object_field(Json& object, std::string_view key, const Json& value);
 
-// Checks give an error message or nothing.
-std::optional<Error> require_present(const Json& object, std::string_view key, std::string_view message);
-std::optional<Error> require_non_empty_array(const Json& object, std::string_view key,
-                                             std::string_view message);
-std::optional<Error> require_target_ids(const Json& object, std::string_view label);
+// Checks give the failure or nothing.
+std::optional<Failure> require_present(const BuildContext& ctx, const Json& object, std::string_view key);
+std::optional<Failure> require_non_empty_array(const BuildContext& ctx, const Json& object, std::string_view key);
+std::optional<Failure> require_target_ids(const BuildContext& ctx, const Json& object);
 
 // The `id` of a body as path text: numbers in decimal (JSON writer's form for floats),
 // non-empty strings unchanged.
-Result<std::string> require_id_value(std::string_view label, const Json& body);
+Result<std::string, Failure> require_id_value(const BuildContext& ctx, const Json& body);
 
 }  // namespace qv

@@ -55,26 +55,18 @@ constexpr std::array kBrandModelsRules = {require_present_rule("skuId")};
 
 // update-adb checks the kinds, not just the presence, of both keys. The body is an object by
 // now; it goes out unchanged, whatever the elements of `ids` are.
-std::optional<Error> validate_update_adb(const BuildContext&, Json& body) {
+std::optional<Failure> validate_update_adb(const BuildContext& ctx, Json& body) {
+  using Check = BodyFailure::Check;
+  const auto failed = [&](Check check, const char* member, MemberKind expected) {
+    return failed_check(ctx, check, {member}, expected, BodyFailure::Hint::with_value);
+  };
   const auto enable = body.find("enableAdb");
-  if (enable == body.end()) {
-    return Error{"cloudphone update-adb requires `enableAdb`; pass --enable-adb true|false or include it in --json-data"};
-  }
-  if (!enable->is_boolean()) {
-    return Error{"cloudphone update-adb requires `enableAdb` to be a boolean; pass --enable-adb true|false or "
-                 "include it in --json-data"};
-  }
+  if (enable == body.end()) return failed(Check::missing, "enableAdb", MemberKind::boolean);
+  if (!enable->is_boolean()) return failed(Check::wrong_kind, "enableAdb", MemberKind::boolean);
   const auto ids = body.find("ids");
-  if (ids == body.end()) {
-    return Error{"cloudphone update-adb requires `ids`; pass --ids ... or include it in --json-data"};
-  }
-  if (!ids->is_array()) {
-    return Error{"cloudphone update-adb requires `ids` to be an array; pass --ids ... or include it in --json-data"};
-  }
-  if (ids->empty()) {
-    return Error{"cloudphone update-adb requires `ids` to be a non-empty array; pass --ids ... or include it in "
-                 "--json-data"};
-  }
+  if (ids == body.end()) return failed(Check::missing, "ids", MemberKind::non_empty_array);
+  if (!ids->is_array()) return failed(Check::wrong_kind, "ids", MemberKind::array);
+  if (ids->empty()) return failed(Check::wrong_kind, "ids", MemberKind::non_empty_array);
   return std::nullopt;
 }
 

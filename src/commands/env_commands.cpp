@@ -141,16 +141,15 @@ constexpr std::array kFingerprintRefreshFlags = {
 
 // Exactly one of envId and uniqueId, judged on the assembled body, so --json-data counts like
 // a flag. "" is a target; null is none and stays in the body.
-std::optional<Error> require_one_fingerprint_target(const BuildContext&, Json& body) {
+std::optional<Failure> require_one_fingerprint_target(const BuildContext& ctx, Json& body) {
   const auto given = [&](const char* key) { return body.contains(key) && !body[key].is_null(); };
   const bool env_id = given("envId");
   const bool unique_id = given("uniqueId");
-  if (env_id && unique_id) {
-    return Error{"env fingerprint-refresh accepts exactly one of `envId` or `uniqueId`; do not pass both"};
-  }
+  if (env_id && unique_id) return failed_check(ctx, BodyFailure::Check::both_of, {"envId", "uniqueId"});
   if (!env_id && !unique_id) {
-    return Error{"env fingerprint-refresh requires exactly one of `envId` or `uniqueId`; "
-                 "pass --env-id/--unique-id or include it in --json-data"};
+    Failure failure = failed_check(ctx, BodyFailure::Check::none_of, {"envId", "uniqueId"});
+    std::get<BodyFailure>(failure.fact).exactly_one = true;
+    return failure;
   }
   return std::nullopt;
 }
@@ -223,9 +222,9 @@ constexpr std::string_view kSetProxyAfterHelp =
 // set-proxy's own assembly: an object is always sent. A non-object --json-data is dropped
 // (an empty object takes its place), the target lists are written over it, and the proxy
 // flags merge into its `proxy` member by member. Nothing is required.
-Result<Json> assemble_set_proxy(const BuildContext& ctx) {
-  Result<std::optional<Json>> data = given_json(ctx);
-  if (!data) return Error{data.error()};
+Result<Json, Failure> assemble_set_proxy(const BuildContext& ctx) {
+  Result<std::optional<Json>, Failure> data = given_json(ctx);
+  if (!data) return data.error();
   Json body = data.value() && data.value()->is_object() ? std::move(*data.value()) : Json::object();
   Json targets = build_flag_object(ctx.command, ctx.flags);  // the proxy flags are not in it
   for (auto it = targets.begin(); it != targets.end(); ++it) body[it.key()] = std::move(*it);

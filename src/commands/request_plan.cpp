@@ -7,9 +7,9 @@ namespace qv {
 PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file) {
   const CommandSpec& command = *inv.command;
   if (command.path.empty()) {
-    return PlanFailure{"internal error: no route for command '" + inv.key() + "'", Exit::internal_error};
+    return Failure{Inconsistency{"no route for command '" + inv.key() + "'"}};
   }
-  if (!command.refusal.empty()) return PlanFailure{std::string(command.refusal), Exit::refused};
+  if (!command.refusal.empty()) return Failure{Refusal{&command}};
 
   RequestPlan plan{std::string(command.method), std::string(command.path), std::nullopt};
   if (command.no_body) return plan;
@@ -17,16 +17,16 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
   BuildContext ctx = make_build_context(inv);
   std::optional<JsonFileContent> file;
   if (inv.cli.json_file && read_json_file) {
-    Result<JsonFileContent> read = read_json_file(*inv.cli.json_file);
-    if (!read) return PlanFailure{read.error(), Exit::failure};
+    Result<JsonFileContent, Failure> read = read_json_file(*inv.cli.json_file);
+    if (!read) return read.error();
     file = std::move(read.value());
     ctx.json_file_value = &file->value;
   }
-  Result<Json> body = build_body(ctx);
-  if (!body) return PlanFailure{body.error(), Exit::failure};
+  Result<Json, Failure> body = build_body(ctx);
+  if (!body) return body.error();
   if (command.complete_path != nullptr) {
-    Result<std::string> path = command.complete_path(ctx, command.path, body.value());
-    if (!path) return PlanFailure{path.error(), Exit::failure};
+    Result<std::string, Failure> path = command.complete_path(ctx, command.path, body.value());
+    if (!path) return path.error();
     plan.path = std::move(path.value());
   }
   // Only env and cloudphone send a body with GET; the other groups drop it.

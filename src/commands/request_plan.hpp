@@ -11,13 +11,8 @@
 
 namespace qv {
 
-// A local failure before the request: the message for the error line and the exit status.
-struct PlanFailure {
-  std::string message;
-  ExitStatus exit_status = Exit::failure;
-};
-
-using PlanResult = std::variant<RequestPlan, PlanFailure>;
+// A plan, or the local failure before any request: a body check, the given JSON, a refusal.
+using PlanResult = std::variant<RequestPlan, Failure>;
 
 // What --json-file PATH holds: its one JSON value and the size of its text.
 struct JsonFileContent {
@@ -25,9 +20,8 @@ struct JsonFileContent {
   std::uint64_t size = 0;
 };
 
-// The content of --json-file PATH, or why it cannot be had: the error line's whole message
-// ("cannot read --json-file ...", "invalid JSON for --json-file: ..."), exit 2.
-using JsonFileReader = std::function<Result<JsonFileContent>(std::string_view path)>;
+// The content of --json-file PATH, or why it cannot be had (UnreadableJsonFile, InvalidJson).
+using JsonFileReader = std::function<Result<JsonFileContent, Failure>(std::string_view path)>;
 
 // From the command's own row: its route, then the refusal check, then the body (assembled,
 // checked by the rules, path completed), written once. The invocation names the rows, so a

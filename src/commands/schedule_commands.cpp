@@ -77,8 +77,10 @@ bool is_unreserved(unsigned char c) {
 // every byte outside the unreserved set is percent-encoded, so "/", "?", "#", blanks, controls
 // and non-ASCII cannot cut the path or climb out of it, and the dot segments are refused.
 // Plain identifiers (digits, letters) come through unchanged.
-Result<std::string> path_segment(std::string_view label, std::string_view id) {
-  if (id == "." || id == "..") return Error{std::string(label) + " requires `id` to be a string or number"};
+Result<std::string, Failure> path_segment(const BuildContext& ctx, std::string_view id) {
+  if (id == "." || id == "..") {
+    return failed_check(ctx, BodyFailure::Check::wrong_kind, {"id"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
+  }
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string segment;
   for (const char ch : id) {
@@ -96,16 +98,16 @@ Result<std::string> path_segment(std::string_view label, std::string_view id) {
 
 // subtask-detail and subtask-cancel name the execution in the path: the --id flag in decimal
 // when given, otherwise the final body's `id`.
-Result<std::string> execution_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
+Result<std::string, Failure> execution_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
   std::string id;
   if (const Json* given = ctx.flag("id")) {
     id = std::to_string(given->get<std::uint64_t>());
   } else {
-    Result<std::string> from_body = require_id_value(ctx.label, body);
+    Result<std::string, Failure> from_body = require_id_value(ctx, body);
     if (!from_body) return from_body;
     id = std::move(from_body.value());
   }
-  Result<std::string> segment = path_segment(ctx.label, id);
+  Result<std::string, Failure> segment = path_segment(ctx, id);
   if (!segment) return segment;
   return std::string(route_path) + segment.value();
 }

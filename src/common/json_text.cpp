@@ -38,8 +38,9 @@ Error nul_byte_error(std::string_view text, std::size_t at) {
                ": a NUL byte (U+0000) is not allowed in JSON text"};
 }
 
-// Parses one JSON value; trailing non-blank text is a failure. Never throws.
-Result<Json> parse_value(std::string_view text) {
+}  // namespace
+
+Result<Json> parse_json_value(std::string_view text) {
   const std::size_t nul = text.find('\0');
   try {
     Json value = Json::parse(text.begin(), text.end());
@@ -53,8 +54,6 @@ Result<Json> parse_value(std::string_view text) {
     return Error{decode_utf8_lossy(json_error_text(e))};
   }
 }
-
-}  // namespace
 
 // A copy that walks nesting with an explicit stack: the library's copy recurses once per level,
 // and an object-valued flag can nest as deep as one argument allows.
@@ -224,15 +223,8 @@ std::string write_json_consuming(Json&& value, std::size_t size_hint) {
   return out;
 }
 
-Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text, std::string_view option) {
-  if (!text) return std::optional<Json>{};
-  auto parsed = parse_value(*text);
-  if (!parsed) return Error{"invalid JSON for " + std::string(option) + ": " + parsed.error()};
-  return std::optional<Json>{std::move(parsed.value())};
-}
-
 Result<Json> parse_json_object_arg(std::string_view text) {
-  auto parsed = parse_value(text);
+  auto parsed = parse_json_value(text);
   if (!parsed) return Error{"invalid JSON object: " + parsed.error()};
   if (!parsed.value().is_object()) return Error{std::string("expected a JSON object")};
   return std::move(parsed.value());

@@ -34,11 +34,10 @@ std::string json_string(std::string_view bytes);
 // doubling.
 std::string write_json_consuming(Json&& value, std::size_t size_hint = 0);
 
-// No option: nothing. Otherwise one JSON value of any kind, or
-// "invalid JSON for --json-data: <e>". A repeated key: the last one wins.
-// `option` names where the text came from in the error message.
-Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text,
-                                            std::string_view option = "--json-data");
+// One JSON value of any kind from a whole text (trailing non-blank text is a failure), or the
+// reader's description of what is wrong: line, column, what it read. A repeated key: the last
+// one wins. Never throws.
+Result<Json> parse_json_value(std::string_view text);
 
 // A deep copy that walks nesting with an explicit stack.
 Json copy_json(const Json& source);

@@ -90,22 +90,22 @@ bool read_pieces(int fd, std::vector<std::string>& pieces) {
 
 // The whole text's value the way the library reads it, with its messages: what a text the
 // window-at-a-time reader did not take comes to, so every error reads as it always has.
-Result<JsonFileContent> value_of_text(const std::string& text) {
+Result<JsonFileContent, Failure> value_of_text(const std::string& text) {
   // Checked first so no message ever quotes bytes that are not UTF-8.
-  if (!is_valid_utf8(text)) return Error{"invalid JSON for --json-file: the text is not valid UTF-8"};
-  Result<std::optional<Json>> parsed = parse_json_data(text, "--json-file");
-  if (!parsed) return Error{parsed.error()};
-  return JsonFileContent{std::move(*parsed.value()), text.size()};
+  if (!is_valid_utf8(text)) return Failure{InvalidJson{JsonOrigin::json_file, "the text is not valid UTF-8"}};
+  Result<Json> parsed = parse_json_value(text);
+  if (!parsed) return Failure{InvalidJson{JsonOrigin::json_file, parsed.error()}};
+  return JsonFileContent{std::move(parsed.value()), text.size()};
 }
 
 }  // namespace
 
-std::string json_file_error(std::string_view path, int error) {
-  return "cannot read --json-file '" + escape_controls(path) + "': " + std::strerror(error);
+Failure json_file_failure(std::string_view path, int error) {
+  return Failure{UnreadableJsonFile{std::string(path), error}};
 }
 
-Result<JsonFileContent> read_json_file(std::string_view path, int stdin_fd) {
-  const auto failed = [&](int error) { return Error{json_file_error(path, error)}; };
+Result<JsonFileContent, Failure> read_json_file(std::string_view path, int stdin_fd) {
+  const auto failed = [&](int error) { return json_file_failure(path, error); };
   const UniqueFd opened(path == "-" ? -1 : ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (path != "-" && opened.get() < 0) return failed(errno);
   const int fd = path == "-" ? stdin_fd : opened.get();

@@ -1,9 +1,11 @@
 #pragma once
-// The outcome of one operation as a value: what a one-shot run would print, where, and the exit
-// status it would end with. Nothing is printed until the reporter is handed it.
+// The outcome of one operation as a value: an answer, a text to show, a usage display, or a
+// failure as facts. Nothing is worded or printed until a front end's reporter is handed it.
 #include <optional>
 #include <string>
 
+#include "cli/failure.hpp"
+#include "cli/parser.hpp"
 #include "common/byte_buffer.hpp"
 #include "common/exit_status.hpp"
 #include "http/request_failure.hpp"
@@ -16,40 +18,36 @@ inline constexpr unsigned kFirstErrorStatus = 400;
 
 struct Outcome {
   enum class Shape {
-    Answer,         // the API answered: `answer` on stdout with a line feed
-    Text,           // help, version or a shown request: `answer` on stdout as it is
-    FailureObject,  // the request failed before an answer: {"error":true,"message":...} on stdout
-    ErrorLine,      // a local failure: "Error: <message>" on stderr
-    Usage,          // help or a usage error on stderr: `usage_text` as it is
+    Answer,  // the API answered: `answer`, `http_status`, `reason`
+    Text,    // help, version or a shown request: `answer` holds the bytes
+    Usage,   // the parser's help or usage error for the error stream: `display`
+    Failed,  // no answer: `failure`
   };
 
-  Shape shape = Shape::ErrorLine;
+  Shape shape = Shape::Failed;
   ExitStatus exit_status = Exit::ok;
-  ByteBuffer answer;       // Answer: the body as read; Text: the bytes to print
-  unsigned http_status = 0;  // Answer: the HTTP status
-  std::string reason;        // Answer: its reason phrase, decoded, control characters escaped
-  // FailureObject, ErrorLine: the message. Usage: the error's own words (empty for bare help).
-  // Answer under --fail with a status of 400 or more: the "HTTP status ..." line's text.
-  std::string message;
-  std::string usage_text;  // Usage: the whole text for stderr
-  std::optional<RequestFailure> failure;  // FailureObject: why the request got no answer, as a value
+  ByteBuffer answer;
+  unsigned http_status = 0;
+  std::string reason;  // the answer's reason phrase, decoded, control characters escaped
+  // --fail: an answer whose status is kFirstErrorStatus or more ends the run with Exit::http_error.
+  bool failed_status = false;
+  Display display;
+  std::optional<Failure> failure;
+
+  static Outcome answered(ByteBuffer body, unsigned status, std::string reason);
+  static Outcome text(ByteBuffer bytes);
+  static Outcome shown(Display display);  // help and version on stdout, usage on stderr
+  static Outcome failed(Failure failure);
 
   bool has_answer() const { return shape == Shape::Answer; }
   bool is_http_error() const { return has_answer() && http_status >= kFirstErrorStatus; }
   // "HTTP status <code> <reason>", as --fail reports an error status.
-  std::string http_status_text() const {
-    std::string text = "HTTP status " + std::to_string(http_status);
-    if (!reason.empty()) text += " " + reason;
-    return text;
-  }
-  // The connection was refused: nothing was sent.
-  bool refused() const { return failure && failure->refused(); }
+  std::string http_status_text() const;
+  // The request's own failure (connect, time limit, protocol...), when that is why there is no answer.
+  const RequestFailure* request_failure() const { return failure ? failure->as<RequestFailure>() : nullptr; }
 };
 
-// A request outcome as the reporter shows it: the answer, or the failure object's message.
+// The request's outcome as the operation's: the answer, or the request's failure.
 Outcome from_request(RequestOutcome request);
-
-// {"error":true,"message":"..."} as one compact line, without the line feed.
-std::string failure_object(std::string_view message);
 
 }  // namespace qv

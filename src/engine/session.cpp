@@ -29,19 +29,11 @@ std::string_view ipc_socket_path(const World& world) {
 
 std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
 
-Outcome error_line(std::string message, ExitStatus exit_status) {
-  Outcome out;
-  out.shape = Outcome::Shape::ErrorLine;
-  out.exit_status = exit_status;
-  out.message = std::move(message);
-  return out;
-}
-
 // A plan whose body may come from --json-file: the file is read where --json-data would be, and
 // a text too large for memory is reported as that file's failure, not as an internal error.
 PlanResult plan_with_json_file(const Invocation& inv, const World& world, const DebugTrace& trace) {
   const JsonFileReader reader = [&](std::string_view path) {
-    Result<JsonFileContent> content = read_json_file(path, world.in_fd);
+    Result<JsonFileContent, Failure> content = read_json_file(path, world.in_fd);
     if (content) trace.line("--json-file: " + std::to_string(content.value().size) + " bytes");
     return content;
   };
@@ -49,37 +41,18 @@ PlanResult plan_with_json_file(const Invocation& inv, const World& world, const 
   try {
     return plan_request(inv, reader);
   } catch (const std::bad_alloc&) {
-    return PlanFailure{json_file_error(*inv.cli.json_file, ENOMEM), Exit::failure};
+    return json_file_failure(*inv.cli.json_file, ENOMEM);
   }
 }
 
 }  // namespace
 
-Outcome display_outcome(const Display& display) {
-  Outcome out;
-  out.exit_status = display.exit_status;
-  if (display.to_stderr) {
-    out.shape = Outcome::Shape::Usage;
-    out.usage_text = display.text;
-    out.message = display.message;
-  } else {
-    out.shape = Outcome::Shape::Text;
-    out.answer = ByteBuffer(display.text);
-  }
-  return out;
-}
-
 Session::Session(const World& world, DebugTrace trace, SessionOptions options)
     : world_(world), trace_(std::move(trace)), options_(options) {}
 
-unsigned Session::ipc_questions() const {
-  const std::lock_guard lock(port_mutex_);
-  return ipc_questions_;
-}
-
 Outcome Session::perform(std::span<const std::string_view> words, const DebugTrace* trace) {
   ParseResult parsed = parse_command_line(words, kProgramName);
-  if (const Display* display = std::get_if<Display>(&parsed)) return display_outcome(*display);
+  if (Display* display = std::get_if<Display>(&parsed)) return Outcome::shown(std::move(*display));
   return perform(std::get<Invocation>(parsed), trace);
 }
 
@@ -104,12 +77,11 @@ Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backo
   for (;;) {
     const PortDiscovery found =
         discover_port(std::nullopt, world_.env("QV_PORT"), ipc_socket_path(world_), backoff.try_limit(kIpcLimit));
-    if (found.asked_socket) ++ipc_questions_;
     for (const std::string& note : found.notes) trace.line("port discovery: " + note);
     if (found.port || !found.may_pass_later || !backoff.pause()) {
       trace.line("port discovery: took " + ms_since(start));
       found_port_ = found.port;
-      return {found.port, true};
+      return {found.port, true, found.asked_socket};
     }
     trace.line("port discovery: trying again (--wait)");
   }
@@ -123,7 +95,7 @@ void Session::forget_port(std::uint16_t port) {
 Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   RetryBackoff backoff(inv.cli.wait);
   const PortFound port = find_port(inv, backoff, trace);
-  if (!port.port) return error_line(std::string(kPortNotFoundMessage), Exit::failure);
+  if (!port.port) return Outcome::failed(Failure{NoPort{std::string(ipc_socket_path(world_)), port.asked_socket}});
 
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
   HttpClient client = make_http_client(inv.cli.timeout);
@@ -131,13 +103,11 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
 
   const auto plan_start = Clock::now();
   PlanResult plan = plan_with_json_file(inv, world_, trace);
-  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
-    return error_line(failure->message, failure->exit_status);
-  }
+  if (Failure* failure = std::get_if<Failure>(&plan)) return Outcome::failed(std::move(*failure));
   trace.line("request planned in " + ms_since(plan_start));
 
   auto built = build_request(std::to_string(*port.port), std::get<RequestPlan>(plan), api_key);
-  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return Outcome::failed(Failure{std::move(*stopped)});
   const Request& wire = std::get<Request>(built);
 
   // Only a refused connection is tried again: not a byte of the request has left then.
@@ -156,7 +126,7 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
   // --fail: an error status ends the run with its own exit status and line.
   if (!inv.cli.fail || !out.is_http_error()) return out;
   out.exit_status = Exit::http_error;
-  out.message = out.http_status_text();
+  out.failed_status = true;
   return out;
 }
 
@@ -170,20 +140,15 @@ Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
     if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
   }
   PlanResult plan = plan_with_json_file(inv, world_, trace);
-  if (const PlanFailure* failure = std::get_if<PlanFailure>(&plan)) {
-    return error_line(failure->message, failure->exit_status);
-  }
+  if (Failure* failure = std::get_if<Failure>(&plan)) return Outcome::failed(std::move(*failure));
   const RequestPlan& request = std::get<RequestPlan>(plan);
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
   auto built = build_request(port, request, api_key);
-  if (auto* stopped = std::get_if<RequestFailure>(&built)) return from_request(RequestOutcome::failure(std::move(*stopped)));
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return Outcome::failed(Failure{std::move(*stopped)});
   // The body as shown keeps secret members out of sight; Content-Length stays the real body's.
   std::string wire = std::get<Request>(built).shown_head();
   if (request.body) wire += redact_secret_members(*request.body);
-  Outcome out;
-  out.shape = Outcome::Shape::Text;
-  out.answer = ByteBuffer(wire);
-  return out;
+  return Outcome::text(ByteBuffer(wire));
 }
 
 }  // namespace qv

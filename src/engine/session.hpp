@@ -32,13 +32,11 @@ class Session {
   // An invocation parsed already; `trace` (default: the session's) gets this operation's lines.
   Outcome perform(const Invocation& inv, const DebugTrace* trace = nullptr);
 
-  // How many times the IPC socket was asked for the port.
-  unsigned ipc_questions() const;
-
  private:
   struct PortFound {
     std::optional<std::uint16_t> port;
     bool from_discovery = false;  // neither --port nor anything the invocation gave
+    bool asked_socket = false;    // the IPC socket was asked (and, without a port, did not tell)
   };
   PortFound find_port(const Invocation& inv, class RetryBackoff& backoff, const DebugTrace& trace);
   void forget_port(std::uint16_t port);
@@ -50,10 +48,7 @@ class Session {
   SessionOptions options_;
   mutable std::mutex port_mutex_;  // held while the port is looked for: one question at a time
   std::optional<std::uint16_t> found_port_;
-  unsigned ipc_questions_ = 0;
 };
 
-// The outcome of a parse that ended in help, version or a usage error.
-Outcome display_outcome(const Display& display);
 
 }  // namespace qv

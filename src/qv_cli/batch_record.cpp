@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.hpp"
+#include "engine/failure_words.hpp"
 
 namespace qv {
 
@@ -62,13 +63,14 @@ BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>&
     case Outcome::Shape::Text:
       record.head += ",\"output\":" + json_string(outcome.answer.view());
       break;
-    case Outcome::Shape::Usage:
+    case Outcome::Shape::Usage: {
       // Bare help on standard error has no message of its own: the text is what there is.
-      record.head += ",\"error\":" + json_string(outcome.message.empty() ? outcome.usage_text : outcome.message);
+      const Display& display = outcome.display;
+      record.head += ",\"error\":" + json_string(display.message.empty() ? display.text : display.message);
       break;
-    case Outcome::Shape::FailureObject:
-    case Outcome::Shape::ErrorLine:
-      record.head += ",\"error\":" + json_string(outcome.message);
+    }
+    case Outcome::Shape::Failed:
+      record.head += ",\"error\":" + json_string(command_line_words(*outcome.failure));
       break;
   }
   record.tail = "}\n";

@@ -103,7 +103,7 @@ void BatchRunner::perform(Slot& slot) {
   ParseResult parsed = parse_command_line(words, program_, command_tree(), &line_.given);
   Outcome outcome;
   if (const Display* display = std::get_if<Display>(&parsed)) {
-    outcome = display_outcome(*display);
+    outcome = Outcome::shown(*display);
   } else {
     const Invocation& inv = std::get<Invocation>(parsed);
     // Items run side by side and the batch may be reading standard input itself.

@@ -1,28 +1,33 @@
 #include "qv_cli/report.hpp"
 
+#include "engine/failure_words.hpp"
+
 namespace qv {
 
 ExitStatus report(const Outcome& outcome, const OutputSink& sink) {
   switch (outcome.shape) {
-    case Outcome::Shape::Answer: {
+    case Outcome::Shape::Answer:
       if (!write_all(sink.out, {outcome.answer.view(), "\n"}, sink.stall_limit)) return output_lost(sink);
-      if (outcome.exit_status != Exit::ok) {
-        (void)write_all(sink.err, "Error: " + outcome.message + "\n", sink.stall_limit);
+      if (outcome.failed_status) {
+        (void)write_all(sink.err, "Error: " + outcome.http_status_text() + "\n", sink.stall_limit);
       }
       return outcome.exit_status;
-    }
     case Outcome::Shape::Text:
       return write_output(outcome.answer.view(), outcome.exit_status, sink);
-    case Outcome::Shape::FailureObject:
-      if (write_all(sink.out, {failure_object(outcome.message), "\n"}, sink.stall_limit)) return outcome.exit_status;
-      return output_lost(sink);
-    case Outcome::Shape::ErrorLine:
-      (void)write_all(sink.err, "Error: " + outcome.message + "\n", sink.stall_limit);
-      return outcome.exit_status;
     case Outcome::Shape::Usage:
-      (void)write_all(sink.err, outcome.usage_text, sink.stall_limit);
+      (void)write_all(sink.err, outcome.display.text, sink.stall_limit);
       return outcome.exit_status;
+    case Outcome::Shape::Failed:
+      break;
   }
+  const std::string words = command_line_words(*outcome.failure);
+  // A request that got no answer is shown where an answer would be, so a script reading stdout
+  // sees it; every other failure is a line on the error stream.
+  if (outcome.request_failure() != nullptr) {
+    if (write_all(sink.out, {failure_object(words), "\n"}, sink.stall_limit)) return outcome.exit_status;
+    return output_lost(sink);
+  }
+  (void)write_all(sink.err, "Error: " + words + "\n", sink.stall_limit);
   return outcome.exit_status;
 }
 

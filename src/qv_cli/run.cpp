@@ -37,13 +37,13 @@ int run(int argc, char** argv, const World& world) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string_view program = program_name(argc > 0 ? argv[0] : nullptr);
   if (auto batch = parse_batch_line(args, program)) {
-    if (const Display* display = std::get_if<Display>(&*batch)) return report(display_outcome(*display), sink);
+    if (const Display* display = std::get_if<Display>(&*batch)) return report(Outcome::shown(*display), sink);
     const BatchLine& line = std::get<BatchLine>(*batch);
     wipe_from_argv(argc, argv, line.secret_values);
     return run_batch(line, program, world, trace, sink);
   }
   ParseResult parsed = parse_command_line(args, program);
-  if (const Display* display = std::get_if<Display>(&parsed)) return report(display_outcome(*display), sink);
+  if (const Display* display = std::get_if<Display>(&parsed)) return report(Outcome::shown(*display), sink);
   Invocation& inv = std::get<Invocation>(parsed);
   // The run holds its own copies now: take keys and passwords out of the process list.
   wipe_from_argv(argc, argv, inv.secret_values);

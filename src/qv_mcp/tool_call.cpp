@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/command_tree.hpp"
+#include "engine/failure_words.hpp"
 #include "engine/outcome.hpp"
 #include "cli/parser.hpp"
 #include "common/json_text.hpp"
@@ -28,6 +29,10 @@ void keep_always_written_members(Invocation& inv, const Json& arguments) {
     }
   }
 }
+
+// A failure as a tool result words it. For now the command line's words; the model's own come
+// from the same facts.
+std::string tool_failure_words(const Failure& failure) { return command_line_words(failure); }
 
 }  // namespace
 
@@ -64,18 +69,21 @@ Json call_result(const Outcome& outcome) {
       }
       break;
     }
-    case Outcome::Shape::FailureObject: {
-      std::string object = failure_object(outcome.message);
-      result["structuredContent"] = Json::parse(object);
-      content.push_back(text_content(std::move(object)));
+    case Outcome::Shape::Failed:
+      if (outcome.request_failure() != nullptr) {
+        std::string object = failure_object(tool_failure_words(*outcome.failure));
+        result["structuredContent"] = Json::parse(object);
+        content.push_back(text_content(std::move(object)));
+      } else {
+        content.push_back(text_content(decode_utf8_lossy(tool_failure_words(*outcome.failure))));
+        result["isError"] = true;
+      }
       break;
-    }
     case Outcome::Shape::Text:
       content.push_back(text_content(decode_utf8_lossy(outcome.answer.view())));
       break;
-    case Outcome::Shape::ErrorLine:
     case Outcome::Shape::Usage:
-      content.push_back(text_content(decode_utf8_lossy(outcome.message)));
+      content.push_back(text_content(decode_utf8_lossy(outcome.display.message)));
       result["isError"] = true;
       break;
   }

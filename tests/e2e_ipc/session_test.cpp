@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/failure_words.hpp"
 #include "qv_cli/report.hpp"
 #include "engine/session.hpp"
 #include "cli/command_table.hpp"
@@ -94,7 +95,6 @@ TEST_F(SessionTest, HundredOperationsMatchOneShotRunsAndAskThePortOnce) {
     const std::vector<std::string_view> views(words.begin(), words.end());
     in_process.push_back(print(session.perform(views)));
   }
-  EXPECT_EQ(session.ipc_questions(), 1u);
   EXPECT_EQ(standin.ipc_requests(), 1);
 
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -126,12 +126,12 @@ TEST_F(SessionTest, ConcurrentOperationsKeepTheirOwnOutcomes) {
         const std::string id = std::to_string(t * 100 + i);
         const std::vector<std::string_view> words = {"env", "status", "--env-id", id};
         const qv::Outcome outcome = session.perform(words);
-        answers[t].push_back(outcome.has_answer() ? std::string(outcome.answer.view()) : outcome.message);
+        answers[t].push_back(outcome.has_answer() ? std::string(outcome.answer.view()) : command_line_words(*outcome.failure));
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(session.ipc_questions(), 1u);
+  EXPECT_EQ(standin.ipc_requests(), 1);
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kEach; ++i) {
       // The stand-in echoes the body as a JSON string, so its quotes arrive escaped.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/failure_words.hpp"
 #include "commands/secret_members.hpp"
 #include "engine/session.hpp"
 #include "qv_mcp/gating.hpp"
@@ -66,7 +67,7 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
       inv.cli.dry_run = true;
       const qv::Outcome out = session.perform(inv);
       if (out.shape != qv::Outcome::Shape::Text) {
-        ADD_FAILURE() << out.message;
+        ADD_FAILURE() << (out.failure ? qv::command_line_words(*out.failure) : out.display.message);
         continue;
       }
       const std::string wire(out.answer.view());

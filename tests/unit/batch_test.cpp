@@ -170,37 +170,33 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
 }
 
 TEST(BatchRecord, EachShapeHasItsMembers) {
-  const auto outcome = [](Outcome::Shape shape, int exit_status, std::string message, std::string text = {}) {
-    Outcome out;
-    out.shape = shape;
-    out.exit_status = static_cast<ExitStatus>(exit_status);
-    out.message = std::move(message);
-    out.usage_text = text;
-    if (shape == Outcome::Shape::Text || shape == Outcome::Shape::Answer) out.answer = ByteBuffer(text);
-    out.http_status = 404;
+  static const CommandSpec kRefusing{.name = "refusing", .refusal = "refused \"here\""};
+  const auto answer = [] {
+    Outcome out = Outcome::answered(ByteBuffer("{}"), 404, "Not Found");
+    out.exit_status = Exit::http_error;
+    out.failed_status = true;
     return out;
   };
-  const struct {
-    Outcome::Shape shape;
-    int exit_status;
-    std::string message;
-    std::string text;
+  const auto usage = [] {
+    return Outcome::shown(Display{"error: unexpected argument 'x' found\nFor more information, try 'qv-cli --help'.\n",
+                                  true, Exit::usage, "unexpected argument 'x' found"});
+  };
+  const RequestFailure unreachable{FailureKind::connect, Phase::connect, "x", cause::OsError{111, "refused"}};
+  struct {
+    Outcome outcome;
     std::optional<std::string> id;
     std::string record;
   } cases[] = {
-      {Outcome::Shape::Answer, 3, "HTTP status 404 Not Found", "{}", "\"a\"",
-       R"({"line":9,"id":"a","exit":3,"status":404,"answer":{}})"},
-      {Outcome::Shape::Usage, 2, "unexpected argument 'x' found",
-       "error: unexpected argument 'x' found\nFor more information, try 'qv-cli --help'.\n", std::nullopt,
-       R"({"line":9,"exit":2,"error":"unexpected argument 'x' found"})"},
-      {Outcome::Shape::ErrorLine, 1, "refused \"here\"", "", "[1]", R"({"line":9,"id":[1],"exit":1,"error":"refused \"here\""})"},
-      {Outcome::Shape::FailureObject, 2, "qvhttp error: x", "", std::nullopt,
-       R"({"line":9,"exit":2,"error":"qvhttp error: x"})"},
-      {Outcome::Shape::Text, 0, "", "Usage: qv-cli\n", std::nullopt, R"({"line":9,"exit":0,"output":"Usage: qv-cli\n"})"},
+      {answer(), "\"a\"", R"({"line":9,"id":"a","exit":3,"status":404,"answer":{}})"},
+      {usage(), std::nullopt, R"({"line":9,"exit":2,"error":"unexpected argument 'x' found"})"},
+      {Outcome::failed(Failure{Refusal{&kRefusing}}), "[1]", R"({"line":9,"id":[1],"exit":1,"error":"refused \"here\""})"},
+      {Outcome::failed(Failure{unreachable}), std::nullopt,
+       R"json({"line":9,"exit":2,"error":"qvhttp error: RequestError(kind=connect, url=\"x\", cause=OsError(code=111, text=\"refused\"))"})json"},
+      {Outcome::text(ByteBuffer("Usage: qv-cli\n")), std::nullopt, R"({"line":9,"exit":0,"output":"Usage: qv-cli\n"})"},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     SCOPED_TRACE(c.record);
-    const BatchRecord record = outcome_record(9, c.id, outcome(c.shape, c.exit_status, c.message, c.text));
+    const BatchRecord record = outcome_record(9, c.id, std::move(c.outcome));
     EXPECT_EQ(record.head + std::string(record.answer.view()) + record.tail, c.record + "\n");
   }
   const BatchRecord bad = error_record(4, std::string("null"), 2, "the item has no words");

@@ -24,9 +24,9 @@ constexpr std::array kListFlags = {
     FlagSpec{.name = "never", .short_name = 'n', .kind = FlagKind::TextList, .written = Written::ByRule},
 };
 
-std::optional<Error> no_negative_page(const BuildContext& ctx, Json& body) {
+std::optional<Failure> no_negative_page(const BuildContext& ctx, Json& body) {
   if (body.contains("pageNo") && body["pageNo"].is_number_integer() && body["pageNo"].get<std::int64_t>() < 0) {
-    return Error{ctx.label + " wants a page number of at least 0"};
+    return failed_check(ctx, BodyFailure::Check::wrong_kind, {"pageNo"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
   }
   return std::nullopt;
 }
@@ -40,10 +40,10 @@ constexpr std::array kListRules = {
     require_non_empty_array_rule("never"),
 };
 
-Result<Json> fixed_body(const BuildContext& ctx) { return Json{{"from", "assembler"}, {"label", ctx.label}}; }
+Result<Json, Failure> fixed_body(const BuildContext& ctx) { return Json{{"from", "assembler"}, {"label", ctx.label}}; }
 
-Result<std::string> completed_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
-  Result<std::string> id = require_id_value(ctx.label, body);
+Result<std::string, Failure> completed_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
+  Result<std::string, Failure> id = require_id_value(ctx, body);
   if (!id) return id;
   return std::string(route_path) + id.value();
 }
@@ -84,8 +84,8 @@ FlagValues values(const Given& g) {
 
 Result<std::string> build(const CommandSpec& command, const Given& given, std::optional<std::string_view> json_data) {
   const FlagValues flags = values(given);
-  Result<Json> body = build_body(BuildContext{command, flags, json_data, "tag list"});
-  if (!body) return Error{body.error()};
+  Result<Json, Failure> body = build_body(BuildContext{command, flags, json_data, "tag list"});
+  if (!body) return Error{command_line_words(body.error())};
   return write_json(body.value());
 }
 
@@ -129,7 +129,7 @@ TEST(PostAssemblyRules, RunInOrderAndTheFirstFailureEndsTheCommand) {
        R"({"owner":"o","never":[1],"setting":{"a":0,"b":2,"c":{"y":2}}})",
        R"({"action":"List","name":null,"never":[1],"owner":"o","pageNo":1,"pageSize":20,"setting":{"a":1,"b":2,"c":{"x":1}},"state":null})",
        true},
-      {{}, R"({"pageNo":-1})", "tag list wants a page number of at least 0", false},
+      {{}, R"({"pageNo":-1})", "tag list requires `pageNo` to be a string or number", false},
       {{}, R"({"never":[]})", "tag list requires `owner`; pass --owner or include it in --json-data", false},
       {{}, R"({"owner":"o"})", "tag list requires `never`; pass --never/-n or include it in --json-data", false},
       {{}, "[1]", "tag list payload must be a JSON object", false},
@@ -169,13 +169,13 @@ TEST(RequestPlan, GetDropsTheBodyOnlyWhereTheGroupSaysSo) {
 
 TEST(RequestPlan, RefusalComesAfterTheRouteAndBeforeTheBody) {
   // Invalid --json-data is never read: the refusal wins with exit status 1.
-  const PlanFailure refused = std::get<PlanFailure>(plan_request(invocation(kCloudphoneGroup, kUpload, "{")));
-  EXPECT_EQ(refused.message, "file upload is not yet supported, please use the GUI client");
-  EXPECT_EQ(refused.exit_status, 1);
+  const Failure refused = std::get<Failure>(plan_request(invocation(kCloudphoneGroup, kUpload, "{")));
+  EXPECT_EQ(command_line_words(refused), "file upload is not yet supported, please use the GUI client");
+  EXPECT_EQ(exit_status_of(refused), 1);
 
-  const PlanFailure unknown = std::get<PlanFailure>(plan_request(invocation(kTagGroup, kUnrouted)));
-  EXPECT_EQ(unknown.message, "internal error: no route for command 'tag.platform-list'");
-  EXPECT_EQ(unknown.exit_status, Exit::internal_error);
+  const Failure unknown = std::get<Failure>(plan_request(invocation(kTagGroup, kUnrouted)));
+  EXPECT_EQ(command_line_words(unknown), "internal error: no route for command 'tag.platform-list'");
+  EXPECT_EQ(exit_status_of(unknown), Exit::internal_error);
 }
 
 TEST(RequestPlan, PathCompletionUsesTheFinalBody) {
@@ -184,9 +184,9 @@ TEST(RequestPlan, PathCompletionUsesTheFinalBody) {
   EXPECT_EQ(plan.path, "/api/cloudphone/rpa/subTask/detail/42");
   EXPECT_EQ(plan.body, R"({"id":42})");
 
-  const PlanFailure failed = std::get<PlanFailure>(plan_request(invocation(kScheduleGroup, kSubtaskDetail, R"({"id":""})")));
-  EXPECT_EQ(failed.message, "schedule subtask-detail requires `id` to be a string or number");
-  EXPECT_EQ(failed.exit_status, 2);
+  const Failure failed = std::get<Failure>(plan_request(invocation(kScheduleGroup, kSubtaskDetail, R"({"id":""})")));
+  EXPECT_EQ(command_line_words(failed), "schedule subtask-detail requires `id` to be a string or number");
+  EXPECT_EQ(exit_status_of(failed), 2);
 }
 
 }  // namespace

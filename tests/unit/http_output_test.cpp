@@ -128,8 +128,11 @@ TEST(HttpReportOutcome, PrintsOneLineOnStdoutWithTheStatus) {
       {RequestOutcome::response(R"({"code":0})"), "{\"code\":0}\n", 0},
       {RequestOutcome::response(""), "\n", 0},
       {RequestOutcome::response("ends with a break\n"), "ends with a break\n\n", 0},
-      {RequestOutcome{true, ByteBuffer("qvhttp error: \"x\"")},
-       "{\"error\":true,\"message\":\"qvhttp error: \\\"x\\\"\"}\n", 2},
+      {RequestOutcome::failure(
+           RequestFailure{FailureKind::connect, Phase::connect, "\"x\"", cause::OsError{111, "refused"}}),
+       R"json({"error":true,"message":"qvhttp error: RequestError(kind=connect, url=\"\\\"x\\\"\", cause=OsError(code=111, text=\"refused\"))"})json"
+       "\n",
+       2},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.out);

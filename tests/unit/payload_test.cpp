@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/utf8.hpp"
+#include "commands/body_assembly.hpp"
+#include "engine/failure_words.hpp"
 
 namespace qv::payload_test {
 namespace {
@@ -14,6 +16,30 @@ namespace {
 constexpr const char* kParsePrefix = "parse error at line 1, column ";
 
 Json parse(std::string_view text) { return Json::parse(text); }
+
+// A running command for the checks to name: `<label>` with the flags that write its members.
+constexpr std::array kFixtureFlags = {FlagSpec{.name = "env-id"}, FlagSpec{.name = "env-ids", .short_name = 'i'},
+                                      FlagSpec{.name = "unique-ids"}, FlagSpec{.name = "id", .kind = FlagKind::U64}};
+constexpr CommandSpec kFixtureCommand{.name = "fixture", .flags = kFixtureFlags};
+const FlagValues kNoFlags{std::vector<std::optional<Json>>(kFixtureFlags.size())};
+BuildContext context(std::string label) { return BuildContext{kFixtureCommand, kNoFlags, std::nullopt, std::move(label)}; }
+
+// --json-data's text as the given JSON, failures in the command line's words.
+Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text) {
+  auto given = parse_given_json(text);
+  if (!given) return Error{command_line_words(given.error())};
+  return std::move(given.value());
+}
+
+// A check's failure in the command line's words, or nothing.
+std::optional<Error> words_of(const std::optional<Failure>& failure) {
+  if (!failure) return std::nullopt;
+  return Error{command_line_words(*failure)};
+}
+Result<std::string> words_of(Result<std::string, Failure> result) {
+  if (!result) return Error{command_line_words(result.error())};
+  return std::move(result.value());
+}
 
 std::string ok_text(const Result<std::string>& r) { return r.ok() ? r.value() : "ERROR: " + r.error(); }
 std::string ok_text(const Result<Json>& r) { return r.ok() ? write_json(r.value()) : "ERROR: " + r.error(); }
@@ -257,7 +283,7 @@ TEST(PayloadRequireObject, ObjectOrMessage) {
       {"7", "env list payload must be a JSON object"},
   };
   for (const auto& c : cases) {
-    const auto failed = require_payload_object("env list", parse(c.body));
+    const auto failed = words_of(require_payload_object(context("env list"), parse(c.body)));
     EXPECT_EQ(failed ? failed->message : "", c.expected) << c.body;
   }
 }
@@ -321,12 +347,12 @@ TEST(PayloadRequire, PresentAcceptsEveryNonNullValue) {
     bool passes;
   };
   const Case cases[] = {
-      {R"({"k":""})", true},   {R"({"k":0})", true},  {R"({"k":false})", true}, {R"({"k":[]})", true},
-      {R"({"k":{}})", true},   {R"({"k":"1"})", true}, {R"({"k":null})", false}, {"{}", false},
-      {R"({"K":1})", false},
+      {R"({"envId":""})", true},   {R"({"envId":0})", true},  {R"({"envId":false})", true}, {R"({"envId":[]})", true},
+      {R"({"envId":{}})", true},   {R"({"envId":"1"})", true}, {R"({"envId":null})", false}, {"{}", false},
+      {R"({"EnvId":1})", false},
   };
   for (const auto& c : cases) {
-    const auto e = require_present(parse(c.object), "k", "env info requires `envId`; pass --env-id or include it in --json-data");
+    const auto e = words_of(require_present(context("env info"), parse(c.object), "envId"));
     EXPECT_EQ(!e.has_value(), c.passes) << c.object;
     if (e) {
       EXPECT_EQ(e->message, "env info requires `envId`; pass --env-id or include it in --json-data");
@@ -340,15 +366,15 @@ TEST(PayloadRequire, NonEmptyArrayOnly) {
     bool passes;
   };
   const Case cases[] = {
-      {R"({"k":["a"]})", true}, {R"({"k":[null]})", true}, {R"({"k":[[]]})", true}, {R"({"k":[]})", false},
-      {R"({"k":null})", false}, {"{}", false},              {R"({"k":"a"})", false}, {R"({"k":{"0":"a"}})", false},
-      {R"({"k":1})", false},
+      {R"({"envIds":["a"]})", true}, {R"({"envIds":[null]})", true}, {R"({"envIds":[[]]})", true}, {R"({"envIds":[]})", false},
+      {R"({"envIds":null})", false}, {"{}", false},              {R"({"envIds":"a"})", false}, {R"({"envIds":{"0":"a"}})", false},
+      {R"({"envIds":1})", false},
   };
   for (const auto& c : cases) {
-    const auto e = require_non_empty_array(parse(c.object), "k", "needs k");
+    const auto e = words_of(require_non_empty_array(context("env delete"), parse(c.object), "envIds"));
     EXPECT_EQ(!e.has_value(), c.passes) << c.object;
     if (e) {
-      EXPECT_EQ(e->message, "needs k");
+      EXPECT_EQ(e->message, "env delete requires `envIds`; pass --env-ids/-i or include it in --json-data");
     }
   }
 }
@@ -369,7 +395,7 @@ TEST(PayloadRequire, TargetIdsEitherNonEmptyArray) {
       {"{}", false},
   };
   for (const auto& c : cases) {
-    const auto e = require_target_ids(parse(c.object), "env set-group");
+    const auto e = words_of(require_target_ids(context("env set-group"), parse(c.object)));
     EXPECT_EQ(!e.has_value(), c.passes) << c.object;
     if (e) {
       EXPECT_EQ(e->message,
@@ -407,7 +433,7 @@ TEST(PayloadIdValue, NumbersAndNonEmptyStringsOnly) {
       {"[1]", "schedule subtask-detail payload must be a JSON object"},
   };
   for (const auto& c : cases) {
-    const auto r = require_id_value("schedule subtask-detail", parse(c.body));
+    const auto r = words_of(require_id_value(context("schedule subtask-detail"), parse(c.body)));
     EXPECT_EQ(r.ok() ? r.value() : r.error(), c.expected) << c.body;
   }
 }
@@ -415,7 +441,7 @@ TEST(PayloadIdValue, NumbersAndNonEmptyStringsOnly) {
 TEST(PayloadIdValue, ProgrammaticSignedIntegers) {
   // Values built in code hold signed integers even when non-negative.
   for (const auto& [id, text] : std::vector<std::pair<Json, std::string>>{{Json(7), "7"}, {Json(-7), "-7"}}) {
-    EXPECT_EQ(ok_text(require_id_value("x y", Json{{"id", id}})), text);
+    EXPECT_EQ(ok_text(words_of(require_id_value(context("x y"), Json{{"id", id}}))), text);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/failure_words.hpp"
 #include "engine/session.hpp"
 #include "support/http_test_server.hpp"
 
@@ -35,14 +36,13 @@ TEST(SessionOutcome, RequestFailuresAreValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome out = session.perform(c.words);
-    ASSERT_EQ(out.shape, Outcome::Shape::FailureObject) << out.message;
+    ASSERT_NE(out.request_failure(), nullptr) << (out.failure ? command_line_words(*out.failure) : "no failure");
     EXPECT_EQ(out.exit_status, Exit::failure);
-    ASSERT_TRUE(out.failure.has_value());
-    EXPECT_EQ(out.failure->kind, c.kind);
-    EXPECT_EQ(out.failure->phase, c.phase);
-    EXPECT_EQ(out.failure->url, "http://127.0.0.1:" + port + "/status");
-    EXPECT_EQ(out.refused(), c.refused);
-    EXPECT_EQ(out.message, failure_message(*out.failure));
+    EXPECT_EQ(out.request_failure()->kind, c.kind);
+    EXPECT_EQ(out.request_failure()->phase, c.phase);
+    EXPECT_EQ(out.request_failure()->url, "http://127.0.0.1:" + port + "/status");
+    EXPECT_EQ(out.request_failure()->refused(), c.refused);
+    EXPECT_EQ(command_line_words(*out.failure), failure_message(*out.request_failure()));
   }
 }
 
