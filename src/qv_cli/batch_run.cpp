@@ -21,6 +21,7 @@
 #include "net/line_reader.hpp"
 #include "qv_cli/batch_record.hpp"
 #include "engine/session.hpp"
+#include "engine/worker_pool.hpp"
 
 namespace qv {
 
@@ -65,7 +66,7 @@ class BatchRunner {
   void finish(Slot& slot);
   void stop_starting(std::unique_lock<std::mutex>& lock);
   void write_ready(std::unique_lock<std::mutex>& lock);
-  void work();
+  void start(Slot& slot);
 
   const BatchLine& line_;
   std::string_view program_;
@@ -78,10 +79,7 @@ class BatchRunner {
 
   std::mutex mutex_;
   std::condition_variable room_;  // the window has room again, or the batch stopped
-  std::condition_variable work_;  // an item is waiting, or there will be none
   std::deque<std::unique_ptr<Slot>> window_;  // input order; written and dropped from the front
-  std::deque<Slot*> waiting_;                 // not started yet, input order
-  bool input_done_ = false;
   bool stopped_ = false;  // start no new item (--fail-fast, or the records cannot be written)
   bool writing_ = false;  // one thread writes at a time, so records keep their order
   bool output_failed_ = false;
@@ -134,10 +132,10 @@ void BatchRunner::finish(Slot& slot) {
 void BatchRunner::stop_starting(std::unique_lock<std::mutex>&) {
   if (stopped_) return;
   stopped_ = true;
-  for (Slot* slot : waiting_) slot->state = Slot::State::Dropped;
-  waiting_.clear();
+  for (const auto& slot : window_) {
+    if (slot->state == Slot::State::Waiting) slot->state = Slot::State::Dropped;
+  }
   room_.notify_all();
-  work_.notify_all();
   // The reader may be waiting for input that never comes: wake it.
   if (wake_fd_ >= 0) (void)!::write(wake_fd_, "x", 1);
 }
@@ -175,30 +173,23 @@ void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
   writing_ = false;
 }
 
-void BatchRunner::work() {
-  for (;;) {
-    Slot* slot = nullptr;
-    {
-      std::unique_lock lock(mutex_);
-      work_.wait(lock, [&] { return !waiting_.empty() || input_done_ || stopped_; });
-      if (waiting_.empty()) return;
-      slot = waiting_.front();
-      waiting_.pop_front();
-      slot->state = Slot::State::Running;
-    }
-    perform(*slot);
-    finish(*slot);
+// On a worker: an item the batch stopped before it started is left for the writer to drop.
+void BatchRunner::start(Slot& slot) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (slot.state != Slot::State::Waiting) return;
+    slot.state = Slot::State::Running;
   }
+  perform(slot);
+  finish(slot);
 }
 
 bool BatchRunner::run(LineReader& reader, int wake_fd) {
   wake_fd_ = wake_fd;
   // One job runs on the reading thread: nothing to hand over, and a record is still written
   // before the next line is waited for.
-  std::vector<std::thread> workers;
-  if (jobs_ > 1) {
-    for (std::size_t i = 0; i < jobs_; ++i) workers.emplace_back([this] { work(); });
-  }
+  std::optional<WorkerPool> workers;
+  if (jobs_ > 1) workers.emplace(jobs_);
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
@@ -216,30 +207,21 @@ bool BatchRunner::run(LineReader& reader, int wake_fd) {
     }
     line.reset();
     Slot* item = slot.get();
-    const bool here = workers.empty() || item->item.error.has_value();
+    const bool here = !workers || item->item.error.has_value();
     {
       std::unique_lock lock(mutex_);
       room_.wait(lock, [&] { return window_.size() < capacity_ || stopped_; });
       if (stopped_) break;
       window_.push_back(std::move(slot));
-      if (here) {
-        item->state = Slot::State::Running;
-      } else {
-        waiting_.push_back(item);
-        work_.notify_one();
-      }
     }
     if (here) {
-      perform(*item);
-      finish(*item);
+      start(*item);
+    } else {
+      workers->submit([this, item] { start(*item); });
     }
   }
-  {
-    const std::lock_guard lock(mutex_);
-    input_done_ = true;
-  }
-  work_.notify_all();
-  for (std::thread& worker : workers) worker.join();
+  // Every item handed in runs, or is dropped, before the records are counted.
+  if (workers) workers->finish();
   return !output_failed_;
 }
 

@@ -13,9 +13,13 @@
 #include "qv_mcp/json_rpc.hpp"
 #include "qv_mcp/response_writer.hpp"
 #include "qv_mcp/tool_call.hpp"
-#include "qv_mcp/worker_pool.hpp"
+#include "engine/worker_pool.hpp"
 
 namespace qv::mcp {
+
+// Four calls in flight cover an agent's parallel calls; each one mostly waits on the local
+// application, so more threads would only add memory.
+inline constexpr std::size_t kWorkerCount = 4;
 
 class Dispatcher {
  public:
@@ -44,7 +48,7 @@ class Dispatcher {
 
   // Last, so it is destroyed first: its destructor runs the queued calls to their end while the
   // members they use are still alive.
-  WorkerPool pool_;
+  WorkerPool pool_{kWorkerCount};
 };
 
 }  // namespace qv::mcp

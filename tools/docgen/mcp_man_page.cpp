@@ -7,7 +7,7 @@
 #include "qv_mcp/options.hpp"
 #include "qv_mcp/revisions.hpp"
 #include "qv_mcp/tool_catalog.hpp"
-#include "qv_mcp/worker_pool.hpp"
+#include "qv_mcp/dispatcher.hpp"
 
 namespace qv::docgen {
 

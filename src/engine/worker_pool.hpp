@@ -1,6 +1,6 @@
 #pragma once
-// A fixed set of threads that run tool calls, so the reader stays free to answer the cheap
-// requests (ping, discovery, the tool list) at once while calls wait on the application.
+// A fixed set of threads that run jobs in the order they were handed in: the operations of a
+// batch, a server's tool calls. The thread that hands them in stays free to read its input.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -9,15 +9,11 @@
 #include <thread>
 #include <vector>
 
-namespace qv::mcp {
-
-// Four calls in flight cover an agent's parallel calls; each one mostly waits on the local
-// application, so more threads would only add memory.
-inline constexpr std::size_t kWorkerCount = 4;
+namespace qv {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t workers = kWorkerCount);
+  explicit WorkerPool(std::size_t workers);
   ~WorkerPool();  // finish()
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -36,4 +32,4 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace qv::mcp
+}  // namespace qv

@@ -1,6 +1,6 @@
-#include "qv_mcp/worker_pool.hpp"
+#include "engine/worker_pool.hpp"
 
-namespace qv::mcp {
+namespace qv {
 
 WorkerPool::WorkerPool(std::size_t workers) {
   threads_.reserve(workers);
@@ -43,4 +43,4 @@ void WorkerPool::work() {
   }
 }
 
-}  // namespace qv::mcp
+}  // namespace qv
