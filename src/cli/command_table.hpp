@@ -109,8 +109,9 @@ struct BuildContext {
   const FlagValues& flags;
   std::optional<std::string_view> json_data;
   std::string label;           // "env set-group"
-  // --json-file's value, read ahead where --json-data would be parsed; the assembly moves it out.
-  Json* json_file_value = nullptr;
+  // A JSON value given in --json-data's place, had ahead where --json-data would be parsed
+  // (--json-file's content, a tool call's arguments); the assembly moves it out.
+  Json* given_value = nullptr;
 
   const Json* flag(std::string_view name) const;
 };

@@ -26,6 +26,9 @@ struct Invocation {
   const CommandSpec* group = nullptr;    // top-level command
   const CommandSpec* command = nullptr;  // its subcommand, or the top-level command itself
   FlagValues flags;
+  // A body given as a value (a tool call's arguments), never by the parser: it plays
+  // --json-data's part with the same meaning, the value the text would have been read to.
+  std::optional<Json> json_value;
   // The values of secret flags as given, viewing the parsed arguments (for wiping them there).
   std::vector<std::string_view> secret_values;
 

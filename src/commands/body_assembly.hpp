@@ -23,8 +23,8 @@ std::string required_message(const BuildContext& ctx, std::string_view key);
 
 BuildContext make_build_context(const Invocation& inv);
 
-// What --json-data or --json-file gave the command: nothing, its one JSON value, or why the
-// text is not one ("invalid JSON for --json-data: ...").
+// What --json-data, --json-file or a given value gave the command: nothing, its one JSON value,
+// or why the text is not one ("invalid JSON for --json-data: ...").
 Result<std::optional<Json>> given_json(const BuildContext& ctx);
 
 }  // namespace qv
