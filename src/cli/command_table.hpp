@@ -110,8 +110,9 @@ struct BuildContext {
   const FlagValues& flags;
   std::optional<std::string_view> json_data;
   std::string label;           // "env set-group"
-  // --json-file's value, read ahead where --json-data would be parsed; the assembly moves it out.
-  Json* json_file_value = nullptr;
+  // A JSON value given in --json-data's place, had ahead where --json-data would be parsed
+  // (--json-file's content, a tool call's arguments); the assembly moves it out.
+  Json* given_value = nullptr;
 
   const Json* flag(std::string_view name) const;
 };
@@ -162,6 +163,16 @@ enum class Effect : std::uint8_t {
   Destroys,  // deletes, clears, wipes, or runs arbitrary code
 };
 
+// The plainer command-line conventions of a program of one level (qv-mcp), whose messages the
+// configurations that start it are written against; where they differ from qv-cli's: a repeated
+// option's last value wins; a word starting with '-' is never a value, a lone "-" included;
+// arguments are taken as bytes, unchecked for UTF-8; a message quotes the word as given, names
+// an option without its placeholder, offers no tip, and closes with a blank line and "For more
+// information, try '--help'."; help is the program's own text.
+struct PlainUsage {
+  std::string (*help)(const CommandSpec& root);
+};
+
 struct CommandSpec {
   std::string_view name;
   std::string_view about = {};
@@ -179,8 +190,10 @@ struct CommandSpec {
   std::string_view refusal = {};     // non-empty: refused with this message, exit 1
   Effect effect = Effect::Unset;
   // The root only: the options every level accepts (the global options), each row writing its
-  // own field of Cli.
+  // own field of Cli, if it has one. A root without subcommands runs itself.
   std::span<const FlagSpec> options = {};
+  // The root only: set for a program that keeps the plain conventions.
+  const PlainUsage* plain_usage = nullptr;
 
   bool is_group() const { return !subcommands.empty(); }
 };

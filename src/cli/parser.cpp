@@ -103,7 +103,8 @@ class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
          const GivenOptions* outer = nullptr)
-      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer), globals_(root.options), root_(root) {
+      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer), globals_(root.options), root_(root),
+        plain_(root.plain_usage) {
     push(root);
   }
 
@@ -146,9 +147,11 @@ class Parser {
   }
 
   ParseResult run() {
-    if (args_.empty()) return Display{render_help(path_, program_), true, Exit::usage};
+    if (args_.empty() && current().is_group()) return Display{render_help(path_, program_), true, Exit::usage};
     for (const std::string_view arg : args_) {
-      if (!is_valid_utf8(arg)) return usage_error("invalid UTF-8 was detected in one or more arguments");
+      if (plain_ == nullptr && !is_valid_utf8(arg)) {
+        return usage_error("invalid UTF-8 was detected in one or more arguments");
+      }
     }
     while (pos_ < args_.size()) {
       if (std::optional<ParseResult> stop = step(args_[pos_++])) return std::move(*stop);
@@ -172,14 +175,27 @@ class Parser {
   }
 
   Display usage_error(const std::string& message, const std::string& tip = {}) const {
+    if (plain_ != nullptr) {
+      return Display{"error: " + message + "\n\nFor more information, try '--help'.\n", true, Exit::usage, message};
+    }
     return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
                    true, Exit::usage, message};
   }
 
+  Display help() const {
+    return Display{plain_ != nullptr ? plain_->help(root_) : render_help(path_, program_), false, Exit::ok};
+  }
+
+  // An option as messages name it.
+  std::string shown(const FlagSpec& flag) const {
+    return plain_ != nullptr ? "--" + std::string(flag.name) : flag_display(flag);
+  }
+
   // One word: an option, or a command name (anything else is refused there).
   std::optional<ParseResult> step(std::string_view arg) {
-    if (arg.size() > 2 && arg.starts_with("--")) return long_option(arg.substr(2));
+    // Plain: "--" is an option without a name, unknown like any other.
+    if ((arg.size() > 2 || plain_ != nullptr) && arg.starts_with("--")) return long_option(arg.substr(2));
     if (arg.size() > 1 && arg[0] == '-' && arg != "--") return short_option(arg);
     return word(arg);
   }
@@ -190,7 +206,7 @@ class Parser {
     std::optional<std::string_view> inline_value;
     if (eq != std::string_view::npos) inline_value = body.substr(eq + 1);
 
-    if (name == "help" && !inline_value) return ParseResult{Display{render_help(path_, program_), false, Exit::ok}};
+    if (name == "help" && !inline_value) return ParseResult{help()};
     if (name == "version" && !inline_value && levels_.size() == 1) {
       return ParseResult{Display{render_version(program_), false, Exit::ok}};
     }
@@ -199,6 +215,7 @@ class Parser {
     if (auto g = global_option_named(root_, name)) {
       return take(globals_[*g], *g, true, inline_value);
     }
+    if (plain_ != nullptr) return ParseResult{usage_error("unexpected argument '--" + std::string(body) + "' found")};
     std::vector<std::string_view> known;
     add_tip_names(known, own);
     add_tip_names(known, globals_);
@@ -210,7 +227,7 @@ class Parser {
   std::optional<ParseResult> short_option(std::string_view arg) {
     const char c = arg[1];
     const std::string_view rest = arg.substr(2);
-    if (rest.empty() && c == 'h') return ParseResult{Display{render_help(path_, program_), false, Exit::ok}};
+    if (rest.empty() && c == 'h') return ParseResult{help()};
     if (rest.empty() && c == 'V' && levels_.size() == 1) {
       return ParseResult{Display{render_version(program_), false, Exit::ok}};
     }
@@ -220,6 +237,7 @@ class Parser {
       if (!rest.empty()) attached = rest;  // -iVALUE
       return take(own[*i], *i, false, attached);
     }
+    if (plain_ != nullptr) return ParseResult{usage_error("unexpected argument '" + std::string(arg) + "'")};
     // Quoted whole: the first letter may be several bytes ("-é").
     const std::string letter(first_character(arg.substr(1)));
     return ParseResult{usage_error("unexpected argument '-" + letter + "' found")};
@@ -244,7 +262,7 @@ class Parser {
       if (auto near = closest(arg, known)) tip = "  tip: a similar subcommand exists: '" + std::string(*near) + "'\n";
       return ParseResult{usage_error("unrecognized subcommand '" + std::string(arg) + "'", tip)};
     }
-    return ParseResult{usage_error("unexpected argument '" + std::string(arg) + "' found")};
+    return ParseResult{usage_error("unexpected argument '" + std::string(arg) + (plain_ != nullptr ? "'" : "' found"))};
   }
 
   // `help a b` prints what `a b --help` prints, from the current level down.
@@ -264,26 +282,25 @@ class Parser {
                                   std::optional<std::string_view> value) {
     if (flag.kind == FlagKind::Switch) {
       if (value) {
-        return ParseResult{usage_error("unexpected value '" + std::string(*value) + "' for '" +
-                                       flag_display(flag) + "' found; no more were expected")};
+        return ParseResult{usage_error("unexpected value '" + std::string(*value) + "' for '" + shown(flag) +
+                                       (plain_ != nullptr ? "'" : "' found; no more were expected"))};
       }
       value = "";  // a switch never takes the next word
     } else if (!value) {
-      // A following word that starts with '-' is never a value; a lone "-" is.
-      if (pos_ < args_.size() && (args_[pos_] == "-" || !args_[pos_].starts_with("-"))) {
+      // A following word that starts with '-' is never a value; a lone "-" is, unless plain.
+      if (pos_ < args_.size() && ((args_[pos_] == "-" && plain_ == nullptr) || !args_[pos_].starts_with("-"))) {
         value = args_[pos_++];
       } else if (partial_ && pos_ == args_.size()) {
         awaiting_ = &flag;  // its value is the word at the cursor
         return std::nullopt;
       } else {
-        return ParseResult{usage_error("a value is required for '" + flag_display(flag) +
-                                       "' but none was supplied")};
+        return ParseResult{usage_error("a value is required for '" + shown(flag) + "' but none was supplied")};
       }
     }
     Result<Json> parsed = parse_flag_value(flag, *value);
     if (!parsed) {
-      return ParseResult{usage_error("invalid value '" + std::string(*value) + "' for '" +
-                                     flag_display(flag) + "': " + parsed.error())};
+      return ParseResult{usage_error("invalid value '" + std::string(*value) + "' for '" + shown(flag) +
+                                     (plain_ != nullptr ? "'" : "': " + parsed.error()))};
     }
     Level& level = levels_.back();
     if (!is_global) {
@@ -300,7 +317,7 @@ class Parser {
       slot->push_back(std::move(parsed.value()));
       return std::nullopt;
     }
-    if (slot) {
+    if (slot && plain_ == nullptr) {
       return ParseResult{usage_error("the argument '" + flag_display(flag) +
                                      "' cannot be used multiple times")};
     }
@@ -351,7 +368,7 @@ class Parser {
     inv.secret_values = std::move(secret_values_);
     if (batch_line_) return inv;  // no command: finish_batch_line takes the options from here
 
-    inv.group = levels_[1].command;
+    inv.group = levels_[levels_.size() > 1 ? 1 : 0].command;  // a root that runs itself is both
     inv.command = levels_.back().command;
     inv.flags = std::move(levels_.back().own);
     // Flags shared with a global option take its final value, from whichever level gave it.
@@ -360,6 +377,7 @@ class Parser {
         if (winner[*g]) inv.flags.values[i] = *winner[*g];
       }
     }
+    if (levels_.size() == 1) inv.options = std::move(levels_[0].globals);  // `winner` is done with
     return inv;
   }
 
@@ -438,6 +456,7 @@ class Parser {
   const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
   std::span<const FlagSpec> globals_;    // the root's options, accepted at every level
   const CommandSpec& root_;
+  const PlainUsage* plain_ = nullptr;  // the root's plain conventions, if it keeps them
   bool batch_line_ = false;
   BatchLine batch_line_result_;
   std::size_t pos_ = 0;

@@ -26,6 +26,12 @@ struct Invocation {
   const CommandSpec* group = nullptr;    // top-level command
   const CommandSpec* command = nullptr;  // its subcommand, or the top-level command itself
   FlagValues flags;
+  // A body given as a value (a tool call's arguments), never by the parser: it plays
+  // --json-data's part with the same meaning, the value the text would have been read to.
+  std::optional<Json> json_value;
+  // A root that runs itself (no subcommands): its options as given, by index into the root's
+  // options, defaults not applied. Empty when a command below the root runs.
+  GivenOptions options;
   // The values of secret flags as given, viewing the parsed arguments (for wiping them there).
   std::vector<std::string_view> secret_values;
 
@@ -45,8 +51,10 @@ struct Display {
 using ParseResult = std::variant<Invocation, Display>;
 
 // args excludes the program name; program is the name shown in usage and help lines.
-// `root` is the tree: its subcommands and, in its options, the global rows. `outer` (a batch line's options)
-// acts as a level above the root: its values count where no level of `args` gives the option.
+// `root` is the tree: its subcommands and, in its options, the global rows; a root without
+// subcommands is itself the command (no arguments run it), and its plain_usage, if set, holds.
+// `outer` (a batch line's options) acts as a level above the root: its values count where no
+// level of `args` gives the option.
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
                                const CommandSpec& root, const GivenOptions* outer = nullptr);
 

@@ -76,7 +76,7 @@ BuildContext make_build_context(const Invocation& inv) {
 }
 
 Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx) {
-  if (ctx.json_file_value != nullptr) return std::optional<Json>(std::move(*ctx.json_file_value));
+  if (ctx.given_value != nullptr) return std::optional<Json>(std::move(*ctx.given_value));
   return parse_given_json(ctx.json_data);
 }
 

@@ -19,8 +19,8 @@ Result<Json, Failure> build_body(const BuildContext& ctx);
 
 BuildContext make_build_context(const Invocation& inv);
 
-// What --json-data or --json-file gave the command: nothing, its one JSON value, or why the
-// text is not one.
+// What --json-data, --json-file or a given value gave the command: nothing, its one JSON value,
+// or why the text is not one.
 Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx);
 
 // --json-data's text (or another given text, named by `source`) as its one JSON value.

@@ -20,7 +20,14 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
     Result<JsonFileContent, Failure> read = read_json_file(*inv.cli.json_file);
     if (!read) return read.error();
     file = std::move(read.value());
-    ctx.json_file_value = &file->value;
+    ctx.given_value = &file->value;
+  }
+  // The assembly uses the value up and the invocation keeps its own: a copy, made without
+  // recursion (a value nests as deep as the text it came from).
+  std::optional<Json> value;
+  if (inv.json_value) {
+    value = copy_json(*inv.json_value);
+    ctx.given_value = &*value;
   }
   Result<Json, Failure> body = build_body(ctx);
   if (!body) return body.error();

@@ -1,12 +1,12 @@
 #include "qv_mcp/options.hpp"
 
-#include <optional>
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <utility>
 
-#include "commands/command_tree.hpp"
-#include "cli/command_table.hpp"
-#include "cli/flag_value.hpp"
 #include "cli/help.hpp"
+#include "commands/command_tree.hpp"
 #include "common/exit_status.hpp"
 #include "qv_mcp/revisions.hpp"
 
@@ -14,9 +14,30 @@ namespace qv::mcp {
 
 namespace {
 
-constexpr std::string_view kUsageTip = "\n\nFor more information, try '--help'.\n";
+// The rows in order: the server's own, then those it shares with qv-cli.
+enum Row : std::size_t { kReadOnly, kAllowDestructive, kGroups, kTools, kPrintTools, kFirstShared };
 
-Display usage_error(const std::string& message) { return {"error: " + message + std::string(kUsageTip), true, Exit::usage}; }
+constexpr std::array kOwnRows = {
+    FlagSpec{.name = "read-only", .kind = FlagKind::Switch, .help = "List only the tools that read",
+             .written = Written::Never},
+    FlagSpec{.name = "allow-destructive", .kind = FlagKind::Switch,
+             .help = "Also list the tools that delete, clear or wipe data", .written = Written::Never},
+    FlagSpec{.name = "groups", .placeholder = "LIST",
+             .help = "Only the tools of these command groups, comma-separated (env,tag)", .written = Written::Never},
+    FlagSpec{.name = "tools", .placeholder = "LIST", .help = "Only these tools, comma-separated (env_start,env_list)",
+             .written = Written::Never},
+    FlagSpec{.name = "print-tools", .kind = FlagKind::Switch, .help = "Print the tool list as JSON and exit",
+             .written = Written::Never},
+};
+static_assert(kOwnRows.size() == kFirstShared);
+
+// qv-cli's global options that every call is made with, read by their own rows.
+constexpr std::array<std::string_view, 3> kSharedNames = {"port", "api-key", "timeout"};
+
+// The server's own checks after the parser's, worded as the parser words the plain usage errors.
+Display usage_error(const std::string& message) {
+  return {"error: " + message + "\n\nFor more information, try '--help'.\n", true, Exit::usage, message};
+}
 
 // Commas separate names; empty pieces are skipped.
 std::vector<std::string> split_names(std::string_view list) {
@@ -31,99 +52,64 @@ std::vector<std::string> split_names(std::string_view list) {
   return out;
 }
 
-// The options qv-mcp shares with qv-cli read as qv-cli's rows do, default included.
-std::string_view shared_help(std::string_view name) {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> out;
-    for (const FlagSpec& option : global_options()) out.push_back(option_help(option));
-    return out;
-  }();
-  return texts[*global_option_named(name)];
+// One line of the help: the forms padded to a column, then the text.
+void append_help_line(std::string& out, char short_name, std::string_view name, std::string_view placeholder,
+                      std::string_view help) {
+  std::string forms = short_name != 0 ? std::string("-") + short_name + ", " : "    ";
+  forms += "--" + std::string(name);
+  if (!placeholder.empty()) forms += " <" + std::string(placeholder) + ">";
+  out += "  " + forms + std::string(forms.size() < 27 ? 27 - forms.size() : 1, ' ') + std::string(help) + "\n";
 }
 
-}  // namespace
-
-std::span<const OptionSpec> option_specs() {
-  static const OptionSpec kOptions[] = {
-      {"read-only", 0, {}, "List only the tools that read"},
-      {"allow-destructive", 0, {}, "Also list the tools that delete, clear or wipe data"},
-      {"groups", 0, "LIST", "Only the tools of these command groups, comma-separated (env,tag)"},
-      {"tools", 0, "LIST", "Only these tools, comma-separated (env_start,env_list)"},
-      {"print-tools", 0, {}, "Print the tool list as JSON and exit"},
-      {"port", 0, "PORT", shared_help("port")},
-      {"api-key", 0, "API_KEY", shared_help("api-key")},
-      {"timeout", 0, "TIMEOUT", shared_help("timeout")},
-      {"help", 'h', {}, kHelpOptionAbout},
-      {"version", 'V', {}, kVersionOptionAbout},
-  };
-  return kOptions;
-}
-
-std::string server_help() {
-  std::string out =
-      "Serves every qv-cli command as a tool for AI agents, over the Model Context Protocol (stdio)\n"
-      "\n"
-      "Usage: qv-mcp [OPTIONS]\n"
-      "\n"
-      "Options:\n";
-  for (const OptionSpec& option : option_specs()) {
-    std::string forms = option.short_name != 0 ? std::string("-") + option.short_name + ", " : "    ";
-    forms += "--" + std::string(option.name);
-    if (!option.placeholder.empty()) forms += " <" + std::string(option.placeholder) + ">";
-    out += "  " + forms + std::string(forms.size() < 27 ? 27 - forms.size() : 1, ' ') + std::string(option.help) + "\n";
+std::string server_help(const CommandSpec& root) {
+  std::string out = std::string(root.about) + "\n\nUsage: " + std::string(root.name) + " [OPTIONS]\n\nOptions:\n";
+  for (const FlagSpec& row : root.options) {
+    append_help_line(out, row.short_name, row.name, row.kind == FlagKind::Switch ? "" : flag_placeholder(row),
+                     option_help(row));
   }
+  append_help_line(out, 'h', "help", {}, kHelpOptionAbout);
+  append_help_line(out, 'V', "version", {}, kVersionOptionAbout);
   return out;
 }
 
+constexpr PlainUsage kPlainUsage{.help = server_help};
+
+}  // namespace
+
+const CommandSpec& server_tree() {
+  static const auto rows = [] {
+    std::array<FlagSpec, kOwnRows.size() + kSharedNames.size()> all{};
+    std::copy(kOwnRows.begin(), kOwnRows.end(), all.begin());
+    for (std::size_t i = 0; i < kSharedNames.size(); ++i) {
+      all[kFirstShared + i] = global_options()[*global_option_named(kSharedNames[i])];
+    }
+    return all;
+  }();
+  static const CommandSpec root{
+      .name = kServerName,
+      .about = "Serves every qv-cli command as a tool for AI agents, over the Model Context Protocol (stdio)",
+      .options = rows,
+      .plain_usage = &kPlainUsage,
+  };
+  return root;
+}
+
 std::variant<ServerOptions, Display> parse_server_options(std::span<const std::string_view> args) {
+  ParseResult parsed = parse_command_line(args, kServerName, server_tree());
+  if (Display* display = std::get_if<Display>(&parsed)) return std::move(*display);
+  Invocation& inv = std::get<Invocation>(parsed);
+  const GivenOptions& given = inv.options;
   ServerOptions options;
+  options.gating.read_only = given[kReadOnly].has_value();
+  options.gating.allow_destructive = given[kAllowDestructive].has_value();
+  if (given[kGroups]) options.gating.groups = split_names(given[kGroups]->get_ref<const std::string&>());
+  if (given[kTools]) options.gating.tools = split_names(given[kTools]->get_ref<const std::string&>());
+  options.print_tools = given[kPrintTools].has_value();
   options.given.resize(global_options().size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view word = args[i];
-    if (word == "-h" || word == "--help") return Display{server_help()};
-    if (word == "-V" || word == "--version") return Display{render_version(kServerName)};
-    if (!word.starts_with("--")) return usage_error("unexpected argument '" + std::string(word) + "'");
-    std::string_view name = word.substr(2);
-    std::optional<std::string_view> value;
-    if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
-    const auto take_value = [&]() -> std::optional<std::string_view> {
-      if (value) return value;
-      if (i + 1 < args.size() && !args[i + 1].starts_with("-")) return args[++i];
-      return std::nullopt;
-    };
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : option_specs()) {
-      if (candidate.name == name) spec = &candidate;
-    }
-    if (spec == nullptr || spec->short_name != 0) {
-      return usage_error("unexpected argument '" + std::string(word) + "' found");
-    }
-    if (spec->placeholder.empty()) {
-      if (value) return usage_error("unexpected value '" + std::string(*value) + "' for '--" + std::string(name) + "'");
-      if (name == "read-only") options.gating.read_only = true;
-      if (name == "allow-destructive") options.gating.allow_destructive = true;
-      if (name == "print-tools") options.print_tools = true;
-      continue;
-    }
-    const std::optional<std::string_view> given = take_value();
-    if (!given) return usage_error("a value is required for '--" + std::string(name) + "' but none was supplied");
-    if (name == "groups") {
-      options.gating.groups = split_names(*given);
-    } else if (name == "tools") {
-      options.gating.tools = split_names(*given);
-    } else {  // port, api-key, timeout: qv-cli's global options, read by their rows
-      const std::size_t g = *global_option_named(name);
-      const FlagSpec& row = global_options()[g];
-      // A text row (--api-key) takes any value, so a secret is never echoed here.
-      Result<Json> parsed = parse_flag_value(row, *given);
-      if (!parsed) return usage_error("invalid value '" + std::string(*given) + "' for '--" + std::string(name) + "'");
-      options.given[g] = std::move(parsed.value());
-      if (row.secret) options.secret_values.push_back(*given);
-    }
+  for (std::size_t i = 0; i < kSharedNames.size(); ++i) {
+    options.given[*global_option_named(kSharedNames[i])] = given[kFirstShared + i];
   }
+  options.secret_values = std::move(inv.secret_values);
   if (options.gating.read_only && options.gating.allow_destructive) {
     return usage_error("'--read-only' cannot be used with '--allow-destructive'");
   }

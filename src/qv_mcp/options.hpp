@@ -1,12 +1,13 @@
 #pragma once
 // The server's own command line: gating, the application's address and key, and the usual
-// help and version.
+// help and version. Rows of a tree of its own, read by the command-line parser.
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "cli/command_table.hpp"
 #include "cli/parser.hpp"
 #include "qv_mcp/gating.hpp"
 
@@ -19,19 +20,12 @@ struct ServerOptions {
   std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
 };
 
-// The options as data: the help and the man page list them from here.
-struct OptionSpec {
-  std::string_view name;              // long name without "--"
-  char short_name = 0;
-  std::string_view placeholder = {};  // empty: a switch
-  std::string_view help;
-};
-std::span<const OptionSpec> option_specs();
+// The server's tree: a root that runs itself, with the plain conventions, whose options are
+// its rows: the gating ones, then qv-cli's --port, --api-key and --timeout rows as they are.
+// The help and the man page list them.
+const CommandSpec& server_tree();
 
-// The options, or help or version on stdout (exit 0), or a usage error on stderr (exit 2), as
-// qv-cli shows them.
+// The options, or help or version on stdout (exit 0), or a usage error on stderr (exit 2).
 std::variant<ServerOptions, Display> parse_server_options(std::span<const std::string_view> args);
-
-std::string server_help();
 
 }  // namespace qv::mcp

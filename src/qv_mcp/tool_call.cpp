@@ -44,7 +44,11 @@ Invocation tool_invocation(const Tool& tool, const Json* arguments, const GivenO
   // --api-key and --timeout as their rows read them, so the parse cannot fail.
   Invocation inv = std::get<Invocation>(std::move(parsed));
   if (arguments != nullptr) {
-    inv.cli.json_data = write_json(*arguments);
+    // The reader that reads --json-data's text made `arguments` from the request line, so the
+    // value is the one that text would be read to and writes the same bytes (64-bit integers
+    // exact; "-0" is a signed zero here, an unsigned one read back, "0" either way). Copied
+    // without recursion: it nests as deep as that line allowed.
+    inv.json_value = copy_json(*arguments);
     keep_always_written_members(inv, *arguments);
   }
   return inv;

@@ -1,6 +1,7 @@
 #pragma once
 // A tool call is the one-shot command with its arguments as --json-data and no flags: the same
-// assembly, rules, messages, route and request bytes. Its result shows the answer as the
+// assembly, rules, messages, route and request bytes. The arguments reach the body as the
+// value they are, in --json-data's place, not as text to be read again. Its result shows the answer as the
 // command would print it.
 #include <nlohmann/json.hpp>
 

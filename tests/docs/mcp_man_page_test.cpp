@@ -1,5 +1,6 @@
 // The generated page qv-mcp(1): every option and every tool in it, lint-clean.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@ const std::string kPage = std::string(QV_GENERATED_SHARE_DIR) + "/man/man1/qv-mc
 TEST(McpManPage, DocumentsEveryOptionAndTool) {
   const std::string page = read_file(kPage);
   ASSERT_FALSE(page.empty()) << kPage;
-  for (const qv::mcp::OptionSpec& option : qv::mcp::option_specs()) {
-    EXPECT_NE(page.find(qv::docgen::bold("--" + std::string(option.name))), std::string::npos) << option.name;
+  std::vector<std::string> options = {"help", "version"};
+  for (const qv::FlagSpec& row : qv::mcp::server_tree().options) options.emplace_back(row.name);
+  for (const std::string& option : options) {
+    EXPECT_NE(page.find(qv::docgen::bold("--" + option)), std::string::npos) << option;
   }
   for (const qv::mcp::Tool& tool : qv::mcp::all_tools()) {
     EXPECT_NE(page.find(qv::docgen::bold(tool.name)), std::string::npos) << tool.name;

@@ -105,5 +105,96 @@ TEST(McpOptions, CommandLine) {
   }
 }
 
+qvtest::ProcessResult run_server_line(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"qv-mcp"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return qvtest::run_process(QV_MCP_PATH, argv);
+}
+
+// The server's usage errors word the word as given, name an option without its placeholder and
+// close without the program's name, unlike qv-cli's; exit 2, nothing on stdout.
+TEST(McpOptions, UsageErrorsKeepTheirWording) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-x"}, "unexpected argument '-x'"},
+      {{"-hx"}, "unexpected argument '-hx'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--"}, "unexpected argument '--' found"},
+      {{"--read-only", "help"}, "unexpected argument 'help'"},
+      {{"--help=x"}, "unexpected argument '--help=x' found"},
+      {{"--port=1", "--prot=2"}, "unexpected argument '--prot=2' found"},  // no tip
+      // qv-cli's options other than --port, --api-key and --timeout are not the server's.
+      {{"--json-data", "{}"}, "unexpected argument '--json-data' found"},
+      {{"--print-tools=1"}, "unexpected value '1' for '--print-tools'"},
+      {{"--read-only="}, "unexpected value '' for '--read-only'"},
+      {{"--timeout"}, "a value is required for '--timeout' but none was supplied"},
+      {{"--api-key", "-"}, "a value is required for '--api-key' but none was supplied"},  // "-" is no value here
+      {{"--port", "-1"}, "a value is required for '--port' but none was supplied"},
+      {{"--port=-1"}, "invalid value '-1' for '--port'"},
+      {{"--port="}, "invalid value '' for '--port'"},
+      {{"--timeout", "18446744073709551616"}, "invalid value '18446744073709551616' for '--timeout'"},
+      {{"--port", "1", "--port", "x"}, "invalid value 'x' for '--port'"},
+      {{"--allow-destructive", "--read-only"}, "'--read-only' cannot be used with '--allow-destructive'"},
+      {{"--groups", "nosuch", "--read-only", "--allow-destructive"},
+       "'--read-only' cannot be used with '--allow-destructive'"},
+      {{"--groups=-x"}, "unknown group '-x' in --groups"},
+      {{"--bogus", "--help"}, "unexpected argument '--bogus' found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const qvtest::ProcessResult r = run_server_line(c.args);
+    EXPECT_EQ(r.exit_code, 2) << r.describe();
+    EXPECT_EQ(r.err, "error: " + c.message + "\n\nFor more information, try '--help'.\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A repeated option's last value wins and an empty list narrows nothing: each line prints what
+// the plainer line prints.
+TEST(McpOptions, RepeatedAndEmptyValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> same_as;
+  };
+  const std::vector<Case> cases = {
+      {{"--groups", "env", "--groups", "tag", "--print-tools"}, {"--groups", "tag", "--print-tools"}},
+      {{"--read-only", "--read-only", "--print-tools"}, {"--read-only", "--print-tools"}},
+      {{"--port", "1", "--port", "2", "--api-key", "a", "--api-key=b", "--timeout=1", "--timeout", "2", "--print-tools"},
+       {"--print-tools"}},
+      {{"--groups=", "--tools", ",", "--print-tools"}, {"--print-tools"}},
+      {{"--help", "--bogus"}, {"--help"}},
+      {{"--read-only", "--allow-destructive", "-V"}, {"-V"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const qvtest::ProcessResult r = run_server_line(c.args);
+    const qvtest::ProcessResult plain = run_server_line(c.same_as);
+    EXPECT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_EQ(plain.exit_code, 0) << plain.describe();
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// Each row's help line: a switch without a placeholder, a shared row with qv-cli's text and
+// default, the built-in options last, all in one column.
+TEST(McpOptions, HelpShowsTheRows) {
+  const qvtest::ProcessResult r = run_server_line({"--help"});
+  ASSERT_EQ(r.exit_code, 0) << r.describe();
+  EXPECT_TRUE(r.out.starts_with("Serves every qv-cli command as a tool for AI agents, over the Model Context "
+                                "Protocol (stdio)\n\nUsage: qv-mcp [OPTIONS]\n\nOptions:\n"))
+      << r.out;
+  for (const char* line : {"      --read-only            List only the tools that read\n",
+                           "      --groups <LIST>        Only the tools of these command groups, comma-separated (env,tag)\n",
+                           "      --timeout <TIMEOUT>    Request timeout in seconds [default: 15]\n",
+                           "  -h, --help                 Print help\n  -V, --version              Print version\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  EXPECT_TRUE(r.out.ends_with("Print version\n"));
+}
+
 }  // namespace
 }  // namespace mcptest::gating_test

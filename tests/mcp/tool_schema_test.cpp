@@ -9,6 +9,7 @@
 
 #include "engine/failure_words.hpp"
 #include "commands/secret_members.hpp"
+#include "common/json_text.hpp"
 #include "engine/session.hpp"
 #include "qv_mcp/gating.hpp"
 #include "qv_mcp/tool_call.hpp"
@@ -85,6 +86,69 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
         EXPECT_TRUE(in_body || in_path) << member.key() << " is lost: " << request_line << " " << body.dump();
       }
     }
+  }
+}
+
+// A tool's arguments reach the plan as a value, not as --json-data text: the request, or the
+// message, is the one-shot command's with the same JSON as --json-data, for values whose types
+// a writer and a reader could change (the widest integers, floats, a signed zero, a NUL in a
+// string), through the generic assembly, an assembler of its own, a path completion and a
+// failed rule. None of these names a member the command writes always.
+TEST(McpToolSchema, ArgumentsGiveTheBytesOfTheSameJsonData) {
+  const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; },
+                        "/nonexistent/ipc", -1, -1, -1};
+  qv::Session session(world, qv::DebugTrace{});
+  qv::GivenOptions port_1(qv::global_options().size());
+  port_1[*qv::global_option_named("port")] = 1;
+  struct Case {
+    const char* tool;
+    const char* words;  // the one-shot command's
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {"env_start", "env start",
+       R"({"envId":18446744073709551615,"low":-9223372036854775808,"over":18446744073709551616,"f":1e300,)"
+       R"("tenth":0.1,"negzero":-0,"fzero":-0.0,"one":1.0,"s":"a\u0000\"\u00e9\ud83d\ude00\n","n":null,)"
+       R"("deep":{"a":[1,[2,[3,{"b":[]}]]]},"dup":1,"dup":2})"},
+      {"env_start", "env start", R"({})"},
+      {"env_set_proxy", "env set-proxy", R"({"envIds":[1,-0],"proxy":{"proxyProvider":"0","port":65536}})"},
+      {"schedule_subtask_detail", "schedule subtask-detail", R"({"id":-0})"},
+      {"schedule_subtask_detail", "schedule subtask-detail", R"({"id":18446744073709551615})"},
+      {"schedule_subtask_detail", "schedule subtask-detail", R"({"id":2.5e-7})"},
+      {"schedule_subtask_detail", "schedule subtask-detail", R"({"id":{}})"},
+      {"cloudphone_create", "cloudphone create", R"({"quantity":-0})"},
+      {"cloudphone_create", "cloudphone create", R"({"skuId":-1,"quantity":null})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+    const qv::mcp::Tool* tool = nullptr;
+    for (const qv::mcp::Tool& candidate : qv::mcp::all_tools()) {
+      if (candidate.name == c.tool) tool = &candidate;
+    }
+    ASSERT_NE(tool, nullptr);
+    const Json arguments = Json::parse(c.arguments);
+    qv::Invocation inv = qv::mcp::tool_invocation(*tool, &arguments, port_1);
+    inv.cli.dry_run = true;
+    const qv::Outcome by_value = session.perform(inv);
+
+    std::vector<std::string> words{"--port", "1", "--dry-run"};
+    for (std::string_view rest = c.words; !rest.empty();) {
+      const std::size_t space = rest.find(' ');
+      words.emplace_back(rest.substr(0, space));
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    words.push_back("--json-data");
+    words.push_back(qv::write_json(arguments));  // what the tool call once handed the plan
+    const std::vector<std::string_view> views(words.begin(), words.end());
+    const qv::Outcome by_text = session.perform(views);
+
+    EXPECT_EQ(by_value.shape, by_text.shape);
+    EXPECT_EQ(by_value.exit_status, by_text.exit_status);
+    const auto message = [](const qv::Outcome& out) {
+      return out.failure ? qv::command_line_words(*out.failure) : std::string();
+    };
+    EXPECT_EQ(message(by_value), message(by_text));
+    EXPECT_EQ(std::string(by_value.answer.view()), std::string(by_text.answer.view()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "docgen/mcp_man_page.hpp"
 
 #include "cli/command_table.hpp"
+#include "cli/help.hpp"
 #include "docgen/roff.hpp"
 #include "qv_mcp/json_rpc.hpp"
 #include "net/line_reader.hpp"
@@ -23,15 +24,24 @@ std::string_view effect_word(Effect effect) {
   return "unknown";
 }
 
+// One option as a .TP item: its forms, the placeholder of its value, its help text.
+std::string option_item(char short_name, std::string_view name, std::string_view placeholder, std::string_view help) {
+  std::string out = ".TP\n";
+  if (short_name != 0) out += bold(std::string("-") + short_name) + ", ";
+  out += bold("--" + std::string(name));
+  if (!placeholder.empty()) out += " " + italic(placeholder);
+  return out + "\n" + roff(help) + "\n";
+}
+
+// The server's rows as its help lists them, then --help and --version.
 std::string options_section() {
   std::string out = ".SH OPTIONS\n";
-  for (const mcp::OptionSpec& option : mcp::option_specs()) {
-    out += ".TP\n";
-    if (option.short_name != 0) out += bold(std::string("-") + option.short_name) + ", ";
-    out += bold("--" + std::string(option.name));
-    if (!option.placeholder.empty()) out += " " + italic(option.placeholder);
-    out += "\n" + roff(option.help) + "\n";
+  for (const FlagSpec& row : mcp::server_tree().options) {
+    out += option_item(row.short_name, row.name, row.kind == FlagKind::Switch ? "" : flag_placeholder(row),
+                       option_help(row));
   }
+  out += option_item('h', "help", {}, kHelpOptionAbout);
+  out += option_item('V', "version", {}, kVersionOptionAbout);
   return out;
 }
 
