@@ -13,10 +13,12 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 
 #include "allocation_probe.hpp"
 #include "http_compress.hpp"
 #include "support/http_test_server.hpp"
+#include "support/socket_dir.hpp"
 
 namespace qv::http_request_sender_test {
 namespace {
@@ -26,6 +28,14 @@ using test::ScriptedPeer;
 using namespace std::chrono_literals;
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+// build_request, then send_request, as a run does.
+RequestOutcome send_plan(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
+                         const std::optional<std::string>& key, const Connect& connect = {}) {
+  auto built = build_request(std::to_string(port), plan, key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return RequestOutcome::failure(std::move(*stopped));
+  return send_request(client, port, std::get<Request>(built), connect);
+}
 
 // One request against a scripted loopback peer, and what each side saw.
 struct Exchange {
@@ -42,7 +52,7 @@ Exchange exchange(const ScriptedPeer::Script& script, const RequestPlan& plan,
   std::uint16_t port = 0;
   ScriptedPeer peer(ScriptedPeer::listen_tcp_loopback(&port), script);
   const auto start = std::chrono::steady_clock::now();
-  RequestOutcome outcome = send_request(client, port, plan, key);
+  RequestOutcome outcome = send_plan(client, port, plan, key);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   peer.stop();
   return {port, std::move(outcome), peer.accepted(), peer.received(), elapsed};
@@ -225,7 +235,7 @@ TEST(HttpRequestSender, TracesWhereAFailedExchangeEnded) {
 TEST(HttpRequestSender, RefusedConnectionNamesKindUrlAndOsError) {
   std::uint16_t port = 0;
   ::close(ScriptedPeer::listen_tcp_loopback(&port));  // a port nobody listens on any more
-  const RequestOutcome outcome = send_request(make_http_client(5), port, post_status(), "key");
+  const RequestOutcome outcome = send_plan(make_http_client(5), port, post_status(), "key");
   EXPECT_TRUE(outcome.failed);
   EXPECT_EQ(outcome.text.view(), "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" +
                               std::to_string(port) + "/status\", cause=OsError(code=" +
@@ -589,7 +599,8 @@ TEST(HttpRequestSender, ResetAfterConnectingIsNeverAConnectFailure) {
   }
 }
 
-// The seam for tests and fuzzing: the same exchange on a socketpair, limits in milliseconds.
+// The seam for tests and fuzzing: the same exchange on a stream connected another way (a Unix
+// socket here), limits in milliseconds.
 TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
   const struct {
     const char* name;
@@ -608,22 +619,27 @@ TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    std::string request;
-    std::thread server([&] {
-      PeerConnection peer(ends[1], ends[1]);
-      peer.read_http_request();
-      request = peer.received();
-      peer.send(c.reply);
+    const qvtest::SocketDir dir("qv-http-seam");
+    ASSERT_TRUE(dir.made());
+    ScriptedPeer peer(ScriptedPeer::bind_unix(dir.path()), [&c](PeerConnection& server) {
+      server.read_http_request();
+      server.send(c.reply);
+      server.pause(5s);
     });
-    const RequestOutcome outcome = send_request_on_stream(ends[0], 250ms, 8080, post_status(), "k");
-    server.join();
-    ::close(ends[0]);
-    ::close(ends[1]);
+    const Connect over_unix_socket = [&dir](Stream& stream, const Deadline& deadline) {
+      if (const StreamStatus opened = stream.open(AF_UNIX); !opened.ok()) return opened;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, dir.path().c_str(), sizeof address.sun_path - 1);
+      return stream.connect(reinterpret_cast<const sockaddr*>(&address), sizeof address, deadline);
+    };
+    HttpClient client;
+    client.limit = 250ms;
+    const RequestOutcome outcome = send_plan(client, 8080, post_status(), "k", over_unix_socket);
+    peer.stop();
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outcome.text.view(), c.text);
-    EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /status HTTP/1.1");
+    EXPECT_EQ(peer.received().substr(0, peer.received().find("\r\n")), "POST /status HTTP/1.1");
   }
 }
 

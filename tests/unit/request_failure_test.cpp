@@ -74,13 +74,12 @@ TEST(BuiltRequest, KeyOnTheWireOnly) {
   std::string shown = head;
   shown.replace(shown.find("K3Y"), 3, "<redacted>");
   EXPECT_EQ(request.shown_head(), shown);
-  EXPECT_EQ(request.shown(), shown + R"({"a":1})");
   EXPECT_EQ(request.url(), "http://127.0.0.1:8080/api/x");
 
   const RequestPlan keyless_plan{"GET", "/status", std::nullopt};
   const auto keyless = build_request("PORT", keyless_plan, std::string());
   ASSERT_TRUE(std::holds_alternative<Request>(keyless));
-  EXPECT_EQ(std::get<Request>(keyless).shown(), std::get<Request>(keyless).head() + std::string(std::get<Request>(keyless).body()));
+  EXPECT_EQ(std::get<Request>(keyless).shown_head(), std::get<Request>(keyless).head());
 }
 
 }  // namespace
