@@ -432,7 +432,11 @@ std::variant<Request, RequestFailure> build_request(std::string_view port_text, 
 
     // Only the head is written here: the body stays the plan's own text, held once however large.
     std::string& head = built.head_;
-    head.append(method->name).append(" ").append(target).append(" HTTP/1.1\r\n");
+    // A plan without a path (none in the command table has one) leaves the target out, as it
+    // always did.
+    head.append(method->name).append(" ");
+    if (!target.empty()) head.append(target).append(" ");
+    head.append("HTTP/1.1\r\n");
     head.append("Host: ").append(host).append("\r\n");
     head.append("Content-Type: application/json\r\n");
     if (with_key) {

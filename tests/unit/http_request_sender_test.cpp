@@ -381,6 +381,13 @@ std::string with_length(std::string_view body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
+// The failure text for a request to /status on the exchange's port, from its kind on.
+std::string failure_for(const Exchange& result, const std::string& rest) {
+  std::string text = "qvhttp error: RequestError(" + rest;
+  if (const std::size_t at = text.find("PORT"); at != std::string::npos) text.replace(at, 4, std::to_string(result.port));
+  return text;
+}
+
 // Sizes around the client's read sizes (64 KiB, 256 KiB), where the body's room starts to be
 // mapped (512 KiB) and where it grows, and well past them.
 TEST(HttpLargeAnswers, EveryByteArrivesAtAndAcrossReadBoundaries) {
@@ -461,6 +468,50 @@ TEST(HttpLargeAnswers, EndlessChunkLineIsRefused) {
   EXPECT_TRUE(result.outcome.failed);
   EXPECT_NE(result.outcome.text.view().find("kind=read of the body"), std::string_view::npos)
       << result.outcome.text.view().substr(0, 300);
+}
+
+// Broken chunked framing fails the body with the fault named; what frames no data (extensions,
+// the trailer section) is checked as strictly, though never kept.
+TEST(HttpLargeAnswers, BrokenChunkFramingIsNamed) {
+  const std::string_view bad_chunk = "code=21, text=\"bad chunk\"";
+  const std::string_view bad_extension = "code=22, text=\"bad chunk extension\"";
+  const std::string_view partial = "code=2, text=\"partial message\"";
+  const struct {
+    const char* name;
+    std::string body;  // after the head, then the peer closes
+    std::string_view cause;
+  } cases[] = {
+      {"size not hex", "x5\r\nhello\r\n0\r\n\r\n", bad_chunk},
+      {"size past 64 bits", "10000000000000000\r\nhello\r\n0\r\n\r\n", bad_chunk},
+      {"data longer than its size", "5\r\nhelloXY0\r\n\r\n", bad_chunk},
+      {"CR without LF in a chunk line", "5\rhello\r\n0\r\n\r\n", "code=11, text=\"bad line ending\""},
+      {"blank before the line end", "5 \r\nhello\r\n0\r\n\r\n", bad_extension},
+      {"extension without a name", "5;\r\nhello\r\n0\r\n\r\n", bad_extension},
+      {"broken extension on the last chunk", "5\r\nhello\r\n0;;\r\n\r\n", bad_extension},
+      {"trailer with a length", "5\r\nhello\r\n0\r\nContent-Length: 5\r\n\r\n", "code=19, text=\"bad Content-Length\""},
+      {"trailer with a transfer coding", "5\r\nhello\r\n0\r\nTransfer-Encoding: gzip\r\n\r\n",
+       "code=20, text=\"bad Transfer-Encoding\""},
+      {"connection trailer not a token list", "5\r\nhello\r\n0\r\nConnection: a b\r\n\r\n", "code=18, text=\"bad value\""},
+      {"folded trailer past 4 KiB", "5\r\nhello\r\n0\r\nX: a\r\n " + std::string(4095, 'b') + "\r\n\r\n",
+       "code=8, text=\"header limit exceeded\""},
+      {"trailer without a name", "5\r\nhello\r\n0\r\n: 1\r\n\r\n", "code=17, text=\"bad field\""},
+      {"closed within a chunk", "5\r\nhel", partial},
+      {"closed within the trailer section", "5\r\nhello\r\n0\r\nX: 1\r\n", partial},
+      {"quoted extension never closed on its line", "5;a=\"x\r\nhello\r\n0\r\n\r\n\"", partial},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result =
+        exchange(answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body), post_status());
+    EXPECT_EQ(result.outcome.text.view(),
+              failure_for(result, "kind=read of the body, url=\"http://127.0.0.1:PORT/status\", "
+                                  "cause=ProtocolError(category=\"beast.http\", " + std::string(c.cause) + "))"));
+  }
+  const Exchange framed = exchange(
+      answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "5;a=\"b;c\";d\r\nhello\r\nA\r\n0123456789\r\n000;e=f\r\nConnection: close, x\r\nY: a\r\n b\r\n\r\n"),
+      post_status());
+  EXPECT_EQ(framed.outcome.text.view(), "hello0123456789");
 }
 
 TEST(HttpLargeAnswers, Utf8SplitAcrossReadsIsDecodedAsAWhole) {
@@ -641,13 +692,6 @@ TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
     EXPECT_EQ(outcome.text.view(), c.text);
     EXPECT_EQ(peer.received().substr(0, peer.received().find("\r\n")), "POST /status HTTP/1.1");
   }
-}
-
-// The failure text for a request to /status on the exchange's port, from its kind on.
-std::string failure_for(const Exchange& result, const std::string& rest) {
-  std::string text = "qvhttp error: RequestError(" + rest;
-  if (const std::size_t at = text.find("PORT"); at != std::string::npos) text.replace(at, 4, std::to_string(result.port));
-  return text;
 }
 
 // A server may answer before it has read the request and close: the answer is what counts.
