@@ -4,15 +4,35 @@ namespace qv {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void append_escaped(std::string& out, unsigned char b) {
   out += "\\x";
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
+  append_hex_byte(out, b);
 }
 
 }  // namespace
+
+void append_hex_byte(std::string& out, unsigned char byte, HexLetters letters) {
+  static constexpr char kLower[] = "0123456789abcdef";
+  static constexpr char kUpper[] = "0123456789ABCDEF";
+  const char* digits = letters == HexLetters::upper ? kUpper : kLower;
+  out += digits[byte >> 4];
+  out += digits[byte & 0xF];
+}
+
+std::string percent_encode(std::string_view text, bool (*keep)(unsigned char)) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (keep(b)) {
+      out += c;
+    } else {
+      out += '%';
+      append_hex_byte(out, b, HexLetters::upper);
+    }
+  }
+  return out;
+}
 
 std::string escape_bytes(std::string_view bytes, std::size_t max_bytes) {
   std::string out;

@@ -1,5 +1,6 @@
 #pragma once
-// Showing bytes from elsewhere (peer answers, rejected settings) safely on one line.
+// Showing bytes from elsewhere (peer answers, rejected settings) safely on one line, and the hex
+// and percent forms that text written for other programs (JSON, URLs) uses for bytes.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,5 +14,14 @@ std::string escape_bytes(std::string_view bytes, std::size_t max_bytes);
 // UTF-8 text with its control characters (U+0000-U+001F, U+007F) as \xHH, the form
 // escape_bytes gives them, and every other character as it is, so a line stays one line.
 std::string escape_controls(std::string_view text);
+
+enum class HexLetters { lower, upper };
+
+// The byte's two hex digits, high first.
+void append_hex_byte(std::string& out, unsigned char byte, HexLetters letters = HexLetters::lower);
+
+// `text` with every byte `keep` refuses written as %HH (upper-case digits, as URLs usually carry
+// them) and every other byte as it is.
+std::string percent_encode(std::string_view text, bool (*keep)(unsigned char));
 
 }  // namespace qv

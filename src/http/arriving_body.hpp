@@ -3,7 +3,7 @@
 // checked for UTF-8 piece by piece while each piece is still in the cache.
 //
 // A chunked body is read into the same room: the raw bytes, framing and all, are kept after the
-// decoded body, and the parser moves each chunk's data down to the body's end. The data thus
+// decoded body, and the decoder moves each chunk's data down to the body's end. The data thus
 // travels only within memory a read has just filled, never through a second buffer.
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,7 @@ class ArrivingBody {
   void append(const char* bytes, std::size_t count);
 
   // Raw (still framed) bytes: added from a read buffer or read into the room, then handed to the
-  // parser; `used` of them are taken, and whatever data they held has been append()ed.
+  // decoder; `used` of them are taken, and whatever data they held has been append()ed.
   void add_raw(std::string_view bytes);
   void commit_raw(std::size_t count);
   std::string_view raw() const;

@@ -1,6 +1,9 @@
 #include "http/request_failure.hpp"
 
+#include <array>
 #include <cerrno>
+
+#include "common/escape.hpp"
 
 namespace qv {
 namespace {
@@ -8,7 +11,6 @@ namespace {
 constexpr std::string_view kClientName = "qvhttp";
 
 std::string quote(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
@@ -17,8 +19,7 @@ std::string quote(std::string_view text) {
       out += c;
     } else if (b < 0x20 || b == 0x7F) {
       out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
+      append_hex_byte(out, b);
     } else {
       out += c;
     }
@@ -78,7 +79,43 @@ std::string_view kind_name(FailureKind kind) {
   return "internal";
 }
 
+// In the order of WireFault.
+struct WireFaultText {
+  WireFault fault;
+  int code;
+  std::string_view text;
+};
+constexpr std::string_view kWireFaultCategory = "beast.http";
+constexpr std::array<WireFaultText, 13> kWireFaultTexts{{
+    {WireFault::end_of_stream, 1, "end of stream"},
+    {WireFault::partial_message, 2, "partial message"},
+    {WireFault::header_limit, 8, "header limit exceeded"},
+    {WireFault::bad_line_ending, 11, "bad line ending"},
+    {WireFault::bad_version, 14, "bad version"},
+    {WireFault::bad_status, 15, "bad status"},
+    {WireFault::bad_reason, 16, "bad reason"},
+    {WireFault::bad_field, 17, "bad field"},
+    {WireFault::bad_value, 18, "bad value"},
+    {WireFault::bad_content_length, 19, "bad Content-Length"},
+    {WireFault::bad_transfer_encoding, 20, "bad Transfer-Encoding"},
+    {WireFault::bad_chunk, 21, "bad chunk"},
+    {WireFault::bad_chunk_extension, 22, "bad chunk extension"},
+}};
+
+constexpr bool in_enum_order() {
+  for (std::size_t i = 0; i < kWireFaultTexts.size(); ++i) {
+    if (static_cast<std::size_t>(kWireFaultTexts[i].fault) != i) return false;
+  }
+  return true;
+}
+static_assert(in_enum_order(), "kWireFaultTexts is indexed by WireFault");
+
 }  // namespace
+
+cause::ProtocolError protocol_error(WireFault fault) {
+  const WireFaultText& entry = kWireFaultTexts.at(static_cast<std::size_t>(fault));
+  return cause::ProtocolError{std::string(kWireFaultCategory), entry.code, std::string(entry.text)};
+}
 
 std::string_view phase_name(Phase phase) {
   switch (phase) {

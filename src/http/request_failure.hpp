@@ -68,6 +68,27 @@ using FailureCause = std::variant<cause::OsError, cause::ProtocolError, cause::D
                                   cause::UnsupportedCoding, cause::DecodeError, cause::Exception,
                                   cause::UnsupportedMethod>;
 
+// What can be wrong with an answer as it arrives, from the first byte of its head to the end of a
+// chunked body.
+enum class WireFault : std::uint8_t {
+  end_of_stream,          // closed before a byte of the answer
+  partial_message,        // closed within the head or the body
+  header_limit,           // a head, chunk line or trailer section past the limit
+  bad_line_ending,        // a CR not followed by LF
+  bad_version,            // not HTTP/1.0 or HTTP/1.1
+  bad_status,             // not a status code of three digits, the first not 0
+  bad_reason,             // a control byte in the reason phrase
+  bad_field,              // a field line without a name and colon
+  bad_value,              // a control byte in a field value, or a malformed token list
+  bad_content_length,     // a length that is no number, disagrees, or comes beside chunked
+  bad_transfer_encoding,  // chunked twice or not last, or beside a length
+  bad_chunk,              // a chunk size that is not hex, too large, or data not ended by CRLF
+  bad_chunk_extension,    // a malformed chunk extension
+};
+
+// The fault as failures show it. Category, code and text are fixed: scripts match on them.
+cause::ProtocolError protocol_error(WireFault fault);
+
 struct RequestFailure {
   FailureKind kind = FailureKind::internal;
   std::optional<Phase> phase;  // none when nothing was sent or tried

@@ -1,4 +1,3 @@
-// The only unit that includes the networking library: it is slow to compile, keep it alone.
 #include "http/request_sender.hpp"
 
 #include <algorithm>
@@ -14,79 +13,60 @@
 #include <variant>
 #include <vector>
 
-#include <boost/asio/buffer.hpp>
-#include <boost/beast/core/buffers_range.hpp>
-#include <boost/beast/core/error.hpp>
-#include <boost/beast/http/basic_parser.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/status.hpp>
-#include <boost/optional/optional.hpp>
-#include <boost/system/error_code.hpp>
-
-#include "http/arriving_body.hpp"
-#include "http/content_coding.hpp"
-#include "http/response_head.hpp"
 #include "common/ascii.hpp"
 #include "common/escape.hpp"
-#include "net/stream.hpp"
 #include "common/utf8.hpp"
+#include "http/arriving_body.hpp"
+#include "http/chunked_decoder.hpp"
+#include "http/content_coding.hpp"
+#include "http/response_head.hpp"
+#include "net/stream.hpp"
 
 namespace qv {
 namespace {
 
-namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-
 // Longer limits count as none: clock deadlines are 64-bit nanoseconds and overflow near 292 years.
 constexpr std::uint64_t kMaxLimitSeconds = 100ULL * 366 * 24 * 60 * 60;
-// The head's limit; also the longest chunk line or trailer taken. The body has no size limit.
-constexpr std::uint32_t kHeaderLimitBytes = kHeadLimitBytes;
+// The head's limit; also the longest chunk line or trailer section taken. The body has no size limit.
+constexpr std::size_t kHeaderLimitBytes = kHeadLimitBytes;
 // Bodies up to this size are copied behind the head and written with it; larger ones are
 // written from where they are, so the request's body is held once.
 constexpr std::size_t kJoinedBodyBytes = 64 * 1024;
 // Each read asks for this much: a large answer arrives in few system calls.
 constexpr std::size_t kReadBytes = 256 * 1024;
-// The longest header value the request writer can carry ("field value too large" beyond).
+// The longest header value we send: a field's length must fit 16 bits with its line's CRLF.
 constexpr std::size_t kMaxHeaderValueBytes = std::numeric_limits<std::uint16_t>::max() - 2;
 
 constexpr std::string_view kBearer = "Bearer ";
-constexpr std::string_view kAuthorizationLine = "\r\nAuthorization: Bearer ";
-
-bool is_os_category(const beast::error_code& ec) {
-  return ec.category() == boost::system::system_category() ||
-         ec.category() == boost::system::generic_category();
-}
-
-FailureCause cause_of(const beast::error_code& ec) {
-  if (is_os_category(ec)) return cause::OsError{ec.value(), ec.message()};
-  return cause::ProtocolError{ec.category().name(), ec.value(), ec.message()};
-}
+constexpr std::string_view kAuthorizationField = "Authorization: Bearer ";
 
 RequestFailure failed(FailureKind kind, std::optional<Phase> phase, std::string url, FailureCause why) {
   return RequestFailure{kind, phase, std::move(url), std::move(why)};
 }
 
-std::optional<http::verb> method_verb(std::string_view method) {
-  static constexpr std::array<std::pair<std::string_view, http::verb>, 5> kMethods{{
-      {"GET", http::verb::get},
-      {"POST", http::verb::post},
-      {"PUT", http::verb::put},
-      {"DELETE", http::verb::delete_},
-      {"PATCH", http::verb::patch},
+struct Method {
+  std::string_view name;  // as it goes on the wire
+  bool says_empty;        // a request without a body still sends Content-Length: 0
+};
+
+std::optional<Method> method_named(std::string_view method) {
+  // Methods that normally carry a body say "empty" outright, as common clients do.
+  static constexpr std::array<Method, 5> kMethods{{
+      {"GET", false},
+      {"POST", true},
+      {"PUT", true},
+      {"DELETE", false},
+      {"PATCH", true},
   }};
-  for (const auto& [name, verb] : kMethods) {
-    if (equals_ignoring_case(method, name)) return verb;
+  for (const Method& known : kMethods) {
+    if (equals_ignoring_case(method, known.name)) return known;
   }
   return std::nullopt;
 }
 
 // A key must reach the server unchanged. Control bytes would end the header line and smuggle in
 // headers of their own; trailing blanks would be trimmed from the value (a key of blanks only
-// would leave a bare "Bearer"); a value past the writer's limit cannot be carried at all.
+// would leave a bare "Bearer"); a value past the longest we send cannot be carried at all.
 bool is_valid_authorization(std::string_view key) {
   if (kBearer.size() + key.size() > kMaxHeaderValueBytes) return false;
   if (key.back() == ' ' || key.back() == '\t') return false;
@@ -97,102 +77,39 @@ bool is_valid_authorization(std::string_view key) {
   return true;
 }
 
+// Bytes that may stand in a path on the wire as they are.
+bool is_path_byte(unsigned char b) {
+  static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/%";
+  const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+  return alnum || kKept.find(static_cast<char>(b)) != std::string_view::npos;
+}
+
 // Paths carry user-given identifiers appended raw. Bytes that cannot stand in a path on the wire
 // (controls, blanks, non-ASCII, and '?' or '#' that would cut the identifier short) are
 // percent-encoded so the identifier reaches the server whole and nothing is injected.
-std::string request_target(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/%";
-  std::string out;
-  out.reserve(path.size());
-  for (const char c : path) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-    if (alnum || kKept.find(c) != std::string_view::npos) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    }
-  }
-  return out;
-}
-
+std::string request_target(std::string_view path) { return percent_encode(path, is_path_byte); }
 
 using Limit = std::optional<std::chrono::milliseconds>;
 
-// The parser that frames the body: it is given only the framing head our own head parser wrote,
-// and keeps no fields, so chunk trailers of any size (within the line limit) are read and
-// dropped. Whatever it decodes goes to the ArrivingBody.
-class Parser : public http::basic_parser<false> {
- public:
-  ArrivingBody& body() { return body_; }
-
- private:
-  void on_request_impl(http::verb, std::string_view, std::string_view, int, beast::error_code&) override {}
-  void on_response_impl(int, std::string_view, int, beast::error_code&) override {}
-  void on_field_impl(http::field, std::string_view, std::string_view, beast::error_code&) override {}
-  void on_header_impl(beast::error_code&) override {}
-  void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
-    body_.expect(length ? std::optional<std::uint64_t>(*length) : std::nullopt);
-  }
-  std::size_t on_body_impl(std::string_view data, beast::error_code&) override {
-    body_.append(data.data(), data.size());
-    return data.size();
-  }
-  void on_chunk_header_impl(std::uint64_t, std::string_view, beast::error_code&) override {}
-  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view data, beast::error_code&) override {
-    body_.append(data.data(), data.size());
-    return data.size();
-  }
-  void on_finish_impl(beast::error_code&) override {}
-
-  ArrivingBody body_;
+// How the final head frames its body.
+struct Framing {
+  enum class Kind { none, length, chunked, until_close };
+  Kind kind = Kind::none;
+  std::uint64_t length = 0;
 };
 
-std::string serialize_head(http::request<http::empty_body>& request) {
-  std::string wire;
-  http::request_serializer<http::empty_body> serializer(request);
-  beast::error_code ec;
-  do {
-    serializer.next(ec, [&](beast::error_code& visit_ec, const auto& buffers) {
-      visit_ec = {};
-      for (const auto buffer : beast::buffers_range_ref(buffers)) {
-        wire.append(static_cast<const char*>(buffer.data()), buffer.size());
-      }
-      serializer.consume(net::buffer_size(buffers));
-    });
-    if (ec) throw beast::system_error(ec);
-  } while (!serializer.is_done());
-  return wire;
-}
-
-// A head fault in the words of the parser that reads bodies, so every malformed answer is
-// reported in one vocabulary however it was found.
-beast::error_code head_error(HeadFault fault) {
-  switch (fault) {
-    case HeadFault::bad_line_ending: return http::error::bad_line_ending;
-    case HeadFault::bad_version: return http::error::bad_version;
-    case HeadFault::bad_status: return http::error::bad_status;
-    case HeadFault::bad_reason: return http::error::bad_reason;
-    case HeadFault::bad_field: return http::error::bad_field;
-    case HeadFault::bad_value: return http::error::bad_value;
-    case HeadFault::bad_content_length: return http::error::bad_content_length;
-    case HeadFault::bad_transfer_encoding: return http::error::bad_transfer_encoding;
+// The framing a final head gives its body, or why it gives none we can read. 204 and 304 have no
+// body whatever they declare.
+std::variant<Framing, WireFault> framing_of(const ResponseHead& head) {
+  if (head.version != 10 && head.version != 11) return WireFault::bad_version;
+  if (head.status < 100) return WireFault::bad_status;
+  if (head.status == 204 || head.status == 304) return Framing{};
+  if (head.content_length) {
+    if (*head.content_length == 0) return Framing{};
+    return Framing{Framing::Kind::length, *head.content_length};
   }
-  return http::error::bad_version;
-}
-
-// The head the body parser is given: the status line and only the fields that frame the body,
-// written out canonically. The real head was read and checked by our own parser, which takes
-// what the grammar allows and is not bound by the body parser's limits on a field's size.
-std::string framing_head(const ResponseHead& head) {
-  std::string text = "HTTP/" + std::to_string(head.version / 10) + "." + std::to_string(head.version % 10) + " " +
-                     std::to_string(head.status) + " -\r\n";
-  if (head.content_length) text += "Content-Length: " + std::to_string(*head.content_length) + "\r\n";
-  if (head.chunked) text += "Transfer-Encoding: chunked\r\n";
-  return text + "\r\n";
+  if (head.chunked) return Framing{Framing::Kind::chunked};
+  return Framing{Framing::Kind::until_close};
 }
 
 // One exchange on a connected stream: the request written and the head read under the deadline
@@ -248,17 +165,16 @@ class Exchange {
       return RequestOutcome::failure(failed(kind, phase, url_, cause::Deadline{*limit_, phase}));
     }
     // Without a limit nothing times out, so this is an operating-system error.
-    return failure(phase, beast::error_code(status.error, boost::system::system_category()));
+    return RequestOutcome::failure(
+        failed(kind_of(phase), phase, url_, cause::OsError{status.error, std::strerror(status.error)}));
   }
 
  private:
-  RequestOutcome failure(Phase phase, const beast::error_code& ec) {
-    // The parser's own errors before the head mean the peer did not speak HTTP (or hung up
-    // instead of answering).
-    const bool malformed =
-        phase == Phase::read_head && ec.category() == http::make_error_code(http::error::bad_version).category();
-    return RequestOutcome::failure(
-        failed(malformed ? FailureKind::protocol : kind_of(phase), phase, url_, cause_of(ec)));
+  RequestOutcome failure(Phase phase, WireFault fault) {
+    // A malformed answer before the body means the peer did not speak HTTP (or hung up instead
+    // of answering).
+    const FailureKind kind = phase == Phase::read_head ? FailureKind::protocol : kind_of(phase);
+    return RequestOutcome::failure(failed(kind, phase, url_, protocol_error(fault)));
   }
 
   // The body came whole but cannot be undone: read as it is, so it fails with the body's phase.
@@ -283,37 +199,36 @@ class Exchange {
       }
     }
     // A head without a reason phrase is given the usual one for its status, as it always was.
-    if (head.reason.empty()) head.reason = std::string(http::obsolete_reason(static_cast<http::status>(head.status)));
+    if (head.reason.empty()) head.reason = std::string(usual_reason(head.status));
     trace("answer: HTTP/" + std::to_string(head.version / 10) + "." + std::to_string(head.version % 10) + " " +
           std::to_string(head.status) + " " + escape_bytes(head.reason, 200) + ", " +
           std::to_string(head.fields.size()) + " headers, after " + since_start());
     // Shown on one line by --fail: control characters escaped as the trace shows them.
     std::string reason = escape_controls(decode_utf8_lossy(head.reason));
 
-    new_parser();
-    const std::string framing = framing_head(head);
-    beast::error_code ec;
-    parser_->put(net::buffer(framing.data(), framing.size()), ec);
-    if (ec || !parser_->is_header_done()) return failure(Phase::read_head, ec ? ec : beast::error_code(http::error::bad_version));
+    const auto framing = framing_of(head);
+    if (const auto* fault = std::get_if<WireFault>(&framing)) return failure(Phase::read_head, *fault);
+    const Framing& frame = std::get<Framing>(framing);
 
     // A coding we cannot undo is refused before its body is waited for; a message without a
     // body has nothing to undo.
     std::vector<Coding> codings;
     for (const ResponseHead::AppliedCoding& applied : head.codings) {
       const std::optional<Coding> coding = coding_named(applied.name);
-      if (!coding && !parser_->is_done()) {
+      if (!coding && frame.kind != Framing::Kind::none) {
         return decode_failure(cause::UnsupportedCoding{std::string(applied.field), std::string(applied.name)});
       }
       if (coding && *coding != Coding::identity) codings.push_back(*coding);
     }
 
+    ArrivingBody body;
     const Deadline body_deadline = Deadline::after(limit_);
-    if (auto failed = read_body(body_deadline)) return std::move(*failed);
+    if (auto failed = read_body(frame, body, body_deadline)) return std::move(*failed);
     ByteBuffer text;
     if (codings.empty()) {
-      text = std::move(parser_->body()).finish();
+      text = std::move(body).finish();
     } else {
-      ByteBuffer bytes = std::move(parser_->body()).finish_bytes();
+      ByteBuffer bytes = std::move(body).finish_bytes();
       trace("answer: " + std::to_string(bytes.size()) + " bytes before decoding");
       // Undone in the reverse of the order they were applied.
       for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
@@ -337,62 +252,62 @@ class Exchange {
   std::variant<ResponseHead, RequestOutcome> read_head(const Deadline& deadline) {
     std::size_t scanned = 0;
     for (;;) {
-      const std::string_view buffered = buffer_ ? std::string_view(buffer_.get() + begin_, end_ - begin_) : std::string_view();
+      const std::string_view buffered = this->buffered();
       const std::size_t end = find_head_end(buffered, scanned);
       if (end != std::string_view::npos && end <= kHeadLimitBytes) {
         auto parsed = parse_response_head(buffered.substr(0, end));
         begin_ += end;
-        if (const auto* fault = std::get_if<HeadFault>(&parsed)) return failure(Phase::read_head, head_error(*fault));
+        if (const auto* fault = std::get_if<WireFault>(&parsed)) return failure(Phase::read_head, *fault);
         return std::get<ResponseHead>(std::move(parsed));
       }
       if (end != std::string_view::npos || buffered.size() >= kHeadLimitBytes || !make_room()) {
-        return failure(Phase::read_head, beast::error_code(http::error::header_limit));
+        return failure(Phase::read_head, WireFault::header_limit);
       }
       scanned = buffered.size();
 
       const StreamStatus got = stream_.receive_some(buffer_.get() + end_, capacity_ - end_, deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
-        return failure(Phase::read_head, beast::error_code(buffered.empty() ? http::error::end_of_stream
-                                                                 : http::error::partial_message));
+        return failure(Phase::read_head, buffered.empty() ? WireFault::end_of_stream : WireFault::partial_message);
       }
       if (!got.ok()) return failure(Phase::read_head, got);
       end_ += got.bytes;
     }
   }
 
-  void new_parser() {
-    parser_.emplace();
-    parser_->header_limit(kHeaderLimitBytes);
-    // The largest limit, not boost::none: this library version compares none as "exceeded".
-    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    parser_->eager(true);
+  // What the read buffer holds past what was parsed.
+  std::string_view buffered() const {
+    return buffer_ ? std::string_view(buffer_.get() + begin_, end_ - begin_) : std::string_view();
   }
 
-  // Hands the bytes that came with the head to the parser until the body is done or it needs more.
-  std::optional<RequestOutcome> feed() {
-    while (begin_ < end_ && !parser_->is_done()) {
-      beast::error_code ec;
-      const std::size_t used = parser_->put(net::buffer(buffer_.get() + begin_, end_ - begin_), ec);
-      begin_ += used;
-      if (ec == http::error::need_more) break;
-      if (ec) return failure(Phase::read_body, ec);
-      if (used == 0) break;
+  // The body as its framing says: the bytes that came with the head first, the rest read
+  // straight into the body's own room, so each byte is written into memory once. Bytes past the
+  // end of the body are left unread.
+  std::optional<RequestOutcome> read_body(const Framing& framing, ArrivingBody& body, const Deadline& deadline) {
+    const std::string_view early = buffered();
+    switch (framing.kind) {
+      case Framing::Kind::none:
+        return std::nullopt;
+      case Framing::Kind::chunked:
+        body.add_raw(early);
+        begin_ = end_;
+        return read_chunked(body, deadline);
+      case Framing::Kind::length: {
+        body.expect(framing.length);
+        const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(framing.length, early.size()));
+        body.append(early.data(), taken);
+        begin_ += taken;
+        return read_plain(body, framing.length - taken, deadline);
+      }
+      case Framing::Kind::until_close:
+        body.append(early.data(), early.size());
+        begin_ = end_;
+        return read_plain(body, std::nullopt, deadline);
     }
     return std::nullopt;
   }
 
-  // The body. What came with the head goes through the parser; the rest is read straight into
-  // the body's own room, so each byte is written into memory once.
-  std::optional<RequestOutcome> read_body(const Deadline& deadline) {
-    if (auto failed = feed()) return failed;
-    if (parser_->is_done()) return std::nullopt;
-    ArrivingBody& body = parser_->body();
-    if (parser_->chunked()) return read_chunked(body, deadline);
-
-    // A plain body is its own bytes: up to the declared length, or else up to the close.
-    const auto remaining = parser_->content_length_remaining();
-    std::optional<std::uint64_t> left;
-    if (remaining) left = *remaining;
+  // A plain body is its own bytes: `left` more of them, or else up to the close.
+  std::optional<RequestOutcome> read_plain(ArrivingBody& body, std::optional<std::uint64_t> left, const Deadline& deadline) {
     while (!left || *left > 0) {
       const auto capped = [&](std::size_t size) {
         return left ? static_cast<std::size_t>(std::min<std::uint64_t>(*left, size)) : size;
@@ -400,7 +315,7 @@ class Exchange {
       const std::span<char> room = body.room_for(capped(kReadBytes));
       const StreamStatus got = stream_.receive_some(room.data(), capped(room.size()), deadline);
       if (got.kind == StreamStatus::Kind::end_of_input) {
-        if (left) return failure(Phase::read_body, beast::error_code(http::error::partial_message));
+        if (left) return failure(Phase::read_body, WireFault::partial_message);
         return std::nullopt;
       }
       if (!got.ok()) return failure(Phase::read_body, got);
@@ -410,39 +325,31 @@ class Exchange {
     return std::nullopt;
   }
 
-  // A chunked body: raw bytes are read into the body's room and the parser decodes them there.
+  // A chunked body: raw bytes are read into the body's room and decoded there, each chunk's data
+  // moved down to the body's end.
   std::optional<RequestOutcome> read_chunked(ArrivingBody& body, const Deadline& deadline) {
-    body.add_raw(std::string_view(buffer_.get() + begin_, end_ - begin_));
-    begin_ = end_ = 0;
+    ChunkedDecoder decoder;
+    const ChunkedDecoder::Sink take = [&body](std::string_view data) { body.append(data.data(), data.size()); };
     for (;;) {
-      while (!body.raw().empty() && !parser_->is_done()) {
-        const std::string_view raw = body.raw();
-        beast::error_code ec;
-        const std::size_t used = parser_->put(net::buffer(raw.data(), raw.size()), ec);
-        body.consume_raw(used);
-        if (ec == http::error::need_more) break;
-        if (ec) return failure(Phase::read_body, ec);
-        if (used == 0) break;
+      if (!body.raw().empty()) {
+        const ChunkedDecoder::Step step = decoder.decode(body.raw(), take);
+        body.consume_raw(step.used);
+        if (step.fault) return failure(Phase::read_body, *step.fault);
+        if (decoder.done()) return std::nullopt;
       }
-      if (parser_->is_done()) return std::nullopt;
-      // A chunk line longer than any head we take is refused rather than held.
-      if (body.raw().size() > kHeaderLimitBytes) return failure(Phase::read_body, beast::error_code(http::error::header_limit));
+      // A chunk line or trailer section longer than any head we take is refused rather than held.
+      if (body.raw().size() > kHeaderLimitBytes) return failure(Phase::read_body, WireFault::header_limit);
 
       const std::span<char> room = body.room_for(kReadBytes);
       const StreamStatus got = stream_.receive_some(room.data(), room.size(), deadline);
-      if (got.kind == StreamStatus::Kind::end_of_input) {
-        beast::error_code ec;
-        parser_->put_eof(ec);
-        if (ec) return failure(Phase::read_body, ec);
-        continue;
-      }
+      if (got.kind == StreamStatus::Kind::end_of_input) return failure(Phase::read_body, WireFault::partial_message);
       if (!got.ok()) return failure(Phase::read_body, got);
       body.commit_raw(got.bytes);
     }
   }
 
-  // Moves unparsed bytes to the front and makes room for one more read; a head (or chunk line)
-  // larger than the parser allows is refused before the buffer grows past it.
+  // Moves unparsed bytes to the front and makes room for one more read; a head larger than the
+  // limit is refused before the buffer grows past it.
   bool make_room() {
     if (!buffer_) {
       buffer_ = std::unique_ptr<char[]>(new char[kReadBytes]);  // left uninitialised: reads fill it
@@ -467,7 +374,6 @@ class Exchange {
   std::string url_;
   const Trace* trace_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  std::optional<Parser> parser_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;
@@ -500,11 +406,6 @@ void trace_request_head(const std::function<void(std::string_view)>& trace, cons
   trace("request: body " + std::to_string(request.body().size()) + " bytes");
 }
 
-Limit limit_of(const HttpClient& client) {
-  if (!client.limit) return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(*client.limit);
-}
-
 }  // namespace
 
 std::string Request::shown_head() const {
@@ -513,18 +414,12 @@ std::string Request::shown_head() const {
   return head;
 }
 
-std::string Request::shown() const {
-  std::string out = shown_head();
-  out += body_;
-  return out;
-}
-
 std::variant<Request, RequestFailure> build_request(std::string_view port_text, const RequestPlan& plan,
                                                     const std::optional<std::string>& api_key) {
   Request built;
   try {
-    const auto verb = method_verb(plan.method);
-    if (!verb) return failed(FailureKind::unsupported_method, std::nullopt, "", cause::UnsupportedMethod{plan.method});
+    const std::optional<Method> method = method_named(plan.method);
+    if (!method) return failed(FailureKind::unsupported_method, std::nullopt, "", cause::UnsupportedMethod{plan.method});
 
     const std::string host = "127.0.0.1:" + std::string(port_text);
     const std::string target = request_target(plan.path);
@@ -535,24 +430,28 @@ std::variant<Request, RequestFailure> build_request(std::string_view port_text, 
                     cause::InvalidHeaderValue{"Authorization"});
     }
 
-    // Only the head is serialised: the body stays the plan's own text, held once however large.
-    http::request<http::empty_body> request{*verb, target, 11};
-    request.set(http::field::host, host);
-    request.set(http::field::content_type, "application/json");
-    if (with_key) request.set(http::field::authorization, std::string(kBearer) + *api_key);
+    // Only the head is written here: the body stays the plan's own text, held once however large.
+    std::string& head = built.head_;
+    // A plan without a path (none in the command table has one) leaves the target out, as it
+    // always did.
+    head.append(method->name).append(" ");
+    if (!target.empty()) head.append(target).append(" ");
+    head.append("HTTP/1.1\r\n");
+    head.append("Host: ").append(host).append("\r\n");
+    head.append("Content-Type: application/json\r\n");
+    if (with_key) {
+      head.append(kAuthorizationField);
+      built.key_at_ = head.size();
+      built.key_size_ = api_key->size();
+      head.append(*api_key).append("\r\n");
+    }
     if (plan.body) {
       built.body_ = *plan.body;
-      request.content_length(plan.body->size());
-    } else if (*verb == http::verb::post || *verb == http::verb::put || *verb == http::verb::patch) {
-      // Methods that normally carry a body say "empty" outright, as common clients do.
-      request.content_length(0);
+      head.append("Content-Length: ").append(std::to_string(plan.body->size())).append("\r\n");
+    } else if (method->says_empty) {
+      head.append("Content-Length: 0\r\n");
     }
-    built.head_ = serialize_head(request);
-    if (with_key) {
-      // The header sits after the request line, which has no line breaks of its own.
-      built.key_at_ = built.head_.find(kAuthorizationLine) + kAuthorizationLine.size();
-      built.key_size_ = api_key->size();
-    }
+    head.append("\r\n");
     return built;
   } catch (const std::exception& e) {
     return failed(FailureKind::internal, std::nullopt, built.url_, cause::Exception{e.what()});
@@ -564,8 +463,9 @@ HttpClient make_http_client(std::uint64_t timeout_seconds) {
   return HttpClient{std::chrono::seconds(static_cast<std::chrono::seconds::rep>(timeout_seconds))};
 }
 
-RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request) {
-  const Limit limit = limit_of(client);
+RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request,
+                            const Connect& connect) {
+  const Limit limit = client.limit;
   return guarded(request.url(), [&] {
     // No time at all: fail the same way every time, without touching the network.
     if (limit && limit->count() == 0) {
@@ -577,7 +477,9 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     const Deadline head_deadline = Deadline::after(limit);
     const Limit connect_limit = limit && client.connect_limit && *client.connect_limit < *limit ? client.connect_limit : limit;
     Stream stream;
-    const StreamStatus connected = stream.connect_loopback(port, Deadline::after(connect_limit));
+    const Deadline connect_deadline = Deadline::after(connect_limit);
+    const StreamStatus connected =
+        connect ? connect(stream, connect_deadline) : stream.connect_loopback(port, connect_deadline);
     Exchange exchange(stream, limit, request.url(), &client.trace);
     RequestOutcome outcome = [&] {
       if (connected.ok()) return exchange.run(request.head(), request.body(), head_deadline);
@@ -596,25 +498,6 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
                    std::to_string(ms.count()) + " ms");
     }
     return outcome;
-  });
-}
-
-RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
-                            const std::optional<std::string>& api_key) {
-  auto built = build_request(std::to_string(port), plan, api_key);
-  if (auto* stopped = std::get_if<RequestFailure>(&built)) return RequestOutcome::failure(std::move(*stopped));
-  return send_request(client, port, std::get<Request>(built));
-}
-
-RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::milliseconds> limit,
-                                      std::uint16_t port, const RequestPlan& plan,
-                                      const std::optional<std::string>& api_key) {
-  auto built = build_request(std::to_string(port), plan, api_key);
-  if (auto* stopped = std::get_if<RequestFailure>(&built)) return RequestOutcome::failure(std::move(*stopped));
-  const Request& request = std::get<Request>(built);
-  return guarded(request.url(), [&] {
-    Stream stream = Stream::borrow(fd);
-    return Exchange(stream, limit, request.url()).run(request.head(), request.body(), Deadline::after(limit));
   });
 }
 

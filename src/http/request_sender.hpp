@@ -10,6 +10,7 @@
 
 #include "common/byte_buffer.hpp"
 #include "http/request_failure.hpp"
+#include "net/stream.hpp"
 
 namespace qv {
 
@@ -41,7 +42,7 @@ struct RequestOutcome {
 
 // The prepared client. `limit` empty means no time limit (a --timeout too large for the clock).
 struct HttpClient {
-  std::optional<std::chrono::seconds> limit;
+  std::optional<std::chrono::milliseconds> limit;
   // Gets one line per step of the exchange when set (the request head with the key redacted,
   // phase times, the answer's status line and sizes); never the key.
   std::function<void(std::string_view)> trace = {};
@@ -65,9 +66,8 @@ class Request {
   const std::string& url() const { return url_; }  // what failures name
   const std::string& head() const { return head_; }  // up to and including the blank line
   std::string_view body() const { return body_; }
-  // The head and the whole request, with the key redacted.
+  // The head with the key redacted.
   std::string shown_head() const;
-  std::string shown() const;
 
  private:
   friend std::variant<Request, RequestFailure> build_request(std::string_view, const RequestPlan&,
@@ -87,21 +87,12 @@ std::variant<Request, RequestFailure> build_request(std::string_view port_text, 
 // The request would view a plan about to end.
 std::variant<Request, RequestFailure> build_request(std::string_view, RequestPlan&&, const std::optional<std::string>&) = delete;
 
-// Sends a built request to 127.0.0.1:port and reads the answer. Never prints.
-RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request);
+// How the exchange reaches the server: `stream` connected within the deadline, or why not.
+using Connect = std::function<StreamStatus(Stream& stream, const Deadline& deadline)>;
 
-// build_request, then send_request.
-RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
-                            const std::optional<std::string>& api_key);
-
-// The same exchange on a stream the caller has already connected (one end of a socketpair, say),
-// for tests and fuzz targets that play the server without TCP. The request is checked, written
-// and its reply read and decoded by the code send_request runs, with the same outcomes and
-// failure texts; only the connect is left out. `port` only names the Host header and the URL.
-// `limit` is the time for sending + the reply head, then afresh for the body; empty: none.
-// The descriptor is made non-blocking and left open.
-RequestOutcome send_request_on_stream(int fd, std::optional<std::chrono::milliseconds> limit,
-                                      std::uint16_t port, const RequestPlan& plan,
-                                      const std::optional<std::string>& api_key);
+// Sends a built request and reads the answer. Never prints. The stream is a TCP connection to
+// 127.0.0.1:port unless `connect` makes it otherwise.
+RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request,
+                            const Connect& connect = {});
 
 }  // namespace qv

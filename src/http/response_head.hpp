@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "http/request_failure.hpp"
+
 namespace qv {
 
 // Room for any sane response head, whatever the length of its lines. Past it the head is refused.
@@ -39,25 +41,23 @@ struct ResponseHead {
   std::vector<AppliedCoding> codings;
 };
 
-// The faults a head can have. The names follow the common HTTP parser vocabulary so that
-// every malformed head is reported the same way however it was found.
-enum class HeadFault {
-  bad_line_ending,        // a CR not followed by LF
-  bad_version,            // the status line does not open with HTTP/<digit>.<digit> and a blank
-  bad_status,             // not three digits followed by a blank or the line's end
-  bad_reason,             // a control byte in the reason phrase
-  bad_field,              // a field line without a name and colon, or with blanks before the colon
-  bad_value,              // a control byte in a field value
-  bad_content_length,     // not a number, two different lengths, or a length beside chunked
-  bad_transfer_encoding,  // chunked twice or not last, or beside a length
-};
-
 // The offset just past the blank line that ends a head starting at `bytes[0]`, looking no
 // earlier than `from` (the end of a previous look, so a head arriving in pieces is scanned once).
 // npos while no blank line has arrived.
 std::size_t find_head_end(std::string_view bytes, std::size_t from = 0);
 
-// Parses a whole head, blank line included.
-std::variant<ResponseHead, HeadFault> parse_response_head(std::string_view head);
+// Parses a whole head, blank line included. Its faults: bad_line_ending (a CR not followed by LF),
+// bad_version (no HTTP/<digit>.<digit> and a blank), bad_status (not three digits then a blank or
+// the line's end), bad_reason and bad_value (a control byte), bad_field (a line without a name and
+// colon, or with blanks before the colon), bad_content_length (not a number, two different
+// lengths, or a length after chunked), bad_transfer_encoding (chunked twice or not last, or after
+// a length).
+std::variant<ResponseHead, WireFault> parse_response_head(std::string_view head);
+
+// A character of a token (a field name, a coding, a chunk extension's name or value).
+bool is_token_char(char c);
+
+// The reason phrase usually sent with `status`, for heads that came without one.
+std::string_view usual_reason(unsigned status);
 
 }  // namespace qv

@@ -52,34 +52,24 @@ StreamStatus wait_for(int fd, short events, const Deadline& deadline) {
   }
 }
 
-Stream Stream::borrow(int fd) {
-  Stream stream;
-  stream.fd_ = fd;
-  (void)make_stream_ready(fd);
-  return stream;
-}
-
 Stream& Stream::operator=(Stream&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
-    owned_ = other.owned_;
     other.fd_ = -1;
   }
   return *this;
 }
 
 void Stream::close() {
-  if (owned_ && fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  owned_ = false;
 }
 
 StreamStatus Stream::open(int family) {
   close();
   fd_ = ::socket(family, SOCK_STREAM, 0);
   if (fd_ < 0) return os_error(errno);
-  owned_ = true;
   return make_stream_ready(fd_);
 }
 

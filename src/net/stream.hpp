@@ -49,9 +49,7 @@ StreamStatus wait_for(int fd, short events, const Deadline& deadline);
 class Stream {
  public:
   Stream() = default;
-  // Uses a descriptor the caller connected and keeps open (one end of a socketpair, say).
-  static Stream borrow(int fd);
-  Stream(Stream&& other) noexcept : fd_(other.fd_), owned_(other.owned_) { other.fd_ = -1; }
+  Stream(Stream&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   Stream& operator=(Stream&& other) noexcept;
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -75,7 +73,6 @@ class Stream {
   void close();
 
   int fd_ = -1;
-  bool owned_ = false;
 };
 
 }  // namespace qv

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 
 #include "allocation_probe.hpp"
 #include "http_compress.hpp"
 #include "support/http_test_server.hpp"
+#include "support/socket_dir.hpp"
 
 namespace qv::http_request_sender_test {
 namespace {
@@ -26,6 +28,14 @@ using test::ScriptedPeer;
 using namespace std::chrono_literals;
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+// build_request, then send_request, as a run does.
+RequestOutcome send_plan(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
+                         const std::optional<std::string>& key, const Connect& connect = {}) {
+  auto built = build_request(std::to_string(port), plan, key);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return RequestOutcome::failure(std::move(*stopped));
+  return send_request(client, port, std::get<Request>(built), connect);
+}
 
 // One request against a scripted loopback peer, and what each side saw.
 struct Exchange {
@@ -42,7 +52,7 @@ Exchange exchange(const ScriptedPeer::Script& script, const RequestPlan& plan,
   std::uint16_t port = 0;
   ScriptedPeer peer(ScriptedPeer::listen_tcp_loopback(&port), script);
   const auto start = std::chrono::steady_clock::now();
-  RequestOutcome outcome = send_request(client, port, plan, key);
+  RequestOutcome outcome = send_plan(client, port, plan, key);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   peer.stop();
   return {port, std::move(outcome), peer.accepted(), peer.received(), elapsed};
@@ -225,7 +235,7 @@ TEST(HttpRequestSender, TracesWhereAFailedExchangeEnded) {
 TEST(HttpRequestSender, RefusedConnectionNamesKindUrlAndOsError) {
   std::uint16_t port = 0;
   ::close(ScriptedPeer::listen_tcp_loopback(&port));  // a port nobody listens on any more
-  const RequestOutcome outcome = send_request(make_http_client(5), port, post_status(), "key");
+  const RequestOutcome outcome = send_plan(make_http_client(5), port, post_status(), "key");
   EXPECT_TRUE(outcome.failed);
   EXPECT_EQ(outcome.text.view(), "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" +
                               std::to_string(port) + "/status\", cause=OsError(code=" +
@@ -371,6 +381,13 @@ std::string with_length(std::string_view body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
+// The failure text for a request to /status on the exchange's port, from its kind on.
+std::string failure_for(const Exchange& result, const std::string& rest) {
+  std::string text = "qvhttp error: RequestError(" + rest;
+  if (const std::size_t at = text.find("PORT"); at != std::string::npos) text.replace(at, 4, std::to_string(result.port));
+  return text;
+}
+
 // Sizes around the client's read sizes (64 KiB, 256 KiB), where the body's room starts to be
 // mapped (512 KiB) and where it grows, and well past them.
 TEST(HttpLargeAnswers, EveryByteArrivesAtAndAcrossReadBoundaries) {
@@ -451,6 +468,50 @@ TEST(HttpLargeAnswers, EndlessChunkLineIsRefused) {
   EXPECT_TRUE(result.outcome.failed);
   EXPECT_NE(result.outcome.text.view().find("kind=read of the body"), std::string_view::npos)
       << result.outcome.text.view().substr(0, 300);
+}
+
+// Broken chunked framing fails the body with the fault named; what frames no data (extensions,
+// the trailer section) is checked as strictly, though never kept.
+TEST(HttpLargeAnswers, BrokenChunkFramingIsNamed) {
+  const std::string_view bad_chunk = "code=21, text=\"bad chunk\"";
+  const std::string_view bad_extension = "code=22, text=\"bad chunk extension\"";
+  const std::string_view partial = "code=2, text=\"partial message\"";
+  const struct {
+    const char* name;
+    std::string body;  // after the head, then the peer closes
+    std::string_view cause;
+  } cases[] = {
+      {"size not hex", "x5\r\nhello\r\n0\r\n\r\n", bad_chunk},
+      {"size past 64 bits", "10000000000000000\r\nhello\r\n0\r\n\r\n", bad_chunk},
+      {"data longer than its size", "5\r\nhelloXY0\r\n\r\n", bad_chunk},
+      {"CR without LF in a chunk line", "5\rhello\r\n0\r\n\r\n", "code=11, text=\"bad line ending\""},
+      {"blank before the line end", "5 \r\nhello\r\n0\r\n\r\n", bad_extension},
+      {"extension without a name", "5;\r\nhello\r\n0\r\n\r\n", bad_extension},
+      {"broken extension on the last chunk", "5\r\nhello\r\n0;;\r\n\r\n", bad_extension},
+      {"trailer with a length", "5\r\nhello\r\n0\r\nContent-Length: 5\r\n\r\n", "code=19, text=\"bad Content-Length\""},
+      {"trailer with a transfer coding", "5\r\nhello\r\n0\r\nTransfer-Encoding: gzip\r\n\r\n",
+       "code=20, text=\"bad Transfer-Encoding\""},
+      {"connection trailer not a token list", "5\r\nhello\r\n0\r\nConnection: a b\r\n\r\n", "code=18, text=\"bad value\""},
+      {"folded trailer past 4 KiB", "5\r\nhello\r\n0\r\nX: a\r\n " + std::string(4095, 'b') + "\r\n\r\n",
+       "code=8, text=\"header limit exceeded\""},
+      {"trailer without a name", "5\r\nhello\r\n0\r\n: 1\r\n\r\n", "code=17, text=\"bad field\""},
+      {"closed within a chunk", "5\r\nhel", partial},
+      {"closed within the trailer section", "5\r\nhello\r\n0\r\nX: 1\r\n", partial},
+      {"quoted extension never closed on its line", "5;a=\"x\r\nhello\r\n0\r\n\r\n\"", partial},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange result =
+        exchange(answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body), post_status());
+    EXPECT_EQ(result.outcome.text.view(),
+              failure_for(result, "kind=read of the body, url=\"http://127.0.0.1:PORT/status\", "
+                                  "cause=ProtocolError(category=\"beast.http\", " + std::string(c.cause) + "))"));
+  }
+  const Exchange framed = exchange(
+      answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "5;a=\"b;c\";d\r\nhello\r\nA\r\n0123456789\r\n000;e=f\r\nConnection: close, x\r\nY: a\r\n b\r\n\r\n"),
+      post_status());
+  EXPECT_EQ(framed.outcome.text.view(), "hello0123456789");
 }
 
 TEST(HttpLargeAnswers, Utf8SplitAcrossReadsIsDecodedAsAWhole) {
@@ -589,7 +650,8 @@ TEST(HttpRequestSender, ResetAfterConnectingIsNeverAConnectFailure) {
   }
 }
 
-// The seam for tests and fuzzing: the same exchange on a socketpair, limits in milliseconds.
+// The seam for tests and fuzzing: the same exchange on a stream connected another way (a Unix
+// socket here), limits in milliseconds.
 TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
   const struct {
     const char* name;
@@ -608,30 +670,28 @@ TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    std::string request;
-    std::thread server([&] {
-      PeerConnection peer(ends[1], ends[1]);
-      peer.read_http_request();
-      request = peer.received();
-      peer.send(c.reply);
+    const qvtest::SocketDir dir("qv-http-seam");
+    ASSERT_TRUE(dir.made());
+    ScriptedPeer peer(ScriptedPeer::bind_unix(dir.path()), [&c](PeerConnection& server) {
+      server.read_http_request();
+      server.send(c.reply);
+      server.pause(5s);
     });
-    const RequestOutcome outcome = send_request_on_stream(ends[0], 250ms, 8080, post_status(), "k");
-    server.join();
-    ::close(ends[0]);
-    ::close(ends[1]);
+    const Connect over_unix_socket = [&dir](Stream& stream, const Deadline& deadline) {
+      if (const StreamStatus opened = stream.open(AF_UNIX); !opened.ok()) return opened;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, dir.path().c_str(), sizeof address.sun_path - 1);
+      return stream.connect(reinterpret_cast<const sockaddr*>(&address), sizeof address, deadline);
+    };
+    HttpClient client;
+    client.limit = 250ms;
+    const RequestOutcome outcome = send_plan(client, 8080, post_status(), "k", over_unix_socket);
+    peer.stop();
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outcome.text.view(), c.text);
-    EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /status HTTP/1.1");
+    EXPECT_EQ(peer.received().substr(0, peer.received().find("\r\n")), "POST /status HTTP/1.1");
   }
-}
-
-// The failure text for a request to /status on the exchange's port, from its kind on.
-std::string failure_for(const Exchange& result, const std::string& rest) {
-  std::string text = "qvhttp error: RequestError(" + rest;
-  if (const std::size_t at = text.find("PORT"); at != std::string::npos) text.replace(at, 4, std::to_string(result.port));
-  return text;
 }
 
 // A server may answer before it has read the request and close: the answer is what counts.

@@ -61,7 +61,7 @@ TEST(ResponseHead, AcceptsWhatTheGrammarLetsARecipientAccept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto parsed = parse_response_head(c.head);
-    ASSERT_TRUE(std::holds_alternative<ResponseHead>(parsed)) << static_cast<int>(std::get<HeadFault>(parsed));
+    ASSERT_TRUE(std::holds_alternative<ResponseHead>(parsed)) << static_cast<int>(std::get<WireFault>(parsed));
     const ResponseHead& head = std::get<ResponseHead>(parsed);
     EXPECT_EQ(head.version, c.version);
     EXPECT_EQ(head.status, c.status);
@@ -95,40 +95,40 @@ TEST(ResponseHead, RefusesWhatIsMalformedOrAmbiguous) {
   const struct {
     const char* name;
     std::string head;
-    HeadFault fault;
+    WireFault fault;
   } cases[] = {
-      {"not http", "garbage\r\n\r\n", HeadFault::bad_version},
-      {"no version digits", "HTTP/1 200 OK\r\n\r\n", HeadFault::bad_version},
-      {"no blank after the version", "HTTP/1.1200 OK\r\n\r\n", HeadFault::bad_version},
-      {"two-digit status", "HTTP/1.1 20 OK\r\n\r\n", HeadFault::bad_status},
-      {"four-digit status", "HTTP/1.1 2000 OK\r\n\r\n", HeadFault::bad_status},
-      {"control byte in the reason", std::string("HTTP/1.1 200 O\0K\r\n\r\n", 20), HeadFault::bad_reason},
-      {"bare CR", "HTTP/1.1 200 OK\r\nA: b\rc\r\n\r\n", HeadFault::bad_line_ending},
-      {"blank before the colon", "HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\n", HeadFault::bad_field},
-      {"no colon", "HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\n", HeadFault::bad_field},
-      {"fold before any field", "HTTP/1.1 200 OK\r\n folded\r\n\r\n", HeadFault::bad_field},
-      {"control byte in a value", "HTTP/1.1 200 OK\r\nA: b\x01\r\n\r\n", HeadFault::bad_value},
-      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: 2x\r\n\r\n", HeadFault::bad_content_length},
+      {"not http", "garbage\r\n\r\n", WireFault::bad_version},
+      {"no version digits", "HTTP/1 200 OK\r\n\r\n", WireFault::bad_version},
+      {"no blank after the version", "HTTP/1.1200 OK\r\n\r\n", WireFault::bad_version},
+      {"two-digit status", "HTTP/1.1 20 OK\r\n\r\n", WireFault::bad_status},
+      {"four-digit status", "HTTP/1.1 2000 OK\r\n\r\n", WireFault::bad_status},
+      {"control byte in the reason", std::string("HTTP/1.1 200 O\0K\r\n\r\n", 20), WireFault::bad_reason},
+      {"bare CR", "HTTP/1.1 200 OK\r\nA: b\rc\r\n\r\n", WireFault::bad_line_ending},
+      {"blank before the colon", "HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\n", WireFault::bad_field},
+      {"no colon", "HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\n", WireFault::bad_field},
+      {"fold before any field", "HTTP/1.1 200 OK\r\n folded\r\n\r\n", WireFault::bad_field},
+      {"control byte in a value", "HTTP/1.1 200 OK\r\nA: b\x01\r\n\r\n", WireFault::bad_value},
+      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: 2x\r\n\r\n", WireFault::bad_content_length},
       {"length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n",
-       HeadFault::bad_content_length},
+       WireFault::bad_content_length},
       {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n",
-       HeadFault::bad_content_length},
-      {"two lengths in one field", "HTTP/1.1 200 OK\r\nContent-Length: 2, 3\r\n\r\n", HeadFault::bad_content_length},
+       WireFault::bad_content_length},
+      {"two lengths in one field", "HTTP/1.1 200 OK\r\nContent-Length: 2, 3\r\n\r\n", WireFault::bad_content_length},
       {"length then chunked", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n",
-       HeadFault::bad_transfer_encoding},
+       WireFault::bad_transfer_encoding},
       {"chunked then length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n",
-       HeadFault::bad_content_length},
+       WireFault::bad_content_length},
       {"length beside another transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n",
-       HeadFault::bad_content_length},
+       WireFault::bad_content_length},
       {"chunked twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
-       HeadFault::bad_transfer_encoding},
-      {"chunked not last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", HeadFault::bad_transfer_encoding},
+       WireFault::bad_transfer_encoding},
+      {"chunked not last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", WireFault::bad_transfer_encoding},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto parsed = parse_response_head(c.head);
-    ASSERT_TRUE(std::holds_alternative<HeadFault>(parsed));
-    EXPECT_EQ(std::get<HeadFault>(parsed), c.fault);
+    ASSERT_TRUE(std::holds_alternative<WireFault>(parsed));
+    EXPECT_EQ(std::get<WireFault>(parsed), c.fault);
   }
 }
 

@@ -74,13 +74,41 @@ TEST(BuiltRequest, KeyOnTheWireOnly) {
   std::string shown = head;
   shown.replace(shown.find("K3Y"), 3, "<redacted>");
   EXPECT_EQ(request.shown_head(), shown);
-  EXPECT_EQ(request.shown(), shown + R"({"a":1})");
   EXPECT_EQ(request.url(), "http://127.0.0.1:8080/api/x");
 
   const RequestPlan keyless_plan{"GET", "/status", std::nullopt};
   const auto keyless = build_request("PORT", keyless_plan, std::string());
   ASSERT_TRUE(std::holds_alternative<Request>(keyless));
-  EXPECT_EQ(std::get<Request>(keyless).shown(), std::get<Request>(keyless).head() + std::string(std::get<Request>(keyless).body()));
+  EXPECT_EQ(std::get<Request>(keyless).shown_head(), std::get<Request>(keyless).head());
+}
+
+// The head byte for byte: the request line, then Host, Content-Type, Authorization and
+// Content-Length in that order, each only where it belongs.
+TEST(BuiltRequest, HeadIsExactlyTheseBytes) {
+  const struct {
+    RequestPlan plan;
+    std::optional<std::string> key;
+    std::string head;
+  } cases[] = {
+      {{"get", "/api/tag/list", std::nullopt}, std::nullopt,
+       "GET /api/tag/list HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\n\r\n"},
+      {{"DELETE", "/d", std::nullopt}, std::string("k"),
+       "DELETE /d HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\n"
+       "Authorization: Bearer k\r\n\r\n"},
+      {{"Patch", "/p", std::nullopt}, std::string("  a\tb"),
+       "PATCH /p HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\n"
+       "Authorization: Bearer   a\tb\r\nContent-Length: 0\r\n\r\n"},
+      {{"PUT", "/u v", std::string()}, std::nullopt,
+       "PUT /u%20v HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\nContent-Length: 0\r\n\r\n"},
+      {{"GET", "/g", std::string("{}")}, std::nullopt,
+       "GET /g HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    const auto built = build_request("50325", c.plan, c.key);
+    ASSERT_TRUE(std::holds_alternative<Request>(built));
+    EXPECT_EQ(std::get<Request>(built).head(), c.head);
+  }
 }
 
 }  // namespace
