@@ -42,7 +42,7 @@ Outcome Outcome::failed(Failure failure) {
 }
 
 Outcome from_request(RequestOutcome request) {
-  if (request.failed) return Outcome::failed(Failure{std::move(*request.error)});
+  if (request.error) return Outcome::failed(Failure{std::move(*request.error)});
   return Outcome::answered(std::move(request.text), request.status, std::move(request.reason));
 }
 

@@ -141,7 +141,7 @@ class Exchange {
       if (sent.kind == StreamStatus::Kind::os_error) {
         trace("request not written whole, reading what the server sent");
         RequestOutcome early = read_answer(head_deadline);
-        if (!early.failed) return early;
+        if (!early.failed()) return early;
       }
       return failure(Phase::write, sent);
     }
@@ -492,7 +492,7 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
       const bool was_connected = connected.failed_with(ECONNRESET) || connected.failed_with(EPIPE);
       return exchange.failure(was_connected ? Phase::write : Phase::connect, connected);
     }();
-    if (outcome.failed && client.trace && outcome.error && outcome.error->phase) {
+    if (client.trace && outcome.error && outcome.error->phase) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
       client.trace("request failed in " + std::string(phase_name(*outcome.error->phase)) + " after " +
                    std::to_string(ms.count()) + " ms");

@@ -23,18 +23,18 @@ struct RequestPlan {
 
 // Either the response text (decoded, any HTTP status) or why none came.
 struct RequestOutcome {
-  bool failed = false;
-  ByteBuffer text;  // the answer of any size, held once as it was read; on failure the message
-  unsigned status = 0;  // the answer's HTTP status, when one arrived
+  ByteBuffer text;      // the answer of any size, held once as it was read
+  unsigned status = 0;  // the answer's HTTP status
   std::string reason;   // its reason phrase, decoded, control characters escaped as \xHH
-  std::optional<RequestFailure> error;  // the failure as a value, when there was one
+  std::optional<RequestFailure> error;  // set when no answer came: why
 
+  bool failed() const { return error.has_value(); }
   bool refused() const { return error && error->refused(); }
 
-  static RequestOutcome response(ByteBuffer text) { return {false, std::move(text)}; }
-  static RequestOutcome response(std::string_view text) { return {false, ByteBuffer(text)}; }
+  static RequestOutcome response(ByteBuffer text) { return {std::move(text)}; }
+  static RequestOutcome response(std::string_view text) { return {ByteBuffer(text)}; }
   static RequestOutcome failure(RequestFailure failure) {
-    RequestOutcome out{true, ByteBuffer(failure_message(failure))};
+    RequestOutcome out;
     out.error = std::move(failure);
     return out;
   }

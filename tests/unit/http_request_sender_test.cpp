@@ -29,18 +29,32 @@ using namespace std::chrono_literals;
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
+// An outcome as the run shows it: the answer, or the failure's message in its place.
+struct Shown {
+  bool failed = false;
+  ByteBuffer text;
+  unsigned status = 0;
+  std::string reason;
+  std::optional<RequestFailure> error;
+};
+
+Shown shown(RequestOutcome outcome) {
+  if (outcome.error) return {true, ByteBuffer(failure_message(*outcome.error)), 0, {}, std::move(outcome.error)};
+  return {false, std::move(outcome.text), outcome.status, std::move(outcome.reason), std::nullopt};
+}
+
 // build_request, then send_request, as a run does.
-RequestOutcome send_plan(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
-                         const std::optional<std::string>& key, const Connect& connect = {}) {
+Shown send_plan(const HttpClient& client, std::uint16_t port, const RequestPlan& plan,
+                const std::optional<std::string>& key, const Connect& connect = {}) {
   auto built = build_request(std::to_string(port), plan, key);
-  if (auto* stopped = std::get_if<RequestFailure>(&built)) return RequestOutcome::failure(std::move(*stopped));
-  return send_request(client, port, std::get<Request>(built), connect);
+  if (auto* stopped = std::get_if<RequestFailure>(&built)) return shown(RequestOutcome::failure(std::move(*stopped)));
+  return shown(send_request(client, port, std::get<Request>(built), connect));
 }
 
 // One request against a scripted loopback peer, and what each side saw.
 struct Exchange {
   std::uint16_t port;
-  RequestOutcome outcome;
+  Shown outcome;
   bool accepted;
   std::string received;
   std::chrono::steady_clock::duration elapsed;
@@ -52,7 +66,7 @@ Exchange exchange(const ScriptedPeer::Script& script, const RequestPlan& plan,
   std::uint16_t port = 0;
   ScriptedPeer peer(ScriptedPeer::listen_tcp_loopback(&port), script);
   const auto start = std::chrono::steady_clock::now();
-  RequestOutcome outcome = send_plan(client, port, plan, key);
+  Shown outcome = send_plan(client, port, plan, key);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   peer.stop();
   return {port, std::move(outcome), peer.accepted(), peer.received(), elapsed};
@@ -235,7 +249,7 @@ TEST(HttpRequestSender, TracesWhereAFailedExchangeEnded) {
 TEST(HttpRequestSender, RefusedConnectionNamesKindUrlAndOsError) {
   std::uint16_t port = 0;
   ::close(ScriptedPeer::listen_tcp_loopback(&port));  // a port nobody listens on any more
-  const RequestOutcome outcome = send_plan(make_http_client(5), port, post_status(), "key");
+  const Shown outcome = send_plan(make_http_client(5), port, post_status(), "key");
   EXPECT_TRUE(outcome.failed);
   EXPECT_EQ(outcome.text.view(), "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" +
                               std::to_string(port) + "/status\", cause=OsError(code=" +
@@ -686,7 +700,7 @@ TEST(HttpRequestOnStream, RunsTheExchangeOnAnyConnectedStream) {
     };
     HttpClient client;
     client.limit = 250ms;
-    const RequestOutcome outcome = send_plan(client, 8080, post_status(), "k", over_unix_socket);
+    const Shown outcome = send_plan(client, 8080, post_status(), "k", over_unix_socket);
     peer.stop();
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outcome.text.view(), c.text);
