@@ -81,19 +81,7 @@ Result<std::string, Failure> path_segment(const BuildContext& ctx, std::string_v
   if (id == "." || id == "..") {
     return failed_check(ctx, BodyFailure::Check::wrong_kind, {"id"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string segment;
-  for (const char ch : id) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (is_unreserved(c)) {
-      segment += ch;
-    } else {
-      segment += '%';
-      segment += kHex[c >> 4];
-      segment += kHex[c & 0x0F];
-    }
-  }
-  return segment;
+  return percent_encode(id, is_unreserved);
 }
 
 // subtask-detail and subtask-cancel name the execution in the path: the --id flag in decimal

@@ -1,5 +1,7 @@
 #include "common/json_text.hpp"
 
+#include "common/escape.hpp"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -167,7 +169,6 @@ void write_consuming_string(std::string& out, Json::string_t& text) {
 }  // namespace
 
 void append_json_escaped(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -184,8 +185,7 @@ void append_json_escaped(std::string& out, std::string_view text) {
       case '\t': out += "\\t"; break;
       default:
         out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        append_hex_byte(out, c);
     }
   }
   out.append(text.substr(plain));
