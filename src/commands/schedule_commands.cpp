@@ -8,6 +8,7 @@
 
 #include "cli/command_table.hpp"
 #include "commands/body_rules.hpp"
+#include "common/escape.hpp"
 
 namespace qv::schedule {
 
