@@ -9,6 +9,10 @@ add_library(qv_docgen STATIC ${qv_docgen_sources})
 target_include_directories(qv_docgen PUBLIC tools)
 target_link_libraries(qv_docgen PUBLIC layer_qv_mcp layer_engine)
 qv_unity(qv_docgen)
+if(QV_SANITIZE)
+  # A build step that writes the man pages and completions, not product code.
+  target_compile_options(qv_docgen PRIVATE -fno-sanitize=address,undefined)
+endif()
 add_executable(qv-docgen tools/docgen/main.cpp)
 target_link_libraries(qv-docgen PRIVATE qv_docgen)
 
@@ -106,7 +110,7 @@ if(QV_BUILD_TESTS AND TARGET qv_test_support)
   target_compile_definitions(qv_docs_tests PRIVATE QV_HIDDEN_TREE_CLI_PATH="$<TARGET_FILE:qv_hidden_tree_cli>")
   add_dependencies(qv_docs_tests qv_hidden_tree_cli)
   qv_test_code(qv_docs_tests)
-  qv_add_gtest(qv_docs_tests SHARDS 2)
+  qv_add_gtest(qv_docs_tests SHARDS 4 COST 30)
 
   # Packages are a product of the release configuration, not of the sanitizer build.
   if(NOT QV_SANITIZE)

@@ -20,13 +20,9 @@ endif()
 # gtest and JSON headers again and instantiates the same templates again, which was most of the
 # test code's build time (under the sanitizers, where code generation is dearest, most of all).
 # Every test file keeps its helpers in a namespace named after the file, so files never collide.
-# Twelve files a batch keeps a one-file edit affordable in the tree developers build; the sanitizer
-# tree is built to be tested, not edited in, so there each target is one translation unit.
-if(QV_SANITIZE)
-  set(QV_UNITY_BATCH 0)
-else()
-  set(QV_UNITY_BATCH 12)
-endif()
+# Twelve files a batch keeps a one-file edit affordable, and gives a two-core machine several
+# units to build side by side instead of one long unit at the end of the build.
+set(QV_UNITY_BATCH 12)
 #
 # The batch files include the sources by their path below the source tree, so every clone hashes
 # the same for ccache; CMake's own unity build writes absolute paths into them, and a fresh clone
@@ -75,17 +71,30 @@ endfunction()
 # Test code is checked, not timed: unoptimised, its large case tables compile in about half the
 # -O3 time (and three quarters of the -O1 time), while the product code it links keeps the build
 # type's optimisation, so the release tests still test the product as it ships.
+#
+# In the sanitizer tree the test code itself is not instrumented: the product code it calls is,
+# and the sanitizers' runtime is linked into every test binary, so every fault in the product is
+# still caught where it happens. Instrumenting the test code too made it compile in about twice
+# the time, for checks on the tests' own code only.
 function(qv_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+  if(QV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+  endif()
   qv_unity(${target})
 endfunction()
 
-# qv_add_gtest(<target> [SHARDS n] [PROPERTIES ...]): the binary as one ctest entry, or as n
+# qv_add_gtest(<target> [SHARDS n] [COST c] [PROPERTIES ...]): the binary as one ctest entry, or as n
 # entries that each run every n-th case (gtest's own sharding), so ctest -j keeps the cores busy.
+# COST: about how many seconds an entry takes; ctest starts the dearest first, so a long entry
+# does not start last and hold up the end (a fresh tree has no timings of its own yet).
 # gtest prints every case it runs and lists the failed ones at the end, and ctest shows that output
 # for a failed entry, so a failure is still named by its case.
 function(qv_add_gtest target)
-  cmake_parse_arguments(arg "" "SHARDS" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "" "SHARDS;COST" "PROPERTIES" ${ARGN})
+  if(NOT arg_COST)
+    set(arg_COST 0)
+  endif()
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)
   endif()
@@ -98,6 +107,7 @@ function(qv_add_gtest target)
     add_test(NAME ${name} COMMAND ${target})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${i}"
+      COST ${arg_COST}
       ${arg_PROPERTIES})
   endforeach()
 endfunction()
