@@ -80,6 +80,9 @@ function(qv_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   if(QV_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+    # What the compiler would say of instrumented code, for tests that cannot run beside the
+    # sanitizers (an address-space limit, a peak-memory figure).
+    target_compile_definitions(${target} PRIVATE QV_SANITIZED_PRODUCT=1)
   endif()
   qv_unity(${target})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "common/ascii.hpp"
@@ -120,10 +121,12 @@ Scan scan_field(std::string_view s, std::size_t i, std::string_view& name, std::
     while (i + 1 <= s.size() && is_blank(s[i])) ++i;
     return i + 1 <= s.size();
   };
-  // Empty lines before the first text of a folded value count for nothing.
+  // The next line of the value: its text [first, end), blanks trimmed, with `i` at the byte after
+  // it (a blank there folds the following line in); or what to hand back when the line is not
+  // all there yet or is broken.
   std::size_t first = 0;
   std::size_t end = 0;
-  for (;;) {
+  const auto next_line = [&]() -> std::optional<Scan> {
     if (!skip_blanks()) return need_more();
     first = i;
     const Scan line = scan_line_text(s, i, end);
@@ -131,6 +134,11 @@ Scan scan_field(std::string_view s, std::size_t i, std::string_view& name, std::
     i = line.at;
     if (i + 1 > s.size()) return need_more();
     end = trim_back(s, first, end);
+    return std::nullopt;
+  };
+  // Empty lines before the first text of a folded value count for nothing.
+  for (;;) {
+    if (std::optional<Scan> stop = next_line()) return *stop;
     if (!is_blank(s[i])) {
       value.assign(s.substr(first, end - first));
       return reached(i);
@@ -141,13 +149,7 @@ Scan scan_field(std::string_view s, std::size_t i, std::string_view& name, std::
   value.assign(s.substr(first, end - first));
   if (value.size() > kMaxFoldedValueBytes) return broken(WireFault::header_limit);
   for (;;) {
-    if (!skip_blanks()) return need_more();
-    first = i;
-    const Scan line = scan_line_text(s, i, end);
-    if (line.more || line.fault) return line;
-    i = line.at;
-    if (i + 1 > s.size()) return need_more();
-    end = trim_back(s, first, end);
+    if (std::optional<Scan> stop = next_line()) return *stop;
     if (end != first) {
       if (value.size() + 1 + (end - first) > kMaxFoldedValueBytes) return broken(WireFault::header_limit);
       value += ' ';

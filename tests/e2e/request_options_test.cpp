@@ -352,7 +352,7 @@ TEST_F(JsonFile, IsReadWhereJsonDataWouldBe) {
 // A file too large for the memory the process may have is a failure to read that file, not an
 // internal error. (A sanitizer's shadow memory does not fit under such a limit.)
 TEST(JsonFileMemory, TooLargeForMemoryIsAReadFailure) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
   GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
 #else
   const TempFile file("", "qv-json-huge");
