@@ -11,6 +11,8 @@
 #   edit-build-test            one line of code added to a command group file, then the unit-test
 #                              binary built and run
 #   qv-cli alone               a new build directory, the qv-cli target only, without ccache
+#   all targets                a new build directory, every target of the release tree, without
+#                              ccache, nothing else running
 # and, from the time stamps of the cold run's output: the release build (until its tests start),
 # the release tests, the time from their end to the end of the run (the rest of the sanitizer
 # phase), the sanitizer tests.
@@ -104,6 +106,10 @@ measure() {
   echo "[$rev] qv-cli alone (load $(load))" >&2
   cmake -S "$warm" -B "$warm/build-cli" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   CCACHE_DISABLE=1 timed "$key.cli" "$log_dir/$key-cli.log" "$warm" cmake --build "$warm/build-cli" -j "$jobs" --target qv-cli
+
+  echo "[$rev] all targets (load $(load))" >&2
+  cmake -S "$warm" -B "$warm/build-all" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
+  CCACHE_DISABLE=1 timed "$key.all" "$log_dir/$key-all.log" "$warm" cmake --build "$warm/build-all" -j "$jobs"
   rm -rf "$cold" "$warm"
 }
 
@@ -122,6 +128,7 @@ row '`scripts/test.sh`, clean clone, warm ccache' warm_clone
 row '`scripts/test.sh` again in the same clone' rerun
 row 'edit a command group file, build and run the unit tests' edit
 row '`qv-cli` alone, new build directory, no ccache' cli
+row 'every target of the release tree, new build directory, no ccache' all
 row 'in the clean-clone run: release build, until its tests start' release_build
 row 'in the clean-clone run: release tests' release_tests
 row 'in the clean-clone run: after the release tests, until the end' asan_wait
