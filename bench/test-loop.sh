@@ -40,9 +40,11 @@ declare -A figure
 timed() {
   local key="$1" log="$2" dir="$3" t
   shift 3
+  local mark=""
+  # A failed run is still timed, and marked: an old revision's flaky test must not hide the figures.
   t=$( { TIMEFORMAT='%R %U %S'; time (cd "$dir" && "$@" >"$log" 2>&1); } 2>&1 ) ||
-    { echo "failed: $* (see $log)" >&2; exit 1; }
-  figure[$key]=$(awk '{ printf "%.0f (%.0f cpu)", $1, $2 + $3 }' <<<"$t")
+    { echo "failed: $* (see $log)" >&2; mark=", failed"; t=$(tail -n 1 <<<"$t"); }
+  figure[$key]=$(awk -v mark="$mark" '{ printf "%.0f (%.0f cpu%s)", $1, $2 + $3, mark }' <<<"$t")
 }
 load() { uptime | sed 's/.*load averages*: *//'; }
 
