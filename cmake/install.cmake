@@ -9,6 +9,8 @@ add_library(qv_docgen STATIC ${qv_docgen_sources})
 target_include_directories(qv_docgen PUBLIC tools)
 target_link_libraries(qv_docgen PUBLIC layer_qv_mcp layer_engine)
 qv_unity(qv_docgen)
+# Run once per build to write text files: compiled for speed of building.
+target_compile_options(qv_docgen PRIVATE $<$<CONFIG:Release>:-O0>)
 if(QV_SANITIZE)
   # A build step that writes the man pages and completions, not product code.
   target_compile_options(qv_docgen PRIVATE -fno-sanitize=address,undefined)
