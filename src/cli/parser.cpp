@@ -103,7 +103,7 @@ class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
          const GivenOptions* outer = nullptr)
-      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer), globals_(root.options), root_(root),
+      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer), root_(root),
         plain_(root.plain_usage) {
     push(root);
   }
@@ -169,15 +169,13 @@ class Parser {
   const CommandSpec& current() const { return *levels_.back().command; }
 
   void push(const CommandSpec& command) {
-    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(globals_.size()),
+    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(root_.options.size()),
                             FlagValues{std::vector<std::optional<Json>>(command.flags.size())}});
     path_.push_back(&command);
   }
 
   Display usage_error(const std::string& message, const std::string& tip = {}) const {
-    if (plain_ != nullptr) {
-      return Display{"error: " + message + "\n\nFor more information, try '--help'.\n", true, Exit::usage, message};
-    }
+    if (plain_ != nullptr) return plain_usage_error(message);
     return Display{"error: " + message + "\n" + tip + "For more information, try '" +
                        command_path_text(path_, program_) + " --help'.\n",
                    true, Exit::usage, message};
@@ -213,12 +211,12 @@ class Parser {
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
     if (auto g = global_option_named(root_, name)) {
-      return take(globals_[*g], *g, true, inline_value);
+      return take(root_.options[*g], *g, true, inline_value);
     }
     if (plain_ != nullptr) return ParseResult{usage_error("unexpected argument '--" + std::string(body) + "' found")};
     std::vector<std::string_view> known;
     add_tip_names(known, own);
-    add_tip_names(known, globals_);
+    add_tip_names(known, root_.options);
     std::string tip;
     if (auto near = closest(name, known)) tip = "  tip: a similar argument exists: '--" + std::string(*near) + "'\n";
     return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found", tip)};
@@ -310,7 +308,7 @@ class Parser {
       }
     }
     // The view points into argv: the entry point overwrites it there once the run has its copy.
-    if (flag.secret || (is_global && globals_[index].secret)) secret_values_.push_back(*value);
+    if (flag.secret || (is_global && root_.options[index].secret)) secret_values_.push_back(*value);
     std::optional<Json>& slot = is_global ? level.globals[index] : level.own.values[index];
     if (is_list_kind(flag.kind)) {
       if (!slot) slot = Json::array();
@@ -326,7 +324,7 @@ class Parser {
   }
 
   ParseResult finish() {
-    const std::span<const FlagSpec> globals = globals_;
+    const std::span<const FlagSpec> globals = root_.options;
     std::vector<const Json*> winner(globals.size());
     if (outer_ != nullptr) {  // the batch line's options: a level above the root
       for (std::size_t g = 0; g < globals.size() && g < outer_->size(); ++g) {
@@ -387,7 +385,7 @@ class Parser {
     ParseResult parsed = finish();
     if (std::holds_alternative<Display>(parsed)) return parsed;
     Invocation& inv = std::get<Invocation>(parsed);
-    const std::span<const FlagSpec> globals = globals_;
+    const std::span<const FlagSpec> globals = root_.options;
     for (const std::string_view name : {"json-data", "json-file"}) {
       if (levels_[0].globals[*global_option_named(root_, name)]) {
         return usage_error("the argument '" + flag_display(globals[*global_option_named(root_, name)]) +
@@ -428,7 +426,7 @@ class Parser {
   // out unless it is repeatable, and so is one that excludes an option given at any level.
   std::vector<const FlagSpec*> open_options() const {
     const Level& level = levels_.back();
-    const std::span<const FlagSpec> globals = globals_;
+    const std::span<const FlagSpec> globals = root_.options;
     std::vector<const FlagSpec*> out;
     const std::span<const FlagSpec> own = level.command->flags;
     for (std::size_t i = 0; i < own.size(); ++i) {
@@ -454,7 +452,6 @@ class Parser {
   std::vector<const CommandSpec*> help_path_; // partial: after `help`, where its names lead
   std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
   const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
-  std::span<const FlagSpec> globals_;    // the root's options, accepted at every level
   const CommandSpec& root_;
   const PlainUsage* plain_ = nullptr;  // the root's plain conventions, if it keeps them
   bool batch_line_ = false;
@@ -474,6 +471,10 @@ PartialParse parse_partial(std::span<const std::string_view> words, const Comman
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
                                const CommandSpec& root, const GivenOptions* outer) {
   return Parser(args, program, root, outer).run();
+}
+
+Display plain_usage_error(const std::string& message) {
+  return Display{"error: " + message + "\n\nFor more information, try '--help'.\n", true, Exit::usage, message};
 }
 
 bool is_batch_word(std::string_view word) { return word == "--batch" || word.starts_with("--batch="); }

@@ -58,6 +58,9 @@ using ParseResult = std::variant<Invocation, Display>;
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
                                const CommandSpec& root, const GivenOptions* outer = nullptr);
 
+// A usage error in the plain conventions (PlainUsage), for a program's own checks after the parse.
+Display plain_usage_error(const std::string& message);
+
 // A command line that runs a batch: global options only, no command.
 struct BatchLine {
   Cli cli;

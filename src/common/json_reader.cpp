@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/ascii.hpp"
 #include "common/utf8.hpp"
 
 namespace qv {
@@ -71,13 +72,6 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 std::size_t plain_run(std::string_view raw) {
   const auto ends_run = [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; };
   return static_cast<std::size_t>(std::find_if(raw.begin(), raw.end(), ends_run) - raw.begin());
-}
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {

@@ -25,18 +25,11 @@ Scan reached(std::size_t at) { return Scan{at}; }
 Scan need_more() { return Scan{0, true}; }
 Scan broken(WireFault fault) { return Scan{0, false, fault}; }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The chunk size at `at`: one or more hex digits, within 64 bits. `at` ends after the digits.
 std::optional<std::uint64_t> chunk_size(std::string_view line, std::size_t& at) {
   std::uint64_t size = 0;
   const std::size_t first = at;
-  for (int digit; at < line.size() && (digit = hex_digit(line[at])) >= 0; ++at) {
+  for (int digit; at < line.size() && (digit = hex_value(line[at])) >= 0; ++at) {
     if (size > (std::numeric_limits<std::uint64_t>::max() >> 4)) return std::nullopt;
     size = (size << 4) | static_cast<std::uint64_t>(digit);
   }

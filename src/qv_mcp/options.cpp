@@ -7,7 +7,6 @@
 
 #include "cli/help.hpp"
 #include "commands/command_tree.hpp"
-#include "common/exit_status.hpp"
 #include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -33,11 +32,6 @@ static_assert(kOwnRows.size() == kFirstShared);
 
 // qv-cli's global options that every call is made with, read by their own rows.
 constexpr std::array<std::string_view, 3> kSharedNames = {"port", "api-key", "timeout"};
-
-// The server's own checks after the parser's, worded as the parser words the plain usage errors.
-Display usage_error(const std::string& message) {
-  return {"error: " + message + "\n\nFor more information, try '--help'.\n", true, Exit::usage, message};
-}
 
 // Commas separate names; empty pieces are skipped.
 std::vector<std::string> split_names(std::string_view list) {
@@ -111,9 +105,9 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
   }
   options.secret_values = std::move(inv.secret_values);
   if (options.gating.read_only && options.gating.allow_destructive) {
-    return usage_error("'--read-only' cannot be used with '--allow-destructive'");
+    return plain_usage_error("'--read-only' cannot be used with '--allow-destructive'");
   }
-  if (auto failed = check_names(options.gating)) return usage_error(failed->message);
+  if (auto failed = check_names(options.gating)) return plain_usage_error(failed->message);
   return options;
 }
 
