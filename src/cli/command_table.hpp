@@ -68,6 +68,9 @@ struct FlagSpec {
   bool secret = false;                 // the value is wiped from argv once parsed
   bool hidden = false;                 // accepted, never shown in help, offered in a tip or by completions
   StoreOption store = nullptr;         // global options only: the Cli field the value goes to
+  // What a tool argument's description says, where `help` is empty or speaks of the command
+  // line (flags, repeating them); empty: `help`.
+  std::string_view meaning = {};
 };
 
 // What help shows inside <...>: the row's own placeholder, else the name in UPPER_SNAKE
@@ -163,6 +166,13 @@ enum class Effect : std::uint8_t {
   Destroys,  // deletes, clears, wipes, or runs arbitrary code
 };
 
+// Members of which a tool call must give one (or, `exactly_one`, one and no more); the one-shot
+// command leaves the choice to the API or to a rule of its own.
+struct OneOf {
+  std::span<const std::string_view> members = {};
+  bool exactly_one = false;
+};
+
 // The plainer command-line conventions of a program of one level (qv-mcp), whose messages the
 // configurations that start it are written against; where they differ from qv-cli's: a repeated
 // option's last value wins; a word starting with '-' is never a value, a lone "-" included;
@@ -194,6 +204,16 @@ struct CommandSpec {
   std::span<const FlagSpec> options = {};
   // The root only: set for a program that keeps the plain conventions.
   const PlainUsage* plain_usage = nullptr;
+  // What a tool's description says in the place of `about` and `after_help`, which are written
+  // for the command line: what the command does, in a sentence or two. Empty: `about`.
+  std::string_view summary = {};
+  OneOf one_of = {};
+  // Members a rule of the command's own requires (a custom rule, a path completion), named
+  // for its tool's schema.
+  std::span<const std::string_view> tool_required = {};
+  // The body members a command that takes its body whole (no flags) is known to take: published
+  // in its tool's schema only; the command line still takes them through --json-data.
+  std::span<const FlagSpec> body_members = {};
 
   bool is_group() const { return !subcommands.empty(); }
 };

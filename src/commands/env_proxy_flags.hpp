@@ -42,6 +42,10 @@ inline constexpr std::array kProxyPayloadFlags = {
              .written = Written::ByRule},
 };
 
+// What the `proxy` member these flags make is, for a tool argument's description.
+inline constexpr std::string_view kProxyObjectMeaning =
+    "The proxy to use: a saved one by proxyId, or a new one by its address, port and provider";
+
 // One member per proxy flag the command was given, in the set's order, with the value the
 // flag's kind parsed (numbers, strings, the boolean). Nothing when no proxy flag was given.
 std::optional<Json> build_proxy_object(const CommandSpec& command, const FlagValues& flags);

@@ -1,6 +1,8 @@
 #include "qv_mcp/tool_catalog.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "commands/command_tree.hpp"
@@ -27,9 +29,31 @@ std::string tool_name(const CommandSpec& group, const CommandSpec& command) {
   return name;
 }
 
-Json integer_schema(std::uint64_t max) { return {{"type", "integer"}, {"minimum", 0}, {"maximum", max}}; }
+// A JSON number is a double to most clients: beyond 2^53 a 64-bit identifier arrives rounded,
+// another record's. Identifiers that may be that large are published as strings of digits and
+// written into the request as the number they spell; other integers are bounded by what a
+// double holds exactly, and ports by what a port is.
+constexpr std::uint64_t kLargestExactDouble = (std::uint64_t{1} << 53) - 1;
+constexpr std::uint64_t kLargestPort = 65535;
 
-// The JSON a flag's kind stands for, as the body receives it.
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool is_identifier(const FlagSpec& flag) {
+  if (flag.kind != FlagKind::U64 && flag.kind != FlagKind::U64List) return false;
+  return flag.name == "id" || flag.name == "ids" || ends_with(flag.name, "-id") || ends_with(flag.name, "-ids");
+}
+
+Json integer_schema(const FlagSpec& flag) {
+  std::uint64_t max = std::min(max_for(flag.kind), kLargestExactDouble);
+  if (ends_with(flag.name, "port")) max = std::min(max, kLargestPort);
+  return {{"type", "integer"}, {"minimum", 0}, {"maximum", max}};
+}
+
+Json digits_schema() { return {{"type", "string"}, {"pattern", std::string(kDigitsPattern)}}; }
+
+// The JSON a flag's kind stands for, as a tool's arguments give it.
 Json value_schema(const FlagSpec& flag) {
   switch (flag.kind) {
     case FlagKind::Text: return {{"type", "string"}};
@@ -38,10 +62,11 @@ Json value_schema(const FlagSpec& flag) {
     case FlagKind::U8:
     case FlagKind::U16:
     case FlagKind::U32:
-    case FlagKind::U64: return integer_schema(max_for(flag.kind));
+    case FlagKind::U64: return is_identifier(flag) ? digits_schema() : integer_schema(flag);
     case FlagKind::TextList: return {{"type", "array"}, {"items", {{"type", "string"}}}};
     case FlagKind::U8List:
-    case FlagKind::U64List: return {{"type", "array"}, {"items", integer_schema(max_for(flag.kind))}};
+    case FlagKind::U64List:
+      return {{"type", "array"}, {"items", is_identifier(flag) ? digits_schema() : integer_schema(flag)}};
     case FlagKind::Checked:
       // The only checked flags take a JSON object; any other check leaves the value open.
       if (flag.check == parse_json_object_arg) return {{"type", "object"}};
@@ -50,9 +75,18 @@ Json value_schema(const FlagSpec& flag) {
   return Json::object();
 }
 
+std::string sentence(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && out.back() != '.') out += '.';
+  return out;
+}
+
 Json property_schema(const FlagSpec& flag) {
   Json schema = value_schema(flag);
-  if (!flag.help.empty()) schema["description"] = std::string(flag.help);
+  const std::string_view text = flag.meaning.empty() ? flag.help : flag.meaning;
+  std::string description = sentence(text);
+  if (is_identifier(flag)) description += " Digits in a string, so that no client rounds it.";
+  schema["description"] = std::move(description);
   return schema;
 }
 
@@ -64,44 +98,72 @@ bool is_proxy_payload_flag(const FlagSpec& flag) {
   return false;
 }
 
-std::string description(const CommandSpec& group, const CommandSpec& command) {
-  std::string text = command.about.empty() ? std::string(command.name) + " (" + std::string(group.name) + ")"
-                                           : std::string(command.about);
-  // The after-help holds the body's shape, its mapping from flags and an example body.
-  if (!command.after_help.empty()) text += "\n\n" + std::string(command.after_help);
+std::string quoted_list(std::span<const std::string_view> names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? (names.size() > 2 ? ", or " : " or ") : ", ";
+    out += "`" + std::string(names[i]) + "`";
+  }
+  return out;
+}
+
+// What the command does, what it needs, and the choice it asks for: the model reads nothing else
+// before its first call.
+std::string description(const CommandSpec& command, const Json& schema) {
+  std::string text = sentence(command.summary.empty() ? command.about : command.summary);
+  if (const auto required = schema.find("required"); required != schema.end()) {
+    std::vector<std::string_view> names;
+    for (const Json& name : *required) names.push_back(name.get_ref<const std::string&>());
+    text += (names.size() == 1 ? " Required argument: " : " Required arguments: ");
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", `" : "`") + std::string(names[i]) + "`";
+    text += '.';
+  }
+  if (!command.one_of.members.empty()) {
+    text += command.one_of.exactly_one ? " Give exactly one of " : " Give at least one of ";
+    text += quoted_list(command.one_of.members) + ".";
+  }
   return text;
+}
+
+void add_required(Json& required, std::string_view key) {
+  if (std::find(required.begin(), required.end(), Json(key)) == required.end()) required.push_back(std::string(key));
 }
 
 }  // namespace
 
 Json input_schema(const CommandSpec& command) {
   Json schema = {{"type", "object"}};
-  if (command.no_body) {
-    schema["additionalProperties"] = false;  // nothing is sent: any argument would be lost
-    return schema;
-  }
+  if (command.no_body) return schema;  // nothing is sent; the argument check refuses any member
   Json properties = Json::object();
   Json proxy = Json::object();
-  for (const FlagSpec& flag : command.flags) {
-    const std::string key = flag_json_key(flag);
-    if (key.empty() || flag.hidden) continue;
-    if (is_proxy_payload_flag(flag)) {
-      proxy[key] = property_schema(flag);
-    } else if (!properties.contains(key)) {
-      properties[key] = property_schema(flag);
+  const auto publish = [&](std::span<const FlagSpec> flags) {
+    for (const FlagSpec& flag : flags) {
+      const std::string key = flag_json_key(flag);
+      if (key.empty() || flag.hidden) continue;
+      if (is_proxy_payload_flag(flag)) {
+        proxy[key] = property_schema(flag);
+      } else if (!properties.contains(key)) {
+        properties[key] = property_schema(flag);
+      }
     }
-  }
+  };
+  publish(command.flags);
+  publish(command.body_members);
   if (!proxy.empty()) {
-    properties["proxy"] = {{"type", "object"}, {"properties", proxy}, {"description", "Proxy settings"}};
+    properties["proxy"] = {{"type", "object"},
+                           {"properties", std::move(proxy)},
+                           {"description", std::string(kProxyObjectMeaning)}};
   }
   Json required = Json::array();
   for (const Rule& rule : command.rules) {
     const bool requires_key = rule.kind == RuleKind::RequirePresent || rule.kind == RuleKind::RequireNonEmptyArray;
     if (!requires_key) continue;
-    const std::string key(rule.key);
-    if (std::find(required.begin(), required.end(), Json(key)) == required.end()) required.push_back(key);
-    if (rule.kind == RuleKind::RequireNonEmptyArray && properties.contains(key)) properties[key]["minItems"] = 1;
+    add_required(required, rule.key);
+    if (rule.kind == RuleKind::RequireNonEmptyArray && properties.contains(rule.key)) {
+      properties[std::string(rule.key)]["minItems"] = 1;
+    }
   }
+  for (const std::string_view key : command.tool_required) add_required(required, key);
   if (!properties.empty()) schema["properties"] = std::move(properties);
   if (!required.empty()) schema["required"] = std::move(required);
   return schema;
@@ -124,10 +186,11 @@ const std::vector<Tool>& all_tools() {
     const auto add = [&out](const CommandSpec& group, const CommandSpec& command) {
       if (!command.refusal.empty() || command.name == kLoginCommand) return;
       Tool tool{tool_name(group, command), &group, &command, {}};
+      Json schema = input_schema(command);
       tool.definition = {
           {"name", tool.name},
-          {"description", description(group, command)},
-          {"inputSchema", input_schema(command)},
+          {"description", description(command, schema)},
+          {"inputSchema", schema},
           {"annotations", tool_annotations(command.effect)},
       };
       out.push_back(std::move(tool));

@@ -20,8 +20,12 @@ struct Tool {
 // Every tool, in the table's order.
 const std::vector<Tool>& all_tools();
 
-// The schema of a command's arguments: one property per body member a flag writes, typed from
-// the flag's kind; `required` where a rule requires a member; other members allowed.
+// The pattern of an identifier published as a string of digits (at most 2^64 - 1).
+inline constexpr std::string_view kDigitsPattern = "^[0-9]{1,20}$";
+
+// The schema of a command's arguments: one property per body member a flag writes (or the row
+// lists as a member of its body), typed from the flag's kind; `required` where a rule or the row
+// requires a member; other members allowed.
 Json input_schema(const CommandSpec& command);
 
 // The four hints, all explicit, from what the command does to the data.
