@@ -7,6 +7,7 @@
 
 #include "net/line_reader.hpp"
 #include "common/json_text.hpp"
+#include "qv_mcp/argument_check.hpp"
 #include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -33,6 +34,16 @@ Json discover_result() {
   return {{"supportedVersions", stateless_versions()},
           {"capabilities", capabilities()},
           {"instructions", std::string(kInstructions)}};
+}
+
+// Arguments that break the tool's schema are answered at once, on the reader's thread: nothing
+// is built or sent, and a value too deep to walk safely never reaches a worker.
+std::optional<Json> refuse_arguments(const Tool& tool, std::optional<Json>& arguments) {
+  Json value = arguments ? std::move(*arguments) : Json();
+  std::optional<std::string> words = check_arguments(tool, value);
+  if (arguments) *arguments = std::move(value);
+  if (!words) return std::nullopt;
+  return argument_error_result(*words);
 }
 
 bool known_method(std::string_view method) {
@@ -109,7 +120,7 @@ void Dispatcher::handle_request(Message message) {
 }
 
 void Dispatcher::start_call(Message message, bool stateless) {
-  const Json& params = message.params;
+  Json& params = message.params;  // not const: the arguments are moved out, never copied
   const auto name = params.find("name");
   if (name == params.end() || !name->is_string()) {
     out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
@@ -131,6 +142,11 @@ void Dispatcher::start_call(Message message, bool stateless) {
       return;
     }
     arguments = std::move(*given);
+  }
+  if (std::optional<Json> refused = refuse_arguments(*tool, arguments)) {
+    if (stateless) mark_stateless_result(*refused, false);
+    out_.write_line(result_line(message.id, std::move(*refused)));
+    return;
   }
 
   const std::string key = write_json(message.id);
