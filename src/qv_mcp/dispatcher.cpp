@@ -46,6 +46,15 @@ std::optional<Json> refuse_arguments(const Tool& tool, std::optional<Json>& argu
   return argument_error_result(*words);
 }
 
+// A tool of the table that the gating hides is named as hidden, with the option that lists it;
+// any other name is unknown.
+std::string unserved_tool_words(const Gating& gating, const std::string& name) {
+  for (const Tool& tool : all_tools()) {
+    if (tool.name == name) return hidden_tool_words(gating, tool);
+  }
+  return "Unknown tool: " + name;
+}
+
 bool known_method(std::string_view method) {
   return method == "initialize" || method == "ping" || method == "tools/list" || method == "tools/call" ||
          method == "server/discover";
@@ -56,6 +65,7 @@ bool known_method(std::string_view method) {
 Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given)
     : session_(session),
       out_(out),
+      gating_(gating),
       tools_(listed_tools(gating)),
       tool_list_(tool_list(gating)),
       given_(std::move(given)) {}
@@ -131,8 +141,7 @@ void Dispatcher::start_call(Message message, bool stateless) {
     if (candidate->name == name->get_ref<const std::string&>()) tool = candidate;
   }
   if (tool == nullptr) {
-    out_.write_line(
-        error_line(message.id, kInvalidParams, "Unknown tool: " + name->get_ref<const std::string&>()));
+    out_.write_line(error_line(message.id, kInvalidParams, unserved_tool_words(gating_, name->get_ref<const std::string&>())));
     return;
   }
   std::optional<Json> arguments;

@@ -39,6 +39,7 @@ class Dispatcher {
 
   Session& session_;
   ResponseWriter& out_;
+  Gating gating_;
   std::vector<const Tool*> tools_;
   Json tool_list_;  // the tools as tools/list shows them, made once
   GivenOptions given_;  // the global options every call takes

@@ -1,7 +1,8 @@
 #pragma once
-// Which tools a server lists and accepts. By default those that read and those that change;
-// those that destroy only when allowed; read-only lists readers only; groups and names narrow.
-// A tool that is not listed does not exist for the client.
+// Which tools a server lists and accepts. By default those that read and those that change, of
+// the default toolset's groups; those that destroy only when allowed; read-only lists readers
+// only; groups and names narrow. A tool that is not listed is not served; a call to it is told
+// which option of the server would list it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,14 @@ namespace qv::mcp {
 struct Gating {
   bool read_only = false;
   bool allow_destructive = false;
-  std::vector<std::string> groups;  // empty: every group
-  std::vector<std::string> tools;   // empty: every tool
+  std::vector<std::string> groups;  // empty: the default toolset (see toolsets.hpp); "all": every group
+  std::vector<std::string> tools;   // empty: every tool of the groups
 };
+
+// Why a tool is not listed: the first option that leaves it out.
+enum class HiddenBy { Nothing, ReadOnly, Destructive, Groups, Tools };
+
+HiddenBy hidden_by(const Gating& gating, const Tool& tool);
 
 bool admits(const Gating& gating, const Tool& tool);
 
@@ -26,8 +32,13 @@ std::vector<const Tool*> listed_tools(const Gating& gating);
 // {"tools":[...]}: the admitted tools' definitions, as tools/list and --print-tools show them.
 Json tool_list(const Gating& gating);
 
-// Group and tool names that name nothing: a mistake in the server's configuration, reported
-// at start rather than silently listing fewer tools.
-std::optional<Error> check_names(const Gating& gating);
+// A mistake in the server's configuration, reported at start rather than served as a shorter
+// list: a group or tool name that names nothing, a destroying tool named without
+// --allow-destructive, options that leave no tool at all.
+std::optional<Error> check_gating(const Gating& gating);
+
+// The answer to a call of a tool the gating hides, for the model (who relays it to the user):
+// what the tool does that keeps it out, and which server option lists it.
+std::string hidden_tool_words(const Gating& gating, const Tool& tool);
 
 }  // namespace qv::mcp

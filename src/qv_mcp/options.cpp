@@ -107,7 +107,7 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
   if (options.gating.read_only && options.gating.allow_destructive) {
     return plain_usage_error("'--read-only' cannot be used with '--allow-destructive'");
   }
-  if (auto failed = check_names(options.gating)) return plain_usage_error(failed->message);
+  if (auto failed = check_gating(options.gating)) return plain_usage_error(failed->message);
   return options;
 }
 

@@ -39,19 +39,29 @@ TEST(McpGating, EachGatingListsItsTools) {
     return name.starts_with("env_") || name.starts_with("tag_");
   };
   const std::vector<Case> cases = {
-      {"default", {}, no_destroyer, {"status", "env_start", "env_list", "tag_create", "schedule_cancel"},
-       {"env_delete", "env_clear_cache", "cloudphone_exe_command", "login", "cloudphone_upload"}},
-      {"read-only", {"--read-only"}, hint("readOnlyHint"), {"status", "env_list", "cloudphone_info"},
+      // The default toolset: the browser-environment groups, each whole but for the destroyers.
+      {"default", {}, no_destroyer, {"status", "env_start", "env_list", "tag_create", "group_edit", "proxy_list"},
+       {"env_delete", "env_clear_cache", "login", "cloudphone_list", "schedule_cancel"}},
+      {"every group", {"--groups", "all"}, no_destroyer,
+       {"status", "env_start", "cloudphone_list", "schedule_cancel", "proxy_create"},
+       {"env_delete", "cloudphone_exe_command", "login", "cloudphone_upload"}},
+      {"read-only", {"--read-only", "--groups", "all"}, hint("readOnlyHint"), {"status", "env_list", "cloudphone_info"},
        {"env_start", "tag_create", "env_delete"}},
-      {"destructive", {"--allow-destructive"}, [](const Json&) { return true; },
+      {"destructive", {"--allow-destructive", "--groups=all"}, [](const Json&) { return true; },
        {"env_delete", "env_clear_cache", "cloudphone_reset", "cloudphone_exe_command", "tag_delete", "env_start"},
        {"login", "cloudphone_upload", "cloudphone_install_app"}},
+      {"cloud phones", {"--groups", "cloudphone,schedule"}, no_destroyer, {"cloudphone_list", "schedule_list"},
+       {"status", "env_list"}},
       {"groups", {"--groups", "env,tag"}, in_groups, {"env_start", "tag_list"}, {"status", "group_list", "tag_delete"}},
       {"groups read-only", {"--groups=tag", "--read-only"}, hint("readOnlyHint"), {"tag_list"}, {"tag_create"}},
       {"tools", {"--tools", "env_list,status"}, [](const Json& t) { return t["name"] == "env_list" || t["name"] == "status"; },
        {"env_list", "status"}, {"env_start"}},
-      // A destroying tool named alone is still gated.
-      {"tools gated", {"--tools", "env_delete,env_list"}, no_destroyer, {"env_list"}, {"env_delete"}},
+      // Named tools come from every group, whatever the default toolset.
+      {"tools of any group", {"--tools", "cloudphone_list,status"},
+       [](const Json& t) { return t["name"] == "cloudphone_list" || t["name"] == "status"; },
+       {"cloudphone_list", "status"}, {"env_list"}},
+      {"destroyer named and allowed", {"--tools", "env_delete", "--allow-destructive"},
+       [](const Json& t) { return t["name"] == "env_delete"; }, {"env_delete"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,6 +83,32 @@ TEST(McpGating, AToolThatIsNotListedIsUnknown) {
   EXPECT_EQ(t.messages[0]["error"]["code"], -32602);
 }
 
+// A call to a tool the gating hides says which option of the server offers it, in words for a
+// model (no option syntax); a name of no tool stays unknown.
+TEST(McpGating, AHiddenToolIsNamedWithTheOptionThatListsIt) {
+  struct Case {
+    std::vector<std::string> gating;
+    std::string tool;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--read-only"}, "env_start", "without the read-only option"},
+      {{}, "env_delete", "with the allow-destructive option"},
+      {{}, "cloudphone_list", "add the group 'cloudphone' to the server's groups option"},
+      {{"--tools", "env_list"}, "env_start", "named in its tools option"},
+      {{}, "no_such_tool", "Unknown tool: no_such_tool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const Transcript t = run_lines({call(1, c.tool).dump()}, c.gating);
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_EQ(t.messages[0]["error"]["code"], -32602);
+    const std::string message = t.messages[0]["error"]["message"];
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    EXPECT_EQ(message.find("--"), std::string::npos) << message;
+  }
+}
+
 TEST(McpOptions, CommandLine) {
   struct Case {
     std::vector<std::string> args;
@@ -86,6 +122,12 @@ TEST(McpOptions, CommandLine) {
       {{"--groups", "env,nosuch"}, 2, "", "error: unknown group 'nosuch' in --groups"},
       {{"--tools", "env_nope"}, 2, "", "error: unknown tool 'env_nope' in --tools"},
       {{"--read-only", "--allow-destructive"}, 2, "", "cannot be used with"},
+      // Gating that hides what it names, or leaves nothing, is refused at start.
+      {{"--tools", "env_delete,env_list"}, 2, "",
+       "error: tool 'env_delete' in --tools deletes or wipes data: it is listed only with --allow-destructive"},
+      {{"--groups", "env", "--tools", "tag_list"}, 2, "",
+       "error: the options list no tool: tag_list is in the group 'tag', not in --groups"},
+      {{"--read-only", "--tools", "env_start"}, 2, "", "error: the options list no tool: env_start is left out by --read-only"},
       {{"--port", "70000"}, 2, "", "invalid value '70000' for '--port'"},
       {{"--groups"}, 2, "", "a value is required for '--groups'"},
       {{"--read-only=yes"}, 2, "", "unexpected value"},

@@ -87,11 +87,13 @@ try {
       assert.equal(tool.annotations.openWorldHint, false, tool.name);
       assert.ok(!(tool.annotations.readOnlyHint && tool.annotations.destructiveHint), tool.name);
     }
-    // The default list: readers and changers, no destroyers, never login or the refused commands.
-    for (const absent of ["login", "env_delete", "cloudphone_upload", "cloudphone_install_app"]) {
+    // The default list: the browser-environment toolset's readers and changers, no destroyers,
+    // never login or the refused commands; at most 40 tools, so that no client cuts it short.
+    assert.ok(tools.length <= 40, `${tools.length} tools`);
+    for (const absent of ["login", "env_delete", "cloudphone_upload", "cloudphone_install_app", "cloudphone_list"]) {
       assert.ok(!names.has(absent), absent);
     }
-    for (const present of ["status", "env_start", "env_list", "tag_create", "cloudphone_update_adb"]) {
+    for (const present of ["status", "env_start", "env_list", "tag_create", "proxy_list"]) {
       assert.ok(names.has(present), present);
     }
   });
@@ -107,7 +109,10 @@ try {
       ["env_list", { pageSize: 20 }, true],
       ["env_start", { isHeadless: "yes" }, false],
       ["tag_create", { tagName: "a" }, true],
-      ["status", { anything: 1 }, false],
+      // Open, as every schema is (clients reject additionalProperties); the server refuses it.
+      ["status", { anything: 1 }, true],
+      ["group_edit", { id: "1868548141708648449", groupName: "g" }, true],
+      ["group_edit", { id: 1868548141708648449, groupName: "g" }, false],
     ];
     for (const [name, args, valid] of cases) {
       const validate = ajv.compile(byName[name].inputSchema);
@@ -133,11 +138,11 @@ try {
     });
   }
 
-  await check("a failed body check is a tool error with the command's message", async () => {
+  await check("arguments that break the schema are a tool error naming the member", async () => {
     const result = await client.callTool({ name: "env_info", arguments: {} });
     seenText.push(JSON.stringify(result));
     assert.equal(result.isError, true);
-    assert.match(result.content[0].text, /env info requires `envId`/);
+    assert.match(result.content[0].text, /`envId` is required \(a string\)/);
   });
 
   await check("a destroying tool is unknown by default", async () => {
