@@ -185,6 +185,9 @@ struct PlainUsage {
 
 struct CommandSpec {
   std::string_view name;
+  // What a tool's description says in the place of `about` and `after_help`, which are written
+  // for the command line: what the command does, in a sentence or two. Empty: `about`.
+  std::string_view summary = {};
   std::string_view about = {};
   std::string_view after_help = {};
   std::string_view method = "POST";  // the route: the API operation the command calls
@@ -204,9 +207,6 @@ struct CommandSpec {
   std::span<const FlagSpec> options = {};
   // The root only: set for a program that keeps the plain conventions.
   const PlainUsage* plain_usage = nullptr;
-  // What a tool's description says in the place of `about` and `after_help`, which are written
-  // for the command line: what the command does, in a sentence or two. Empty: `about`.
-  std::string_view summary = {};
   OneOf one_of = {};
   // Members a rule of the command's own requires (a custom rule, a path completion), named
   // for its tool's schema.

@@ -15,10 +15,10 @@ using enum Written;
 
 // The identifier flags shared across the group. `--sn` is accepted for --unique-id only by
 // start, close, status and clear-cache.
-constexpr FlagSpec kId{.name = "id"};
-constexpr FlagSpec kEnvId{.name = "env-id"};
-constexpr FlagSpec kUniqueId{.name = "unique-id"};
-constexpr FlagSpec kUniqueIdSn{.name = "unique-id", .hidden_alias = "sn"};
+constexpr FlagSpec kId{.name = "id", .meaning = "Profile ID of the environment"};
+constexpr FlagSpec kEnvId{.name = "env-id", .meaning = "Environment ID"};
+constexpr FlagSpec kUniqueId{.name = "unique-id", .meaning = "Serial number of the environment"};
+constexpr FlagSpec kUniqueIdSn{.name = "unique-id", .hidden_alias = "sn", .meaning = "Serial number of the environment"};
 
 constexpr std::array kIdentifierFlags = {kId, kEnvId, kUniqueIdSn};
 
@@ -26,7 +26,8 @@ constexpr std::array kStartFlags = {
     with_help(kId, "Profile ID (maps to id)"),
     with_help(kEnvId, "Environment ID (maps to envId)"),
     with_help(kUniqueIdSn, "Serial Number (maps to sn / uniqueId)"),
-    FlagSpec{.name = "args", .help = "Extra args for starting"},  // one string, never split into words
+    FlagSpec{.name = "args", .help = "Extra args for starting",
+             .meaning = "Extra browser launch arguments, as one string"},  // one string, never split into words
     FlagSpec{.name = "encrypt-key", .help = "Encryption key for end-to-end encrypted environments", .secret = true},
     FlagSpec{.name = "is-headless", .placeholder = kBoolWords, .kind = Bool, .help = "Start in headless mode"},
     FlagSpec{.name = "cdp-evasion", .placeholder = kBoolWords, .kind = Bool, .help = "Enable CDP fingerprint evasion"},
@@ -56,11 +57,11 @@ constexpr FlagSpec kBrowserTypeId{.name = "browser-type-id", .kind = U32, .help 
 constexpr FlagSpec kOperatorSystemId{.name = "operator-system-id", .kind = U32, .help = kOsHelp};
 
 constexpr std::array kListFlags = {
-    FlagSpec{.name = "env-name"},
-    FlagSpec{.name = "group-id", .kind = U64},
+    FlagSpec{.name = "env-name", .meaning = "Only environments of this name"},
+    FlagSpec{.name = "group-id", .kind = U64, .meaning = "Only environments of this group (group ID)"},
     kEnvId,
-    FlagSpec{.name = "page-no", .kind = U32},
-    FlagSpec{.name = "page-size", .kind = U32},
+    FlagSpec{.name = "page-no", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Environments per page (default 10)"},
 };
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
@@ -100,8 +101,9 @@ constexpr std::string_view kUpdateAfterHelp =
     R"(  qv-cli env update --json-data '{"envId":"1868548141708648448","envName":"cli-updated"}')";
 
 constexpr std::array kDeleteFlags = {
-    FlagSpec{.name = "env-ids", .short_name = 'i', .kind = TextList},
-    FlagSpec{.name = "remove-env-data", .kind = Bool},
+    FlagSpec{.name = "env-ids", .short_name = 'i', .kind = TextList,
+             .meaning = "IDs of the environments to move to the recycle bin"},
+    FlagSpec{.name = "remove-env-data", .kind = Bool, .meaning = "Also delete the environments' local data"},
 };
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("envIds")};  // uniqueIds is no alternative here
 
@@ -123,10 +125,10 @@ constexpr std::array kResolutionListFlags = {
 constexpr std::array kOsOnlyFlags = {kOs};
 
 constexpr std::array kClearCloudCacheFlags = {
-    FlagSpec{.name = "cookie", .kind = Bool},
+    FlagSpec{.name = "cookie", .kind = Bool, .meaning = "Clear the cookies kept in the cloud"},
     kEnvId,
     kUniqueId,
-    FlagSpec{.name = "others", .kind = Bool},
+    FlagSpec{.name = "others", .kind = Bool, .meaning = "Clear the other data kept in the cloud"},
 };
 
 constexpr std::array kFingerprintRefreshFlags = {
@@ -162,10 +164,12 @@ constexpr std::array kFingerprintRefreshRules = {
 // The batch setters: one setting on many environments, chosen by identifier list (envIds) or
 // serial-number list (uniqueIds). Both lists may be given; both are sent.
 constexpr FlagSpec kEnvIdsTarget{.name = "env-ids", .short_name = 'i', .kind = TextList,
-                                 .help = "Target environment IDs (maps to request envIds); choose this or --unique-ids"};
+                                 .help = "Target environment IDs (maps to request envIds); choose this or --unique-ids",
+                                 .meaning = "IDs of the environments to change"};
 constexpr FlagSpec kUniqueIdsTarget{
     .name = "unique-ids", .kind = TextList,
-    .help = "Target environment serial IDs (maps to request uniqueIds); choose this or --env-ids"};
+    .help = "Target environment serial IDs (maps to request uniqueIds); choose this or --env-ids",
+    .meaning = "Serial numbers of the environments to change"};
 
 // The opening lines set-group and set-remark share; adjacent literals join at compile time.
 #define QV_TARGET_SELECTION_HELP \
@@ -179,14 +183,16 @@ constexpr FlagSpec kUniqueIdsTarget{
     "Examples:\n"
 
 // Targets are checked before the value.
-constexpr std::array kSetGroupFlags = {kEnvIdsTarget, kUniqueIdsTarget, FlagSpec{.name = "group-name"}};
+constexpr std::array kSetGroupFlags = {kEnvIdsTarget, kUniqueIdsTarget,
+                                       FlagSpec{.name = "group-name", .meaning = "Name of the group to move them to"}};
 constexpr std::array kSetGroupRules = {require_target_ids_rule(), require_present_rule("groupName")};
 constexpr std::string_view kSetGroupAfterHelp =
     QV_TARGET_SELECTION_HELP
     "  qv-cli env set-group --env-ids 1001 --env-ids 1002 --group-name cli-test-group\n"
     "  qv-cli env set-group --unique-ids SN001 --unique-ids SN002 --group-name cli-test-group";
 
-constexpr std::array kSetRemarkFlags = {kEnvIdsTarget, kUniqueIdsTarget, FlagSpec{.name = "env-remark"}};
+constexpr std::array kSetRemarkFlags = {kEnvIdsTarget, kUniqueIdsTarget,
+                                        FlagSpec{.name = "env-remark", .meaning = "The remark to set"}};
 constexpr std::array kSetRemarkRules = {require_target_ids_rule(), require_present_rule("envRemark")};
 constexpr std::string_view kSetRemarkAfterHelp =
     QV_TARGET_SELECTION_HELP
@@ -197,10 +203,12 @@ constexpr std::string_view kSetRemarkAfterHelp =
 // No -i here.
 constexpr auto kSetProxyFlags = joined(std::array{
     FlagSpec{.name = "env-ids", .kind = TextList,
-             .help = "Target environment IDs (maps to request envIds); repeat --env-ids for multiple values"},
+             .help = "Target environment IDs (maps to request envIds); repeat --env-ids for multiple values",
+             .meaning = "IDs of the environments to change"},
     FlagSpec{.name = "unique-ids", .kind = TextList,
              .help = "Target environment serial IDs (maps to request uniqueIds); repeat --unique-ids for multiple "
-                     "values"},
+                     "values",
+             .meaning = "Serial numbers of the environments to change"},
 }, kProxyPayloadFlags);
 
 constexpr std::string_view kSetProxyAfterHelp =
@@ -232,65 +240,84 @@ Result<Json, Failure> assemble_set_proxy(const BuildContext& ctx) {
   return body;
 }
 
+// The choices a tool call makes between members, which the one-shot command leaves to the API
+// (or to a rule of its own).
+constexpr std::array<std::string_view, 3> kIdentifierChoice = {"id", "envId", "uniqueId"};
+constexpr std::array<std::string_view, 2> kFingerprintTargets = {"envId", "uniqueId"};
+constexpr std::array<std::string_view, 2> kTargetLists = {"envIds", "uniqueIds"};
+
+// The members the two whole-body commands are known to take, from create-quick's flags, the
+// batch setters' members and the examples; a tool's schema publishes them and stays open.
+constexpr FlagSpec kEnvNameMember{.name = "env-name", .meaning = "Name of the environment"};
+constexpr FlagSpec kEnvRemarkMember{.name = "env-remark", .meaning = "Remark of the environment"};
+constexpr FlagSpec kGroupIdMember{.name = "group-id", .kind = U64, .meaning = "ID of the environment's group"};
+constexpr auto kCreateAdvancedMembers = joined(
+    std::array{kBrowserTypeId, kOperatorSystemId, kEnvNameMember, kEnvRemarkMember, kGroupIdMember}, kProxyPayloadFlags);
+constexpr auto kUpdateMembers = joined(
+    std::array{FlagSpec{.name = "env-id", .meaning = "ID of the environment to change"}, kEnvNameMember,
+               kEnvRemarkMember, kGroupIdMember},
+    kProxyPayloadFlags);
+constexpr std::array<std::string_view, 1> kEnvIdMember = {"envId"};
+
 constexpr std::array kCommands = {
-    CommandSpec{.name = "start", .about = "Start browser environment (by ID, EnvID, or SN)",
-                .path = "/api/env/start", .flags = kStartFlags, .effect = Effect::Changes},
-    CommandSpec{.name = "close", .about = "Close browser environment", .path = "/api/env/close",
-                .flags = kIdentifierFlags, .effect = Effect::Changes},
-    CommandSpec{.name = "status", .about = "Get status of browser environment", .path = "/api/env/status",
-                .flags = kIdentifierFlags, .effect = Effect::Reads},
-    CommandSpec{.name = "close-all", .about = "Close all active environments", .path = "/api/env/closeAll",
+    CommandSpec{.name = "start", .summary = "Start a browser environment, chosen by its profile ID, environment ID or serial number", .about = "Start browser environment (by ID, EnvID, or SN)",
+                .path = "/api/env/start", .flags = kStartFlags, .effect = Effect::Changes, .one_of = {kIdentifierChoice}},
+    CommandSpec{.name = "close", .summary = "Close a running browser environment", .about = "Close browser environment", .path = "/api/env/close",
+                .flags = kIdentifierFlags, .effect = Effect::Changes, .one_of = {kIdentifierChoice}},
+    CommandSpec{.name = "status", .summary = "Get whether a browser environment is running", .about = "Get status of browser environment", .path = "/api/env/status",
+                .flags = kIdentifierFlags, .effect = Effect::Reads, .one_of = {kIdentifierChoice}},
+    CommandSpec{.name = "close-all", .summary = "Close every running browser environment", .about = "Close all active environments", .path = "/api/env/closeAll",
                 .effect = Effect::Changes},
-    CommandSpec{.name = "clear-cache", .about = "Clear local environment cache", .path = "/api/env/removeLocalCache",
-                .flags = kClearCacheFlags, .rules = kClearCacheRules, .effect = Effect::Destroys},
-    CommandSpec{.name = "screens", .about = "Get all screen info", .path = "/api/env/getAllScreen",
+    CommandSpec{.name = "clear-cache", .summary = "Clear a browser environment's local cache: every kind unless set to false", .about = "Clear local environment cache", .path = "/api/env/removeLocalCache",
+                .flags = kClearCacheFlags, .rules = kClearCacheRules, .effect = Effect::Destroys, .one_of = {kIdentifierChoice}},
+    CommandSpec{.name = "screens", .summary = "Get information on every screen (monitor) of this computer", .about = "Get all screen info", .path = "/api/env/getAllScreen",
                 .effect = Effect::Reads},
-    CommandSpec{.name = "arrange", .about = "Arrange active windows", .path = "/api/env/arrangeWindows",
+    CommandSpec{.name = "arrange", .summary = "Arrange the windows of the running browser environments on the screen", .about = "Arrange active windows", .path = "/api/env/arrangeWindows",
                 .effect = Effect::Changes},
-    CommandSpec{.name = "processes", .about = "Get process IDs for all active environments",
+    CommandSpec{.name = "processes", .summary = "Get the process IDs of every running browser environment", .about = "Get process IDs for all active environments",
                 .path = "/api/env/getAllProcessIds", .effect = Effect::Reads},
-    CommandSpec{.name = "debug-info", .about = "Get all debug info", .path = "/api/env/getAllDebugInfo",
+    CommandSpec{.name = "debug-info", .summary = "Get the debugging information of every running browser environment", .about = "Get all debug info", .path = "/api/env/getAllDebugInfo",
                 .effect = Effect::Reads},
-    CommandSpec{.name = "list", .about = "Get a list of browser profiles", .path = "/api/env/page",
+    CommandSpec{.name = "list", .summary = "List browser environments (profiles), a page at a time, optionally filtered", .about = "Get a list of browser profiles", .path = "/api/env/page",
                 .flags = kListFlags, .rules = kListRules, .effect = Effect::Reads},
-    CommandSpec{.name = "create-quick", .about = "Quick create browser profile", .path = "/api/env/create/quick",
+    CommandSpec{.name = "create-quick", .summary = "Create browser environments with generated fingerprints, optionally in a group and behind a proxy", .about = "Quick create browser profile", .path = "/api/env/create/quick",
                 .flags = kCreateQuickFlags, .rules = kCreateQuickRules, .effect = Effect::Changes},
-    CommandSpec{.name = "create-advanced", .about = "Advanced create browser profile (JSON body only)",
-                .after_help = kCreateAdvancedAfterHelp, .path = "/api/env/create/advanced", .effect = Effect::Changes},
-    CommandSpec{.name = "update", .about = "Modify browser profile (JSON body only)", .after_help = kUpdateAfterHelp,
-                .path = "/api/env/update", .effect = Effect::Changes},
-    CommandSpec{.name = "delete", .about = "Delete browser profile", .path = "/api/env/removeToRecycleBin/batch",
+    CommandSpec{.name = "create-advanced", .summary = "Create a browser environment from a full description. The members listed are the usual ones; others the application knows are sent as given", .about = "Advanced create browser profile (JSON body only)",
+                .after_help = kCreateAdvancedAfterHelp, .path = "/api/env/create/advanced", .effect = Effect::Changes, .body_members = kCreateAdvancedMembers},
+    CommandSpec{.name = "update", .summary = "Change a browser environment's settings: give envId and the members to change. The members listed are the usual ones; others the application knows are sent as given", .about = "Modify browser profile (JSON body only)", .after_help = kUpdateAfterHelp,
+                .path = "/api/env/update", .effect = Effect::Changes, .tool_required = kEnvIdMember, .body_members = kUpdateMembers},
+    CommandSpec{.name = "delete", .summary = "Move browser environments to the recycle bin", .about = "Delete browser profile", .path = "/api/env/removeToRecycleBin/batch",
                 .flags = kDeleteFlags, .rules = kDeleteRules, .effect = Effect::Destroys},
-    CommandSpec{.name = "info", .about = "Get browser profile details", .path = "/api/env/detail",
+    CommandSpec{.name = "info", .summary = "Get the details of one browser environment", .about = "Get browser profile details", .path = "/api/env/detail",
                 .flags = kEnvIdOnlyFlags, .rules = kEnvIdRequired, .effect = Effect::Reads},
-    CommandSpec{.name = "ua-versions", .about = "Get browser core versions", .method = "GET",
+    CommandSpec{.name = "ua-versions", .summary = "List the browser core versions available", .about = "Get browser core versions", .method = "GET",
                 .path = "/api/env/advanced/ua/versions", .effect = Effect::Reads},
-    CommandSpec{.name = "ua-get", .about = "Get browser UA", .path = "/api/env/advanced/ua/get",
+    CommandSpec{.name = "ua-get", .summary = "Get a browser User-Agent string for an operating system", .about = "Get browser UA", .path = "/api/env/advanced/ua/get",
                 .flags = kUaGetFlags, .rules = kOsRequired, .effect = Effect::Reads},
-    CommandSpec{.name = "resolution-list", .about = "Get available resolutions",
+    CommandSpec{.name = "resolution-list", .summary = "List the screen resolutions available for an operating system", .about = "Get available resolutions",
                 .path = "/api/env/base/resolution/list", .flags = kResolutionListFlags, .rules = kOsRequired,
                 .effect = Effect::Reads},
-    CommandSpec{.name = "platform-list", .about = "Get available platforms", .method = "GET",
+    CommandSpec{.name = "platform-list", .summary = "List the platforms available", .about = "Get available platforms", .method = "GET",
                 .path = "/api/system/platform/list", .effect = Effect::Reads},
-    CommandSpec{.name = "lock-query", .about = "Get browser lock status", .path = "/api/env/lock/query",
+    CommandSpec{.name = "lock-query", .summary = "Get the lock status of a browser environment", .about = "Get browser lock status", .path = "/api/env/lock/query",
                 .flags = kEnvIdOnlyFlags, .rules = kEnvIdRequired, .effect = Effect::Reads},
-    CommandSpec{.name = "timezone-language-list", .about = "Get timezone and language list",
+    CommandSpec{.name = "timezone-language-list", .summary = "List the time zones and languages available for an operating system", .about = "Get timezone and language list",
                 .path = "/api/env/base/list", .flags = kOsOnlyFlags, .rules = kOsRequired, .effect = Effect::Reads},
     // No rules: nothing required, no defaults, a non-object --json-data is sent as given.
-    CommandSpec{.name = "clear-cloud-cache", .about = "Clear cloud cache", .path = "/api/env/cache/cleanCloud",
+    CommandSpec{.name = "clear-cloud-cache", .summary = "Clear what a browser environment keeps in the cloud: cookies, other data", .about = "Clear cloud cache", .path = "/api/env/cache/cleanCloud",
                 .flags = kClearCloudCacheFlags, .effect = Effect::Destroys},
-    CommandSpec{.name = "fingerprint-refresh", .about = "Refresh Fingerprint", .path = "/api/env/fingerprint/refresh",
-                .flags = kFingerprintRefreshFlags, .rules = kFingerprintRefreshRules, .effect = Effect::Changes},
-    CommandSpec{.name = "set-group", .about = "Batch set group", .after_help = kSetGroupAfterHelp,
+    CommandSpec{.name = "fingerprint-refresh", .summary = "Give a browser environment a new fingerprint", .about = "Refresh Fingerprint", .path = "/api/env/fingerprint/refresh",
+                .flags = kFingerprintRefreshFlags, .rules = kFingerprintRefreshRules, .effect = Effect::Changes, .one_of = {kFingerprintTargets, true}},
+    CommandSpec{.name = "set-group", .summary = "Move browser environments into a group", .about = "Batch set group", .after_help = kSetGroupAfterHelp,
                 .path = "/api/env/setGroup/batch", .flags = kSetGroupFlags, .rules = kSetGroupRules,
-                .effect = Effect::Changes},
-    CommandSpec{.name = "set-proxy", .about = "Batch set proxy", .after_help = kSetProxyAfterHelp,
+                .effect = Effect::Changes, .one_of = {kTargetLists}},
+    CommandSpec{.name = "set-proxy", .summary = "Set the proxy of browser environments", .about = "Batch set proxy", .after_help = kSetProxyAfterHelp,
                 .path = "/api/env/setProxy/batch", .flags = kSetProxyFlags, .assemble = assemble_set_proxy,
                 .effect = Effect::Changes},
-    CommandSpec{.name = "set-remark", .about = "Batch set remark", .after_help = kSetRemarkAfterHelp,
+    CommandSpec{.name = "set-remark", .summary = "Set the remark of browser environments", .about = "Batch set remark", .after_help = kSetRemarkAfterHelp,
                 .path = "/api/env/setRemark/batch", .flags = kSetRemarkFlags, .rules = kSetRemarkRules,
-                .effect = Effect::Changes},
-    CommandSpec{.name = "mobile-devices", .about = "Mobile device models", .path = "/api/env/base/mobile/devices",
+                .effect = Effect::Changes, .one_of = {kTargetLists}},
+    CommandSpec{.name = "mobile-devices", .summary = "List the mobile device models an environment can emulate", .about = "Mobile device models", .path = "/api/env/base/mobile/devices",
                 .effect = Effect::Reads},
 };
 

@@ -85,7 +85,7 @@ Json property_schema(const FlagSpec& flag) {
   Json schema = value_schema(flag);
   const std::string_view text = flag.meaning.empty() ? flag.help : flag.meaning;
   std::string description = sentence(text);
-  if (is_identifier(flag)) description += " Digits in a string, so that no client rounds it.";
+  if (is_identifier(flag)) description += " A string of digits.";
   schema["description"] = std::move(description);
   return schema;
 }
