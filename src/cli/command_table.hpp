@@ -96,6 +96,12 @@ constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
   return flag;
 }
 
+// A shared flag under a tool argument description of its own.
+constexpr FlagSpec with_meaning(FlagSpec flag, std::string_view meaning) {
+  flag.meaning = meaning;
+  return flag;
+}
+
 template <std::size_t N, std::size_t M>
 constexpr std::array<FlagSpec, N + M> joined(const std::array<FlagSpec, N>& first,
                                              const std::array<FlagSpec, M>& second) {

@@ -16,16 +16,16 @@ namespace {
 using enum FlagKind;
 using enum Written;
 
-constexpr FlagSpec kNumberId{.name = "id", .kind = U64};
-constexpr FlagSpec kTextId{.name = "id"};
-constexpr FlagSpec kIds{.name = "ids", .short_name = 'i', .kind = TextList};
+constexpr FlagSpec kNumberId{.name = "id", .kind = U64, .meaning = "Cloud phone ID"};
+constexpr FlagSpec kTextId{.name = "id", .meaning = "Cloud phone ID"};
+constexpr FlagSpec kIds{.name = "ids", .short_name = 'i', .kind = TextList, .meaning = "Cloud phone IDs"};
 
 constexpr std::array kListFlags = {
     // Both filters go out in every list request, null when not given.
-    FlagSpec{.name = "keyword", .written = Always},
-    FlagSpec{.name = "bind-ip", .kind = Bool, .written = Always},
-    FlagSpec{.name = "page-no", .kind = U32},
-    FlagSpec{.name = "page-size", .kind = U32},
+    FlagSpec{.name = "keyword", .written = Always, .meaning = "Only cloud phones that match this text"},
+    FlagSpec{.name = "bind-ip", .kind = Bool, .written = Always, .meaning = "Only cloud phones with (true) or without (false) a bound IP"},
+    FlagSpec{.name = "page-no", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Cloud phones per page (default 100)"},
 };
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 100)};
 
@@ -39,8 +39,9 @@ constexpr std::array kCreateFlags = {
 constexpr std::array kCreateRules = {require_present_rule("skuId"), default_number_rule("quantity", 1)};
 
 // The key is `id` although it holds a list.
-constexpr std::array kEditFlags = {FlagSpec{.name = "id", .short_name = 'i', .kind = TextList},
-                                   FlagSpec{.name = "env-name"}};
+constexpr std::array kEditFlags = {
+    FlagSpec{.name = "id", .short_name = 'i', .kind = TextList, .meaning = "IDs of the cloud phones to change"},
+    FlagSpec{.name = "env-name", .meaning = "The new name"}};
 constexpr std::array kEditRules = {require_non_empty_array_rule("id")};
 
 constexpr std::array kIdsFlags = {kIds};
@@ -50,7 +51,8 @@ constexpr std::array kNumberIdFlags = {kNumberId};
 constexpr std::array kIdRequired = {require_present_rule("id")};
 
 // A number here, where create takes the model as text.
-constexpr std::array kBrandModelsFlags = {FlagSpec{.name = "sku-id", .kind = U64}};
+constexpr std::array kBrandModelsFlags = {
+    FlagSpec{.name = "sku-id", .kind = U64, .meaning = "Cloud phone model code, such as 10002"}};
 constexpr std::array kBrandModelsRules = {require_present_rule("skuId")};
 
 // update-adb checks the kinds, not just the presence, of both keys. The body is an object by
@@ -84,7 +86,8 @@ constexpr std::string_view kUpdateAdbAfterHelp =
     "  qv-cli cloudphone update-adb --json-data '{\"enableAdb\":false,\"ids\":[\"1698131367043136\"]}'";
 
 // The command is one string; it is neither split nor quoted.
-constexpr std::array kExeCommandFlags = {kNumberId, FlagSpec{.name = "command"}};
+constexpr std::array kExeCommandFlags = {kNumberId,
+                                         FlagSpec{.name = "command", .meaning = "The shell command, as one string"}};
 constexpr std::array kExeCommandRules = {require_present_rule("id"), require_present_rule("command")};
 
 // power-on, power-off and reset check nothing: the assembled body goes out as it is.
@@ -102,103 +105,112 @@ constexpr std::array kInstallAppFlags = {
     FlagSpec{.name = "file", .written = Never},
 };
 
-constexpr std::array kFileGetUploadUrlFlags = {kNumberId, FlagSpec{.name = "file-name"}};
+constexpr std::array kFileGetUploadUrlFlags = {kNumberId,
+                                               FlagSpec{.name = "file-name", .meaning = "Name of the file to upload"}};
 constexpr std::array kFileGetUploadUrlRules = {require_present_rule("id"), require_present_rule("fileName")};
 
 // The URL may have any form; the API judges it.
-constexpr std::array kFileUploadByUrlFlags = {kNumberId, FlagSpec{.name = "url"}, FlagSpec{.name = "upload-dest"}};
+constexpr std::array kFileUploadByUrlFlags = {
+    kNumberId, FlagSpec{.name = "url", .meaning = "URL of the file"},
+    FlagSpec{.name = "upload-dest", .meaning = "Where on the cloud phone the file goes"}};
 constexpr std::array kFileUploadByUrlRules = {require_present_rule("id"), require_present_rule("url"),
                                               require_present_rule("uploadDest")};
 
 // The upload's file identifier is text, the download's identifier a number.
-constexpr std::array kFileUploadResultFlags = {kNumberId, FlagSpec{.name = "file-id"}};
+constexpr std::array kFileUploadResultFlags = {kNumberId,
+                                               FlagSpec{.name = "file-id", .meaning = "File ID of the upload"}};
 constexpr std::array kFileUploadResultRules = {require_present_rule("id"), require_present_rule("fileId")};
 
-constexpr std::array kFilePathFlags = {kNumberId, FlagSpec{.name = "file-path"}};
+constexpr std::array kFilePathFlags = {kNumberId, FlagSpec{.name = "file-path", .meaning = "Path of the file"}};
 constexpr std::array kFilePathRules = {require_present_rule("id"), require_present_rule("filePath")};
 
-constexpr std::array kFileDownloadResultFlags = {kNumberId, FlagSpec{.name = "down-id", .kind = U64}};
+constexpr std::array kFileDownloadResultFlags = {
+    kNumberId, FlagSpec{.name = "down-id", .kind = U64, .meaning = "ID of the download"}};
 constexpr std::array kFileDownloadResultRules = {require_present_rule("id"), require_present_rule("downId")};
 
 // Pages are counted from `pageNum` here, not the `pageNo` of list, and ten to a page.
 constexpr std::array kAppListFlags = {
-    FlagSpec{.name = "app-name", .written = Always},
-    FlagSpec{.name = "page-num", .kind = U32},
-    FlagSpec{.name = "page-size", .kind = U32},
+    FlagSpec{.name = "app-name", .written = Always, .meaning = "Only apps of this name"},
+    FlagSpec{.name = "page-num", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Apps per page (default 10)"},
 };
 constexpr std::array kAppListRules = {default_number_rule("pageNum", 1), default_number_rule("pageSize", 10)};
 
 // app-start, app-restart, app-stop and app-uninstall: one phone, one package.
-constexpr std::array kAppFlags = {kNumberId, FlagSpec{.name = "package-name"}};
+constexpr std::array kAppFlags = {
+    kNumberId, FlagSpec{.name = "package-name", .meaning = "Package name of the app, such as com.example.app"}};
 constexpr std::array kAppRules = {require_present_rule("id"), require_present_rule("packageName")};
 
 // Lists on both sides: several phones, several packages.
 constexpr std::array kAppHideAccessibilityFlags = {
-    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List},
-    FlagSpec{.name = "package-name", .short_name = 'p', .kind = TextList},
+    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .meaning = "Cloud phone IDs"},
+    FlagSpec{.name = "package-name", .short_name = 'p', .kind = TextList, .meaning = "Package names of the apps"},
 };
 constexpr std::array kAppHideAccessibilityRules = {require_non_empty_array_rule("ids"),
                                                    require_non_empty_array_rule("packageName")};
 
+// update-adb's own rule requires both members.
+constexpr std::array<std::string_view, 2> kUpdateAdbMembers = {"enableAdb", "ids"};
+
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .about = "Getting a list of cloud phone profiles", .path = "/api/cloudphone/page",
+    CommandSpec{.name = "list", .summary = "List cloud phones, a page at a time", .about = "Getting a list of cloud phone profiles", .path = "/api/cloudphone/page",
                 .flags = kListFlags, .rules = kListRules, .effect = Effect::Reads},
-    CommandSpec{.name = "create", .about = "Creating a Cloud Phone Profile", .path = "/api/cloudphone/create",
+    CommandSpec{.name = "create", .summary = "Create cloud phones of a model", .about = "Creating a Cloud Phone Profile", .path = "/api/cloudphone/create",
                 .flags = kCreateFlags, .rules = kCreateRules, .effect = Effect::Changes},
-    CommandSpec{.name = "edit", .about = "Modify the cloud phone profile", .path = "/api/cloudphone/edit/batch",
+    CommandSpec{.name = "edit", .summary = "Rename cloud phones", .about = "Modify the cloud phone profile", .path = "/api/cloudphone/edit/batch",
                 .flags = kEditFlags, .rules = kEditRules, .effect = Effect::Changes},
-    CommandSpec{.name = "delete", .about = "Delete cloud phone profile", .path = "/api/cloudphone/delete/batch",
+    CommandSpec{.name = "delete", .summary = "Delete cloud phones", .about = "Delete cloud phone profile", .path = "/api/cloudphone/delete/batch",
                 .flags = kIdsFlags, .rules = kIdsRequired, .effect = Effect::Destroys},
-    CommandSpec{.name = "info", .about = "Cloud phone details", .path = "/api/cloudphone/info",
+    CommandSpec{.name = "info", .summary = "Get the details of one cloud phone", .about = "Cloud phone details", .path = "/api/cloudphone/info",
                 .flags = kNumberIdFlags, .rules = kIdRequired, .effect = Effect::Reads},
-    CommandSpec{.name = "brand-models", .about = "Query brand & model list", .path = "/api/cloudphone/brand/models",
+    CommandSpec{.name = "brand-models", .summary = "List the device brands and models of a cloud phone model code", .about = "Query brand & model list", .path = "/api/cloudphone/brand/models",
                 .flags = kBrandModelsFlags, .rules = kBrandModelsRules, .effect = Effect::Reads},
-    CommandSpec{.name = "update-adb", .about = "Update cloud phone ADB status", .after_help = kUpdateAdbAfterHelp,
+    CommandSpec{.name = "update-adb", .summary = "Turn ADB on or off on cloud phones", .about = "Update cloud phone ADB status", .after_help = kUpdateAdbAfterHelp,
                 .path = "/api/cloudphone/updateAdb", .flags = kUpdateAdbFlags, .rules = kUpdateAdbRules,
-                .effect = Effect::Changes},
-    CommandSpec{.name = "exe-command", .about = "Execute shell command", .path = "/api/cloudphone/exeCommand",
+                .effect = Effect::Changes, .tool_required = kUpdateAdbMembers},
+    CommandSpec{.name = "exe-command", .summary = "Run a shell command on a cloud phone", .about = "Execute shell command", .path = "/api/cloudphone/exeCommand",
                 .flags = kExeCommandFlags, .rules = kExeCommandRules, .effect = Effect::Destroys},
-    CommandSpec{.name = "power-on", .about = "Start cloud phone", .path = "/api/cloudphone/powerOn",
+    CommandSpec{.name = "power-on", .summary = "Start (power on) a cloud phone", .about = "Start cloud phone", .path = "/api/cloudphone/powerOn",
                 .flags = kPowerFlags, .effect = Effect::Changes},
-    CommandSpec{.name = "power-off", .about = "Power off cloud phone", .path = "/api/cloudphone/powerOff",
+    CommandSpec{.name = "power-off", .summary = "Power off a cloud phone", .about = "Power off cloud phone", .path = "/api/cloudphone/powerOff",
                 .flags = kPowerFlags, .effect = Effect::Changes},
-    CommandSpec{.name = "reset", .about = "Reset cloud phone", .path = "/api/cloudphone/newMachine",
+    CommandSpec{.name = "reset", .summary = "Reset a cloud phone to a new device, wiping its data", .about = "Reset cloud phone", .path = "/api/cloudphone/newMachine",
                 .flags = kPowerFlags, .effect = Effect::Destroys},
     CommandSpec{.name = "upload", .about = "Upload file to cloud phone", .path = "/api/cloudphone/uploadFile",
                 .flags = kUploadFlags, .refusal = "file upload is not yet supported, please use the GUI client",
                 .effect = Effect::Changes},
-    CommandSpec{.name = "file-get-upload-url", .about = "Get temporary upload file URL",
+    CommandSpec{.name = "file-get-upload-url", .summary = "Get a temporary URL to upload a file for a cloud phone", .about = "Get temporary upload file URL",
                 .path = "/api/cloudphone/upload/file/signedUrl", .flags = kFileGetUploadUrlFlags,
                 .rules = kFileGetUploadUrlRules, .effect = Effect::Reads},
-    CommandSpec{.name = "file-upload-by-url", .about = "Upload file for url", .path = "/api/cloudphone/upload/file",
+    CommandSpec{.name = "file-upload-by-url", .summary = "Have a cloud phone fetch a file from a URL", .about = "Upload file for url", .path = "/api/cloudphone/upload/file",
                 .flags = kFileUploadByUrlFlags, .rules = kFileUploadByUrlRules, .effect = Effect::Changes},
-    CommandSpec{.name = "file-upload-result", .about = "Upload file result",
+    CommandSpec{.name = "file-upload-result", .summary = "Get the result of a file upload to a cloud phone", .about = "Upload file result",
                 .path = "/api/cloudphone/upload/file/result", .flags = kFileUploadResultFlags,
                 .rules = kFileUploadResultRules, .effect = Effect::Reads},
-    CommandSpec{.name = "file-download", .about = "File download", .path = "/api/cloudphone/download",
+    CommandSpec{.name = "file-download", .summary = "Start downloading a file from a cloud phone", .about = "File download", .path = "/api/cloudphone/download",
                 .flags = kFilePathFlags, .rules = kFilePathRules, .effect = Effect::Changes},
-    CommandSpec{.name = "file-download-result", .about = "File download result",
+    CommandSpec{.name = "file-download-result", .summary = "Get the result of a file download from a cloud phone", .about = "File download result",
                 .path = "/api/cloudphone/download/result", .flags = kFileDownloadResultFlags,
                 .rules = kFileDownloadResultRules, .effect = Effect::Reads},
-    CommandSpec{.name = "set-keybox", .about = "Set Keybox", .path = "/api/cloudphone/setKeyBox",
+    CommandSpec{.name = "set-keybox", .summary = "Set a cloud phone's keybox from a file", .about = "Set Keybox", .path = "/api/cloudphone/setKeyBox",
                 .flags = kFilePathFlags, .rules = kFilePathRules, .effect = Effect::Changes},
     CommandSpec{.name = "install-app", .about = "Install custom app", .path = "/api/cloudphone/app/install",
                 .flags = kInstallAppFlags, .refusal = "app install is not yet supported, please use the GUI client",
                 .effect = Effect::Changes},
-    CommandSpec{.name = "app-list", .about = "Get APP application list", .path = "/api/cloudphone/app/page",
+    CommandSpec{.name = "app-list", .summary = "List the apps that can be installed, a page at a time", .about = "Get APP application list", .path = "/api/cloudphone/app/page",
                 .flags = kAppListFlags, .rules = kAppListRules, .effect = Effect::Reads},
-    CommandSpec{.name = "app-installed-list", .about = "Query installed apps list",
+    CommandSpec{.name = "app-installed-list", .summary = "List the apps installed on a cloud phone", .about = "Query installed apps list",
                 .path = "/api/cloudphone/app/installedList", .flags = kNumberIdFlags, .rules = kIdRequired,
                 .effect = Effect::Reads},
-    CommandSpec{.name = "app-start", .about = "Launch APP", .path = "/api/cloudphone/app/start",
+    CommandSpec{.name = "app-start", .summary = "Launch an app on a cloud phone", .about = "Launch APP", .path = "/api/cloudphone/app/start",
                 .flags = kAppFlags, .rules = kAppRules, .effect = Effect::Changes},
-    CommandSpec{.name = "app-restart", .about = "Restart APP", .path = "/api/cloudphone/app/restart",
+    CommandSpec{.name = "app-restart", .summary = "Restart an app on a cloud phone", .about = "Restart APP", .path = "/api/cloudphone/app/restart",
                 .flags = kAppFlags, .rules = kAppRules, .effect = Effect::Changes},
-    CommandSpec{.name = "app-stop", .about = "Stop APP", .path = "/api/cloudphone/app/stop",
+    CommandSpec{.name = "app-stop", .summary = "Stop an app on a cloud phone", .about = "Stop APP", .path = "/api/cloudphone/app/stop",
                 .flags = kAppFlags, .rules = kAppRules, .effect = Effect::Changes},
-    CommandSpec{.name = "app-uninstall", .about = "Uninstall APP", .path = "/api/cloudphone/app/uninstall",
+    CommandSpec{.name = "app-uninstall", .summary = "Uninstall an app from a cloud phone", .about = "Uninstall APP", .path = "/api/cloudphone/app/uninstall",
                 .flags = kAppFlags, .rules = kAppRules, .effect = Effect::Destroys},
-    CommandSpec{.name = "app-hide-accessibility", .about = "Set Hide Accessibility App",
+    CommandSpec{.name = "app-hide-accessibility", .summary = "Hide apps from the accessibility services of cloud phones", .about = "Set Hide Accessibility App",
                 .path = "/api/cloudphone/app/setHideAccessibilityApp", .flags = kAppHideAccessibilityFlags,
                 .rules = kAppHideAccessibilityRules, .effect = Effect::Changes},
 };

@@ -9,30 +9,34 @@ namespace {
 
 using enum FlagKind;
 
-constexpr FlagSpec kGroupName{.name = "group-name"};
+constexpr FlagSpec kGroupName{.name = "group-name", .meaning = "Name of the group"};
 
-constexpr std::array kListFlags = {kGroupName, FlagSpec{.name = "page-no", .kind = U32},
-                                   FlagSpec{.name = "page-size", .kind = U32}};
+constexpr std::array kListFlags = {
+    with_meaning(kGroupName, "Only groups of this name"),
+    FlagSpec{.name = "page-no", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Groups per page (default 10)"}};
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
-constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64}, kGroupName};
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Group ID"},
+                                   with_meaning(kGroupName, "The new name")};
 constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("groupName")};
 
 constexpr std::array kCreateFlags = {kGroupName};
 constexpr std::array kCreateRules = {require_present_rule("groupName")};
 
 // `--ids/-i`: repeated, never split at commas.
-constexpr std::array kDeleteFlags = {FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List}};
+constexpr std::array kDeleteFlags = {
+    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .meaning = "IDs of the groups to delete"}};
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .about = "List groups", .path = "/api/envgroup/page", .flags = kListFlags,
+    CommandSpec{.name = "list", .summary = "List environment groups, a page at a time", .about = "List groups", .path = "/api/envgroup/page", .flags = kListFlags,
                 .rules = kListRules, .effect = Effect::Reads},
-    CommandSpec{.name = "edit", .about = "Modify group", .path = "/api/envgroup/edit", .flags = kEditFlags,
+    CommandSpec{.name = "edit", .summary = "Rename an environment group", .about = "Modify group", .path = "/api/envgroup/edit", .flags = kEditFlags,
                 .rules = kEditRules, .effect = Effect::Changes},
-    CommandSpec{.name = "create", .about = "Create group", .path = "/api/envgroup/create", .flags = kCreateFlags,
+    CommandSpec{.name = "create", .summary = "Create an environment group", .about = "Create group", .path = "/api/envgroup/create", .flags = kCreateFlags,
                 .rules = kCreateRules, .effect = Effect::Changes},
-    CommandSpec{.name = "delete", .about = "Delete group", .path = "/api/envgroup/delete", .flags = kDeleteFlags,
+    CommandSpec{.name = "delete", .summary = "Delete environment groups", .about = "Delete group", .path = "/api/envgroup/delete", .flags = kDeleteFlags,
                 .rules = kDeleteRules, .effect = Effect::Destroys},
 };
 

@@ -17,57 +17,66 @@ namespace {
 using enum FlagKind;
 using enum Written;
 
-constexpr FlagSpec kPageNo{.name = "page-no", .kind = U64};
-constexpr FlagSpec kPageSize{.name = "page-size", .kind = U64};
-constexpr FlagSpec kSearchKey{.name = "search-key", .written = Always};
-constexpr FlagSpec kTaskName{.name = "task-name", .written = Always};
+constexpr FlagSpec kPageNo{.name = "page-no", .kind = U64, .meaning = "Page number, from 1 (default 1)"};
+constexpr FlagSpec kPageSize{.name = "page-size", .kind = U64, .meaning = "Items per page (default 10)"};
+constexpr FlagSpec kSearchKey{.name = "search-key", .written = Always, .meaning = "Only templates that match this text"};
+constexpr FlagSpec kTaskName{.name = "task-name", .written = Always, .meaning = "Only schedules of this name"};
 constexpr FlagSpec kTaskState{.name = "task-state", .kind = U8,
                               .help = "Schedule status. 0=awaiting-execution, 1=executing, 2=completed, 3=cancelled",
                               .written = Always};
-constexpr FlagSpec kTemplateId{.name = "template-id", .kind = U64, .written = Always};
-constexpr FlagSpec kTemplateTitle{.name = "template-title", .written = Always};
-constexpr FlagSpec kCloudPhoneId{.name = "cloud-phone-id", .kind = U64, .written = Always};
+constexpr FlagSpec kTemplateId{.name = "template-id", .kind = U64, .written = Always,
+                               .meaning = "ID of the automation template"};
+constexpr FlagSpec kTemplateTitle{.name = "template-title", .written = Always,
+                                  .meaning = "Only schedules of this automation template title"};
+constexpr FlagSpec kCloudPhoneId{.name = "cloud-phone-id", .kind = U64, .written = Always, .meaning = "Cloud phone ID"};
 
 constexpr std::array kPageRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
 constexpr std::array kTemplateMarketFlags = {kSearchKey, kPageNo, kPageSize};
 
-constexpr std::array kTemplatePersonalFlags = {kSearchKey, FlagSpec{.name = "desc", .written = Always}, kPageNo,
-                                               kPageSize};
+constexpr std::array kTemplatePersonalFlags = {
+    kSearchKey, FlagSpec{.name = "desc", .written = Always, .meaning = "Only templates of this description"}, kPageNo,
+    kPageSize};
 
 constexpr std::array kListFlags = {
-    FlagSpec{.name = "enabled", .placeholder = kBoolWords, .kind = Bool, .written = Always},
+    FlagSpec{.name = "enabled", .placeholder = kBoolWords, .kind = Bool, .written = Always,
+             .meaning = "Only schedules that are enabled (true) or disabled (false)"},
     kTaskName, kTemplateTitle, kTaskState, kPageNo, kPageSize,
 };
 
 // Every key is always written, so none of them can come from --json-data; nothing is required.
 constexpr std::array kCreateOnceTaskFlags = {
-    kCloudPhoneId,
-    FlagSpec{.name = "schedule-name", .written = Always},
-    kTemplateId,
-    FlagSpec{.name = "template-parameter", .written = Always},  // sent as text, never parsed
-    FlagSpec{.name = "description", .written = Always},
+    with_meaning(kCloudPhoneId, "The cloud phone to run the template on"),
+    FlagSpec{.name = "schedule-name", .written = Always, .meaning = "Name of the schedule"},
+    with_meaning(kTemplateId, "The automation template to run"),
+    // Sent as text, never parsed.
+    FlagSpec{.name = "template-parameter", .written = Always,
+             .meaning = "The template's parameters, as one string (often JSON text)"},
+    FlagSpec{.name = "description", .written = Always, .meaning = "Description of the schedule"},
 };
 
-constexpr std::array kIdFlags = {FlagSpec{.name = "id", .kind = U64}};
+constexpr std::array kIdFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Schedule ID"}};
+constexpr std::array kExecutionIdFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Execution ID"}};
 constexpr std::array kIdRequired = {require_present_rule("id")};
 
 constexpr std::array kSubtaskListFlags = {
-    FlagSpec{.name = "task-id", .kind = U64, .written = Always},
+    FlagSpec{.name = "task-id", .kind = U64, .written = Always, .meaning = "Only executions of this schedule (schedule ID)"},
     kTaskName,
     kTaskState,
-    kTemplateId,
+    with_meaning(kTemplateId, "Only executions of this automation template (template ID)"),
     kTemplateTitle,
-    kCloudPhoneId,
-    FlagSpec{.name = "cloud-phone-name", .written = Always},
-    FlagSpec{.name = "begin-time", .written = Always},
-    FlagSpec{.name = "end-time", .written = Always},
+    with_meaning(kCloudPhoneId, "Only executions on this cloud phone (cloud phone ID)"),
+    FlagSpec{.name = "cloud-phone-name", .written = Always, .meaning = "Only executions on cloud phones of this name"},
+    FlagSpec{.name = "begin-time", .written = Always, .meaning = "Only executions from this time on"},
+    FlagSpec{.name = "end-time", .written = Always, .meaning = "Only executions up to this time"},
     kPageNo,
     kPageSize,
 };
 
 // The identifier of subtask-detail only names the path; the body never carries it.
-constexpr std::array kSubtaskDetailFlags = {FlagSpec{.name = "id", .kind = U64, .written = ByRule}};
+constexpr std::array kSubtaskDetailFlags = {
+    FlagSpec{.name = "id", .kind = U64, .written = ByRule, .meaning = "Execution ID"}};
+constexpr std::array<std::string_view, 1> kIdMember = {"id"};
 
 bool is_unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -102,28 +111,28 @@ Result<std::string, Failure> execution_path(const BuildContext& ctx, std::string
 }
 
 constexpr std::array kCommands = {
-    CommandSpec{.name = "template-market", .about = "Get market template pages",
+    CommandSpec{.name = "template-market", .summary = "List the automation templates of the market, a page at a time", .about = "Get market template pages",
                 .path = "/api/cloudphone/rpa/template/market/page", .flags = kTemplateMarketFlags,
                 .rules = kPageRules, .fixed_action = true, .effect = Effect::Reads},
-    CommandSpec{.name = "template-personal", .about = "Get personal template pages",
+    CommandSpec{.name = "template-personal", .summary = "List your own automation templates, a page at a time", .about = "Get personal template pages",
                 .path = "/api/cloudphone/rpa/template/personal/page", .flags = kTemplatePersonalFlags,
                 .rules = kPageRules, .fixed_action = true, .effect = Effect::Reads},
-    CommandSpec{.name = "list", .about = "Get a schedules list", .path = "/api/cloudphone/rpa/task/page",
+    CommandSpec{.name = "list", .summary = "List schedules, a page at a time, optionally filtered", .about = "Get a schedules list", .path = "/api/cloudphone/rpa/task/page",
                 .flags = kListFlags, .rules = kPageRules, .fixed_action = true, .effect = Effect::Reads},
-    CommandSpec{.name = "create-once-task", .about = "Save cloud phone once scheduled task",
+    CommandSpec{.name = "create-once-task", .summary = "Schedule an automation template to run once on a cloud phone", .about = "Save cloud phone once scheduled task",
                 .path = "/api/cloudphone/rpa/onceTask/save", .flags = kCreateOnceTaskFlags, .fixed_action = true,
                 .effect = Effect::Changes},
-    CommandSpec{.name = "cancel", .about = "Cancel schedule", .path = "/api/cloudphone/rpa/task/cancel",
+    CommandSpec{.name = "cancel", .summary = "Cancel a schedule", .about = "Cancel schedule", .path = "/api/cloudphone/rpa/task/cancel",
                 .flags = kIdFlags, .rules = kIdRequired, .fixed_action = true, .effect = Effect::Changes},
-    CommandSpec{.name = "subtask-list", .about = "Page query task executions record",
+    CommandSpec{.name = "subtask-list", .summary = "List the executions of schedules, a page at a time, optionally filtered", .about = "Page query task executions record",
                 .path = "/api/cloudphone/rpa/subTask/page", .flags = kSubtaskListFlags, .rules = kPageRules,
                 .fixed_action = true, .effect = Effect::Reads},
     // The execution's identifier is appended to these two paths.
-    CommandSpec{.name = "subtask-detail", .about = "Get a task execution", .path = "/api/cloudphone/rpa/subTask/detail/",
+    CommandSpec{.name = "subtask-detail", .summary = "Get one execution of a schedule", .about = "Get a task execution", .path = "/api/cloudphone/rpa/subTask/detail/",
                 .flags = kSubtaskDetailFlags, .fixed_action = true, .complete_path = execution_path,
-                .effect = Effect::Reads},
-    CommandSpec{.name = "subtask-cancel", .about = "Cancel execution", .path = "/api/cloudphone/rpa/subTask/cancel/",
-                .flags = kIdFlags, .rules = kIdRequired, .fixed_action = true, .complete_path = execution_path,
+                .effect = Effect::Reads, .tool_required = kIdMember},
+    CommandSpec{.name = "subtask-cancel", .summary = "Cancel one execution of a schedule", .about = "Cancel execution", .path = "/api/cloudphone/rpa/subTask/cancel/",
+                .flags = kExecutionIdFlags, .rules = kIdRequired, .fixed_action = true, .complete_path = execution_path,
                 .effect = Effect::Changes},
 };
 

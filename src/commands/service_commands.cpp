@@ -17,7 +17,9 @@ constexpr std::array kLoginFlags = {
 }  // namespace
 
 // status sends no body and never reads --json-data.
-constinit const CommandSpec kStatus{.name = "status", .about = "Check Quorvanta service status", .path = "/status",
+constinit const CommandSpec kStatus{.name = "status",
+                                    .summary = "Check whether the desktop application's local service is running",
+                                    .about = "Check Quorvanta service status", .path = "/status",
                                     .no_body = true, .effect = Effect::Reads};
 constinit const CommandSpec kLogin{.name = "login", .about = "Authenticate with API credentials",
                                    .path = "/api/user/login", .flags = kLoginFlags, .effect = Effect::Changes};

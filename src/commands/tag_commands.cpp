@@ -9,28 +9,30 @@ namespace {
 
 using enum FlagKind;
 
-constexpr FlagSpec kTagName{.name = "tag-name"};
+constexpr FlagSpec kTagName{.name = "tag-name", .meaning = "Name of the tag"};
 
-constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64}, kTagName};
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Tag ID"},
+                                   with_meaning(kTagName, "The new name")};
 constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("tagName")};
 
 constexpr std::array kCreateFlags = {kTagName};
 constexpr std::array kCreateRules = {require_present_rule("tagName")};
 
 // `--ids/-i`: repeated, never split at commas.
-constexpr std::array kDeleteFlags = {FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List}};
+constexpr std::array kDeleteFlags = {
+    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .meaning = "IDs of the tags to delete"}};
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 // `list` has no flags and no rules: its route is GET, so whatever it assembles is dropped, but
 // an invalid --json-data still fails.
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .about = "List all tags", .method = "GET", .path = "/api/envtag/all",
+    CommandSpec{.name = "list", .summary = "List every environment tag", .about = "List all tags", .method = "GET", .path = "/api/envtag/all",
                 .effect = Effect::Reads},
-    CommandSpec{.name = "edit", .about = "Modify tag", .path = "/api/envtag/edit", .flags = kEditFlags,
+    CommandSpec{.name = "edit", .summary = "Rename a tag", .about = "Modify tag", .path = "/api/envtag/edit", .flags = kEditFlags,
                 .rules = kEditRules, .effect = Effect::Changes},
-    CommandSpec{.name = "create", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
+    CommandSpec{.name = "create", .summary = "Create a tag", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
                 .rules = kCreateRules, .effect = Effect::Changes},
-    CommandSpec{.name = "delete", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
+    CommandSpec{.name = "delete", .summary = "Delete tags", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
                 .rules = kDeleteRules, .effect = Effect::Destroys},
 };
 
