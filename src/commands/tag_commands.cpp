@@ -32,7 +32,7 @@ constexpr std::array kCommands = {
                 .rules = kEditRules, .effect = Effect::Changes},
     CommandSpec{.name = "create", .summary = "Create a tag", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
                 .rules = kCreateRules, .effect = Effect::Changes},
-    CommandSpec{.name = "delete", .summary = "Delete tags", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
+    CommandSpec{.name = "delete", .summary = "Delete environment tags", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
                 .rules = kDeleteRules, .effect = Effect::Destroys},
 };
 
