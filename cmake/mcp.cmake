@@ -16,6 +16,12 @@ if(QV_BUILD_TESTS)
              COMMAND ${QV_NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/sdk_client_test.mjs
                      $<TARGET_FILE:qv-mcp> $<TARGET_FILE:qv-cli> $<TARGET_FILE:qv-standin>)
     set_tests_properties(mcp.sdk_client PROPERTIES TIMEOUT 120)
+    # A second, independent client library, which hands the tool list to a model as its tool
+    # definitions: a short scripted agent session through it.
+    add_test(NAME mcp.agent_session
+             COMMAND ${QV_NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/agent_session_test.mjs
+                     $<TARGET_FILE:qv-mcp> $<TARGET_FILE:qv-standin>)
+    set_tests_properties(mcp.agent_session PROPERTIES TIMEOUT 120)
   endif()
 endif()
 

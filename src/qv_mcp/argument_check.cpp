@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t kShownTextChars = 40;
 
+// The largest integer a double, and so every JSON client, holds exactly.
+constexpr std::uint64_t kLargestExactNumber = (std::uint64_t{1} << 53) - 1;
+
 // What a member got, as a model would say it; a long string is shown by its start.
 std::string got(const Json& value) {
   switch (value.type()) {
@@ -82,7 +85,7 @@ class Checker {
     const std::string type = schema.value("type", "");
     bool fits = true;
     if (type == "string") {
-      fits = is_digits_schema(schema) ? digits(value) : value.is_string();
+      fits = is_digits_schema(schema) ? digits(where, value) : value.is_string();
     } else if (type == "integer") {
       fits = integer(schema, value);
     } else if (type == "boolean") {
@@ -112,11 +115,18 @@ class Checker {
   }
 
  private:
-  // An identifier: the number its digits spell, written as the command line writes it.
-  static bool digits(Json& value) {
+  // An identifier: the number its digits spell, written as the command line writes it. Given as
+  // a JSON number it is taken only while every client holds it exactly: past 2^53 it may be
+  // another record's identifier, rounded on the way.
+  bool digits(const std::string& where, Json& value) {
     if (value.is_string() && value.get_ref<const std::string&>().size() > 20) return false;
     const std::optional<std::uint64_t> n = whole_number(value);
     if (!n) return false;
+    if (value.is_number() && *n > kLargestExactNumber) {
+      problems.push_back("`" + where + "` must be a string of digits; got " + got(value) +
+                         ", which may have been rounded on the way: send the identifier as a string.");
+      return true;  // told already
+    }
     value = *n;
     return true;
   }

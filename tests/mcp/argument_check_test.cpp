@@ -33,9 +33,10 @@ TEST(McpArgumentCheck, PassingArgumentsTakeTheRequestsForm) {
     const char* sent;  // the arguments after the check
   };
   const Case cases[] = {
-      // An identifier beyond 2^53 as digits becomes the number, digit for digit; a number is taken as it is.
+      // An identifier beyond 2^53 as digits becomes the number, digit for digit; a number that
+      // every client holds exactly is taken as it is.
       {"group_edit", R"({"id":"1868548141708648449","groupName":"g"})", R"({"groupName":"g","id":1868548141708648449})"},
-      {"group_edit", R"({"id":18446744073709551615,"groupName":"g"})", R"({"groupName":"g","id":18446744073709551615})"},
+      {"group_edit", R"({"id":9007199254740991,"groupName":"g"})", R"({"groupName":"g","id":9007199254740991})"},
       {"tag_delete", R"({"ids":["1","18446744073709551615"]})", R"({"ids":[1,18446744073709551615]})"},
       {"env_set_proxy", R"({"envIds":["E1"],"proxy":{"proxyId":"42","proxyPort":"8080","x":"y"}})",
        R"({"envIds":["E1"],"proxy":{"proxyId":42,"proxyPort":8080,"x":"y"}})"},
@@ -79,6 +80,10 @@ TEST(McpArgumentCheck, BrokenArgumentsAreRefusedInWordsForAModel) {
       {"env_delete", R"({"envIds":"E1"})", {"`envIds` must be a non-empty array whose items are each a string; got the string \"E1\"."}},
       {"env_delete", R"({"envIds":[]})", {"`envIds` must be a non-empty array", "got an array of 0 items"}},
       {"group_edit", R"({"id":"18446744073709551616","groupName":"g"})", {"`id` must be a string of digits"}},
+      // Past 2^53 a JSON number may have been rounded by the client: it must come as digits.
+      {"group_edit", R"({"id":9007199254740992,"groupName":"g"})",
+       {"`id` must be a string of digits; got the number 9007199254740992, which may have been rounded"}},
+      {"tag_delete", R"({"ids":["1",1868548141708648400]})", {"`ids[1]` must be a string of digits"}},
       {"group_edit", R"({"id":"12a","groupName":"g"})", {"`id` must be a string of digits", "got the string \"12a\""}},
       {"group_edit", R"({"id":" 1","groupName":"g"})", {"`id` must be a string of digits"}},
       {"group_edit", R"({"groupName":"g"})", {"`id` is required (a string of digits"}},

@@ -1,0 +1,75 @@
+// JSON-RPC lines through qv-mcp's dispatcher, tool calls included: every tool is served, and
+// calls that pass the argument check go as far as finding the application (there is none, so
+// nothing is sent). Input: the lines of a session, separated by line feeds.
+// Invariants: nothing crashes or hangs whatever the nesting or size; every line written is one
+// JSON-RPC response object.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/unique_fd.hpp"
+#include "engine/session.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "qv_mcp/dispatcher.hpp"
+
+namespace {
+
+using qv::Json;
+using qvfuzz::require;
+
+std::string read_all(int fd) {
+  std::string out;
+  char buffer[65536];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const int out_fd = memfd_create("mcp-dispatcher-out", 0);
+  require(out_fd >= 0, "memfd_create");
+  ftruncate(out_fd, 0);
+  lseek(out_fd, 0, SEEK_SET);
+  {
+    const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; },
+                          "/nonexistent/qv-fuzz-ipc", -1, out_fd, -1};
+    qv::Session session(world, qv::DebugTrace{});
+    qv::mcp::ResponseWriter writer(out_fd);
+    qv::mcp::Gating every;
+    every.allow_destructive = true;
+    every.groups = {"all"};
+    qv::mcp::Dispatcher dispatcher(session, writer, every, qv::GivenOptions(qv::global_options().size()));
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    while (!input.empty()) {
+      const std::size_t end = input.find('\n');
+      const std::string_view line = input.substr(0, end);
+      if (!line.empty()) dispatcher.handle_line(line);
+      if (end == std::string_view::npos) break;
+      input.remove_prefix(end + 1);
+    }
+  }  // the dispatcher waits for its calls here
+  const std::string written = read_all(out_fd);
+  std::string_view rest = written;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    require(end != std::string_view::npos, "a response line without its line feed");
+    const std::string_view line = rest.substr(0, end);
+    Json response;
+    try {
+      response = Json::parse(line);
+    } catch (const Json::exception&) {
+      require(false, "a response line that is not JSON", line.substr(0, 200));
+    }
+    require(response.is_object() && response.value("jsonrpc", "") == "2.0", "not a JSON-RPC response", line.substr(0, 200));
+    require(response.contains("result") != response.contains("error"), "neither result nor error", line.substr(0, 200));
+    rest.remove_prefix(end + 1);
+  }
+  return 0;
+}
