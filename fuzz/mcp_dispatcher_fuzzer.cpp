@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/unique_fd.hpp"
+#include "commands/command_tree.hpp"
 #include "engine/session.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "qv_mcp/dispatcher.hpp"

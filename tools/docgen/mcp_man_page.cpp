@@ -7,7 +7,9 @@
 #include "net/line_reader.hpp"
 #include "qv_mcp/options.hpp"
 #include "qv_mcp/revisions.hpp"
+#include "qv_mcp/argument_check.hpp"
 #include "qv_mcp/tool_catalog.hpp"
+#include "qv_mcp/toolsets.hpp"
 #include "qv_mcp/dispatcher.hpp"
 
 namespace qv::docgen {
@@ -52,7 +54,7 @@ std::string tools_section() {
          " refuses.\nEach names what it does to the application's data: it "
          "reads, changes or destroys.\n";
   for (const mcp::Tool& tool : mcp::all_tools()) {
-    std::string about(tool.command->about);
+    std::string about(tool.command->summary.empty() ? tool.command->about : tool.command->summary);
     if (about.empty()) about = std::string(tool.command->name);
     out += ".TP\n" + bold(tool.name) + " (" + std::string(effect_word(tool.command->effect)) + ")\n";
     out += roff(about) + "\n";
@@ -69,7 +71,40 @@ std::string tools_section() {
       for (const Json& key : schema["required"]) required += (required.empty() ? "" : ", ") + key.get<std::string>();
       out += "Required: " + roff(required) + ".\n";
     }
+    if (!tool.command->one_of.members.empty()) {
+      std::string members;
+      for (const std::string_view key : tool.command->one_of.members) {
+        members += (members.empty() ? "" : ", ") + std::string(key);
+      }
+      out += (tool.command->one_of.exactly_one ? "Exactly one of: " : "At least one of: ") + roff(members) + ".\n";
+    }
   }
+  return out;
+}
+
+// How a call's arguments are judged before anything is sent, and how identifiers travel.
+std::string arguments_section() {
+  return ".SH ARGUMENTS\n"
+         "A call's arguments are checked against the tool's published input schema before anything is\n"
+         "built or sent: the kind of each listed member, its bounds, the digits of an identifier, the\n"
+         "required members, the command's choice between members (one of " + bold("id") + ", " + bold("envId") +
+         ", " + bold("uniqueId") + ", say),\nand a nesting depth of at most " +
+         std::to_string(mcp::kMaxArgumentDepth) + " levels.\n"
+         "A broken rule is answered with a result whose " + bold("isError") +
+         " is true and whose text names each member,\nwhat it must be and what it got; nothing is sent.\n"
+         "Members the schema does not list are sent as given, and null counts as not given.\n"
+         ".PP\n"
+         "An identifier that may exceed 2^53 is published as a string of digits (pattern " +
+         roff(mcp::kDigitsPattern) + ")\nand written into the request as the number it spells, digit for digit,"
+         " as " + bold("qv-cli") + " writes it;\nas a JSON number it is taken up to 2^53 \\- 1 only, since a client"
+         " may have rounded a larger one.\n"
+         "Any integer member takes a string of digits too.\n"
+         "Integer bounds are what a double holds exactly (at most 2^53 \\- 1), and a port is 0 to 65535.\n";
+}
+
+std::string default_groups() {
+  std::string out;
+  for (const std::string_view group : mcp::kDefaultGroups) out += (out.empty() ? "" : ", ") + std::string(group);
   return out;
 }
 
@@ -119,14 +154,24 @@ std::string mcp_man_page(std::string_view date) {
          "server exits 0.\n";
   out += options_section();
   out += ".SH GATING\n"
-         "By default the tools that read and those that change are listed.\n"
+         "By default the tools that read and those that change are listed, of the default toolset's groups:\n" +
+         roff(default_groups()) + " (browser environments and what they use), so that a client that passes only\n"
+         "the first 40 tools to its model keeps the whole list.\n" +
+         bold("--groups") + " " + italic("LIST") + " lists the named groups instead (" + bold("cloudphone") + ", " +
+         bold("schedule") + ", ...); " + bold("--groups all") + " lists every group.\n"
+         "Tools named with " + bold("--tools") + " are taken from every group unless " + bold("--groups") +
+         " is given too.\n"
          "Those that destroy (deleting, clearing caches, wiping a phone, running a shell command on it)\n"
          "are listed only with " + bold("--allow-destructive") + "; " + bold("--read-only") +
-         " lists only the readers.\n" + bold("--groups") + " and " + bold("--tools") +
-         " narrow the list further.\n"
-         "A call to a tool that is not listed is answered as an unknown tool.\n"
+         " lists only the readers.\n"
+         "Naming a destroying tool in " + bold("--tools") + " without " + bold("--allow-destructive") +
+         ", and options that leave no tool at all, are\nusage errors (exit 2) that say which option lists the tool.\n"
+         "A call to a tool of the table that the options leave out is answered with error " +
+         std::to_string(mcp::kInvalidParams) + " and words\nfor the model that say which option of the server offers it;"
+         " any other name is an unknown tool.\n"
          "Every tool sets " + bold("readOnlyHint") + ", " + bold("destructiveHint") + ", " + bold("idempotentHint") +
          " and " + bold("openWorldHint") + " (false: a local application).\n";
+  out += arguments_section();
   out += tools_section();
   out += ".SH ERRORS\n"
          "A line that is not JSON: " + std::to_string(mcp::kParseError) + " with a null id.\n"
