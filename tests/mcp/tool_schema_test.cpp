@@ -11,6 +11,7 @@
 #include "commands/secret_members.hpp"
 #include "common/json_text.hpp"
 #include "engine/session.hpp"
+#include "qv_mcp/argument_check.hpp"
 #include "qv_mcp/gating.hpp"
 #include "qv_mcp/tool_call.hpp"
 #include "commands/command_tree.hpp"
@@ -23,7 +24,7 @@ using qv::Json;
 // A value the schema accepts, different from every default a rule fills in.
 Json sample(const Json& schema) {
   const std::string type = schema.value("type", "");
-  if (type == "string") return "s7";
+  if (type == "string") return schema.contains("pattern") ? "7" : "s7";
   if (type == "boolean") return false;
   if (type == "integer") return 7;
   if (type == "array") return Json::array({sample(schema["items"])});
@@ -47,6 +48,7 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
   qv::Session session(world, qv::DebugTrace{});
   qv::mcp::Gating all;
   all.allow_destructive = true;
+  all.groups = {"all"};
   qv::GivenOptions port_1(qv::global_options().size());
   port_1[*qv::global_option_named("port")] = 1;
   for (const qv::mcp::Tool* tool : qv::mcp::listed_tools(all)) {
@@ -62,8 +64,10 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
       calls[0].erase("uniqueId");
       calls[1].erase("envId");
     }
-    for (const Json& arguments : calls) {
+    for (Json& arguments : calls) {
       SCOPED_TRACE(tool->name + " " + arguments.dump());
+      // Through the check first, as a call is: the arguments then hold the request's form.
+      if (const auto refused = qv::mcp::check_arguments(*tool, arguments)) ADD_FAILURE() << *refused;
       qv::Invocation inv = qv::mcp::tool_invocation(*tool, &arguments, port_1);
       inv.cli.dry_run = true;
       const qv::Outcome out = session.perform(inv);
