@@ -152,7 +152,7 @@ Json input_schema(const CommandSpec& command) {
   if (!proxy.empty()) {
     properties["proxy"] = {{"type", "object"},
                            {"properties", std::move(proxy)},
-                           {"description", std::string(kProxyObjectMeaning)}};
+                           {"description", sentence(kProxyObjectMeaning)}};
   }
   Json required = Json::array();
   for (const Rule& rule : command.rules) {
