@@ -62,12 +62,27 @@ class Cutter {
  private:
   struct Frame {
     bool array = false;
-    bool stopped = false;  // an array that lost an item takes no more
+    bool stopped = false;  // an array that lost something takes no more items
+    bool lost = false;     // something within it was left out or cut
     std::size_t kept = 0;
     std::size_t total = 0;
     std::string path;
     std::vector<std::string> left_out_names;
+    // Where the text stood before it (its comma and name included): an array item that loses
+    // something is taken back whole, so an array shows whole items.
+    std::size_t out_at = 0;
+    std::size_t chars_at = 0;
+    std::size_t places_at = 0;
   };
+
+  // Something was left out where the events stand: every array around it takes no more items.
+  void mark_lost() {
+    cut_ = true;
+    for (Frame& frame : frames_) {
+      frame.lost = true;
+      if (frame.array) frame.stopped = true;
+    }
+  }
 
   std::size_t room() const {
     const std::size_t limit = cut_ ? limit_ : limit_ - reserve_;
@@ -87,12 +102,8 @@ class Cutter {
   }
 
   void left_out(Frame& parent, std::string name) {
-    cut_ = true;
-    if (parent.array) {
-      parent.stopped = true;
-    } else if (parent.left_out_names.size() < kNamedLeftOut) {
-      parent.left_out_names.push_back(std::move(name));
-    }
+    if (!parent.array && parent.left_out_names.size() < kNamedLeftOut) parent.left_out_names.push_back(std::move(name));
+    mark_lost();
   }
 
   // The string's beginning as a JSON string of at most `room` characters, when a useful piece fits.
@@ -139,21 +150,23 @@ class Cutter {
     const std::size_t prefix_chars = count_chars(prefix);
     const std::size_t space = room();
     if (prefix_chars + count_chars(text) + (opens ? 1 : 0) <= space) {
+      const std::size_t out_at = out_.size();
+      const std::size_t chars_at = out_chars_;
       append(prefix);
       append(text);
       if (parent != nullptr) ++parent->kept;
-      if (opens) frames_.push_back(Frame{.array = text == "[", .path = child_path(parent, name)});
+      if (opens) {
+        frames_.push_back(Frame{.array = text == "[", .path = child_path(parent, name), .out_at = out_at,
+                                .chars_at = chars_at, .places_at = places_.size()});
+      }
       return true;
     }
     if (whole_string != nullptr && space > prefix_chars) {
       if (auto piece = string_piece(*whole_string, space - prefix_chars)) {
         append(prefix);
         append(*piece);
-        if (parent != nullptr) {
-          ++parent->kept;
-          parent->stopped = parent->array;  // its first items, the last of them cut
-        }
-        cut_ = true;
+        if (parent != nullptr) ++parent->kept;
+        mark_lost();
         places_.push_back(CutPlace{.path = child_path(parent, name),
                                    .what = CutPlace::What::characters,
                                    .shown = count_chars(*piece) - 2,
@@ -165,7 +178,7 @@ class Cutter {
     if (parent != nullptr) {
       left_out(*parent, std::move(name));
     } else {
-      cut_ = true;
+      mark_lost();
       nothing_fits_ = true;
     }
     return true;
@@ -178,6 +191,16 @@ class Cutter {
     }
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
+    Frame* parent = frames_.empty() ? nullptr : &frames_.back();
+    if (frame.lost && parent != nullptr && parent->array && parent->kept > 1) {
+      // An item that lost something is taken back whole (the array's first items stay whole);
+      // the first item is kept in part, so something of the array shows.
+      out_.resize(frame.out_at);
+      out_chars_ = frame.chars_at;
+      places_.resize(frame.places_at);
+      --parent->kept;
+      return true;
+    }
     append(std::string_view(&closer, 1));
     if (frame.kept < frame.total) {
       places_.push_back(CutPlace{.path = std::move(frame.path),
@@ -291,7 +314,7 @@ std::string cut_text_answer(std::string_view answer, std::size_t max_chars) {
 std::string cut_note(std::size_t max_chars, std::size_t answer_chars, const std::vector<CutPlace>& places,
                      const std::vector<std::string>& paging, const std::vector<std::string>& filters) {
   std::string note = "This answer was cut to fit the result limit of " + std::to_string(max_chars) +
-                     " characters (the whole answer has " + std::to_string(answer_chars) + ")";
+                     " characters (the whole answer has " + std::to_string(answer_chars) + " characters)";
   if (places.empty()) {
     note += "; the text above is its beginning.";
   } else {

@@ -55,9 +55,14 @@ void narrowing_arguments(const Tool& tool, std::vector<std::string>& paging, std
   }
 }
 
+// A JSON value takes about ten times its text's memory: past this, the text alone carries the
+// answer (a limit raised that far asks for the whole answer, not for two copies of it).
+constexpr std::size_t kLargestStructuredAnswer = 8u << 20;
+
 // The answer as a value for structuredContent: a JSON object none of whose numbers would be
 // rounded by reading it.
 std::optional<Json> structured_copy(const std::string& text) {
+  if (text.size() > kLargestStructuredAnswer) return std::nullopt;
   try {
     Json answer = Json::parse(text);
     if (answer.is_object() && !has_number_beyond_64_bits(text)) return answer;
