@@ -46,3 +46,5 @@ foreach(source ${qv_fuzzer_sources})
   list(APPEND qv_fuzzers ${name})
 endforeach()
 add_custom_target(qv_fuzz ALL DEPENDS ${qv_fuzzers} ${qv_fuzz_dictionary_file})
+# The answer cutter lives in qv-mcp's front end.
+target_link_libraries(answer_cut_fuzzer PRIVATE layer_qv_mcp)
