@@ -106,11 +106,17 @@ class Cutter {
     mark_lost();
   }
 
+  struct StringPiece {
+    std::string text;        // a JSON string, quotes included
+    std::size_t taken = 0;   // characters of the string it keeps
+  };
+
   // The string's beginning as a JSON string of at most `room` characters, when a useful piece fits.
-  std::optional<std::string> string_piece(const std::string& s, std::size_t room) const {
+  std::optional<StringPiece> string_piece(const std::string& s, std::size_t room) const {
     if (room < kShortestStringPiece + 2) return std::nullopt;
     std::string piece = "\"";
     std::size_t chars = 1;
+    std::size_t taken = 0;
     std::size_t at = 0;
     std::string escaped;
     while (at < s.size()) {
@@ -122,10 +128,11 @@ class Cutter {
       if (chars + cost + 1 > room) break;
       piece += escaped;
       chars += cost;
+      ++taken;
       at = next;
     }
     piece += '"';
-    return piece;
+    return StringPiece{std::move(piece), taken};
   }
 
   // One value where the events stand: `text` is a scalar's whole text or a container's opener.
@@ -164,12 +171,12 @@ class Cutter {
     if (whole_string != nullptr && space > prefix_chars) {
       if (auto piece = string_piece(*whole_string, space - prefix_chars)) {
         append(prefix);
-        append(*piece);
+        append(piece->text);
         if (parent != nullptr) ++parent->kept;
         mark_lost();
         places_.push_back(CutPlace{.path = child_path(parent, name),
                                    .what = CutPlace::What::characters,
-                                   .shown = count_chars(*piece) - 2,
+                                   .shown = piece->taken,
                                    .total = count_chars(*whole_string)});
         return true;
       }

@@ -97,6 +97,16 @@ TEST(ResultBudget, ACutListKeepsWholeItemsInOrderAndTheMembersAfterIt) {
   EXPECT_EQ(place->total, 5000u);
 }
 
+// The note counts a cut string's own characters, not those of its escapes.
+TEST(ResultBudget, AStringCutCountsItsOwnCharacters) {
+  const auto cut = qv::mcp::cut_json_answer(R"({"s":"a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\to\tp\tq"})", 34, "");
+  ASSERT_TRUE(cut);
+  const CutPlace* place = place_at(cut->places, "s");
+  ASSERT_NE(place, nullptr) << cut->text;
+  EXPECT_EQ(place->shown, Json::parse(cut->text)["s"].get<std::string>().size());
+  EXPECT_EQ(place->total, 33u);
+}
+
 TEST(ResultBudget, ACutKeepsEveryNumbersDigitsAndMasksTheKey) {
   const std::string key = "sk-\"quoted\"-key";
   const std::string answer = R"({"big":123456789012345678901234567890,"float":1.50,"echo":"Bearer sk-\"quoted\"-key",)"
