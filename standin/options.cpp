@@ -47,6 +47,7 @@ std::string usage_text() {
          "  --status N          answer with status N (100-599)\n"
          "  --body-hex HEX      answer with these exact body bytes\n"
          "  --body-size N       answer with N bytes of JSON-like text (up to 4 GiB)\n"
+         "  --json-body-size N  answer with N bytes of one JSON object holding a list of records\n"
          "  --chunk-size N      bytes per chunk with --chunked (default 16)\n"
          "  --stall-body        send Content-Length 100 and 10 bytes, then hang\n"
          "  --close-early       read the request, close without answering\n"
@@ -72,6 +73,23 @@ std::string sized_body(std::size_t size) {
     body.append(record, static_cast<std::size_t>(length));
   }
   body.append(size - body.size(), ' ');
+  return body;
+}
+
+std::string sized_json_body(std::size_t size) {
+  std::string body = R"({"code":0,"msg":"success","data":{"list":[)";
+  const std::string end_of_list = "],\"total\":";
+  char record[80];
+  unsigned long n = 0;
+  for (;; ++n) {
+    const int length = std::snprintf(record, sizeof record, "%s{\"id\":%lu,\"name\":\"caf\xC3\xA9 %05lu\",\"ok\":true}",
+                                     n == 0 ? "" : ",", n + 1, n % 100000);
+    // Room left for the end: the list's closer, the total and the two closing braces.
+    if (body.size() + static_cast<std::size_t>(length) + end_of_list.size() + 24 > size) break;
+    body.append(record, static_cast<std::size_t>(length));
+  }
+  body += end_of_list + std::to_string(n) + "}}";
+  if (body.size() < size) body.append(size - body.size(), ' ');
   return body;
 }
 
@@ -129,6 +147,12 @@ ParseResult parse_options(int argc, char** argv, std::string ipc_path) {
       auto n = parse_decimal(*v, 4ULL << 30);
       if (!n) return invalid(*v);
       opt.body = sized_body(static_cast<std::size_t>(*n));
+    } else if (flag == "--json-body-size") {
+      auto v = value();
+      if (!v) return missing();
+      auto n = parse_decimal(*v, 1ULL << 30);
+      if (!n || *n < 128) return invalid(*v);
+      opt.body = sized_json_body(static_cast<std::size_t>(*n));
     } else if (flag == "--chunk-size") {
       auto v = value();
       if (!v) return missing();

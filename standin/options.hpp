@@ -48,4 +48,8 @@ std::string usage_text();
 // the end so no character is cut. The same size always gives the same bytes.
 std::string sized_body(std::size_t size);
 
+// `size` bytes (at least 128) of one JSON object, {"code":0,"msg":"success","data":{"list":[...],
+// "total":N}}, whose list holds as many small records as fit, padded with blanks at the end.
+std::string sized_json_body(std::size_t size);
+
 }  // namespace standin

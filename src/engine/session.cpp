@@ -56,9 +56,9 @@ Outcome Session::perform(std::span<const std::string_view> words, const DebugTra
   return perform(std::get<Invocation>(parsed), trace);
 }
 
-Outcome Session::perform(const Invocation& inv, const DebugTrace* trace) {
+Outcome Session::perform(const Invocation& inv, const DebugTrace* trace, int stop_fd) {
   const DebugTrace& t = trace != nullptr ? *trace : trace_;
-  return inv.cli.dry_run ? dry_run(inv, t) : send(inv, t);
+  return inv.cli.dry_run ? dry_run(inv, t) : send(inv, t, stop_fd);
 }
 
 // The port comes before any command-specific work, so a missing port is always what is reported.
@@ -87,18 +87,41 @@ Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backo
   }
 }
 
+// The application restarted on another port: the port is looked for again and, when another
+// one is found, the request goes there once (the Host header names the new port). The same
+// port again, or none, keeps the refusal; the next operation looks once more.
+RequestOutcome Session::send_after_restart(const Invocation& inv, const RequestPlan& plan,
+                                           const std::optional<std::string>& api_key, const HttpClient& client,
+                                           std::uint16_t refused_port, RequestOutcome refused, RetryBackoff& backoff,
+                                           const DebugTrace& trace) {
+  forget_port(refused_port);
+  const PortFound again = find_port(inv, backoff, trace);
+  if (!again.port || *again.port == refused_port) {
+    if (again.port) forget_port(*again.port);
+    return refused;
+  }
+  trace.line("connection refused on port " + std::to_string(refused_port) + "; the application now listens on " +
+             std::to_string(*again.port) + ", sending there");
+  auto built = build_request(std::to_string(*again.port), plan, api_key);
+  if (std::holds_alternative<RequestFailure>(built)) return refused;  // the same plan and key built before
+  RequestOutcome request = send_request(client, *again.port, std::get<Request>(built));
+  if (request.refused()) forget_port(*again.port);
+  return request;
+}
+
 void Session::forget_port(std::uint16_t port) {
   const std::lock_guard lock(port_mutex_);
   if (found_port_ == port) found_port_.reset();
 }
 
-Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
+Outcome Session::send(const Invocation& inv, const DebugTrace& trace, int stop_fd) {
   RetryBackoff backoff(inv.cli.wait);
   const PortFound port = find_port(inv, backoff, trace);
   if (!port.port) return Outcome::failed(Failure{NoPort{std::string(ipc_socket_path(world_)), port.asked_socket}});
 
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
   HttpClient client = make_http_client(inv.cli.timeout);
+  client.stop_fd = stop_fd;
   if (trace.on()) client.trace = [&trace](std::string_view text) { trace.line(text); };
 
   const auto plan_start = Clock::now();
@@ -121,7 +144,10 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace) {
     trace.line("connection refused, trying again (--wait)");
     request = attempt();
   }
-  if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) forget_port(*port.port);
+  if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) {
+    request = send_after_restart(inv, std::get<RequestPlan>(plan), api_key, client, *port.port, std::move(request),
+                                 backoff, trace);
+  }
   Outcome out = from_request(std::move(request));
   // --fail: an error status ends the run with its own exit status and line.
   if (!inv.cli.fail || !out.is_http_error()) return out;

@@ -16,9 +16,10 @@
 namespace qv {
 
 struct SessionOptions {
-  // A connection refused on a port the session found itself sends the next operation to look
-  // for the port again (the application restarted on another one). Off: the port found first
-  // is kept for the session's life.
+  // A connection refused on a port the session found itself makes it look for the port again
+  // (the application restarted on another one) and, when that finds another port, send the
+  // same request there once: nothing of it left the first time. Off: the port found first is
+  // kept for the session's life.
   bool rediscover_after_refusal = false;
 };
 
@@ -30,7 +31,9 @@ class Session {
   // The words that would follow the program's name on a command line.
   Outcome perform(std::span<const std::string_view> words, const DebugTrace* trace = nullptr);
   // An invocation parsed already; `trace` (default: the session's) gets this operation's lines.
-  Outcome perform(const Invocation& inv, const DebugTrace* trace = nullptr);
+  // `stop_fd`: a descriptor that turns readable when the caller gives up on the operation; its
+  // request then ends at once (its outcome is a failure nobody needs to word).
+  Outcome perform(const Invocation& inv, const DebugTrace* trace = nullptr, int stop_fd = -1);
 
  private:
   struct PortFound {
@@ -40,7 +43,11 @@ class Session {
   };
   PortFound find_port(const Invocation& inv, class RetryBackoff& backoff, const DebugTrace& trace);
   void forget_port(std::uint16_t port);
-  Outcome send(const Invocation& inv, const DebugTrace& trace);
+  RequestOutcome send_after_restart(const Invocation& inv, const RequestPlan& plan,
+                                    const std::optional<std::string>& api_key, const HttpClient& client,
+                                    std::uint16_t refused_port, RequestOutcome refused, class RetryBackoff& backoff,
+                                    const DebugTrace& trace);
+  Outcome send(const Invocation& inv, const DebugTrace& trace, int stop_fd);
   Outcome dry_run(const Invocation& inv, const DebugTrace& trace) const;
 
   const World& world_;

@@ -124,6 +124,7 @@ class Exchange {
 
   // `head` and then `body` go out as one request.
   RequestOutcome run(std::string_view head, std::string_view body, const Deadline& head_deadline) {
+    stop_fd_ = head_deadline.stop_fd();
     StreamStatus sent;
     if (body.size() <= kJoinedBodyBytes) {
       // One write: a small body sent on its own would wait for the head's acknowledgement.
@@ -222,7 +223,7 @@ class Exchange {
     }
 
     ArrivingBody body;
-    const Deadline body_deadline = Deadline::after(limit_);
+    const Deadline body_deadline = Deadline::after(limit_, stop_fd_);
     if (auto failed = read_body(frame, body, body_deadline)) return std::move(*failed);
     ByteBuffer text;
     if (codings.empty()) {
@@ -371,6 +372,7 @@ class Exchange {
 
   Stream& stream_;
   Limit limit_;
+  int stop_fd_ = -1;  // the head deadline's: the body's wait stops with it too
   std::string url_;
   const Trace* trace_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -474,10 +476,10 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     }
     if (client.trace) trace_request_head(client.trace, request);
     const auto began = std::chrono::steady_clock::now();
-    const Deadline head_deadline = Deadline::after(limit);
+    const Deadline head_deadline = Deadline::after(limit, client.stop_fd);
     const Limit connect_limit = limit && client.connect_limit && *client.connect_limit < *limit ? client.connect_limit : limit;
     Stream stream;
-    const Deadline connect_deadline = Deadline::after(connect_limit);
+    const Deadline connect_deadline = Deadline::after(connect_limit, client.stop_fd);
     const StreamStatus connected =
         connect ? connect(stream, connect_deadline) : stream.connect_loopback(port, connect_deadline);
     Exchange exchange(stream, limit, request.url(), &client.trace);

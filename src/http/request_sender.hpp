@@ -49,6 +49,9 @@ struct HttpClient {
   // When set, connecting alone must end within this (shorter than `limit`: the time left of a
   // --wait); the request, once connected, keeps `limit`.
   std::optional<std::chrono::milliseconds> connect_limit = {};
+  // A descriptor that turns readable when the caller abandons the request (-1: never): the
+  // exchange then ends at once and its connection is closed.
+  int stop_fd = -1;
 };
 
 // Maps --timeout seconds to a client; never overflows.

@@ -44,8 +44,9 @@ int Deadline::poll_timeout() const {
 
 StreamStatus wait_for(int fd, short events, const Deadline& deadline) {
   for (;;) {
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, deadline.poll_timeout());
+    pollfd p[2] = {{fd, events, 0}, {deadline.stop_fd(), POLLIN, 0}};
+    const int n = ::poll(p, deadline.stop_fd() >= 0 ? 2 : 1, deadline.poll_timeout());
+    if (n > 0 && p[1].revents != 0) return os_error(ECANCELED);
     if (n > 0) return {};
     if (n == 0) return timed_out();
     if (errno != EINTR) return os_error(errno);

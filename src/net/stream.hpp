@@ -13,21 +13,25 @@
 namespace qv {
 
 // One point in time that a whole phase must end by; empty means no limit. Armed once per phase,
-// every wait in the phase polls for the time that is left.
+// every wait in the phase polls for the time that is left. `stop_fd`, when given, is a descriptor
+// that turns readable when whoever asked for the work no longer wants it: every wait then ends at
+// once with ECANCELED, so an abandoned exchange frees its connection without waiting out the limit.
 class Deadline {
  public:
   using Clock = std::chrono::steady_clock;
-  static Deadline after(std::optional<std::chrono::milliseconds> limit) {
-    return Deadline(limit ? std::optional<Clock::time_point>(Clock::now() + *limit) : std::nullopt);
+  static Deadline after(std::optional<std::chrono::milliseconds> limit, int stop_fd = -1) {
+    return Deadline(limit ? std::optional<Clock::time_point>(Clock::now() + *limit) : std::nullopt, stop_fd);
   }
+  int stop_fd() const { return stop_fd_; }
   // Milliseconds for poll(): -1 for no limit, 0 once passed.
   int poll_timeout() const;
   // Checked before every step too, so a peer that keeps trickling bytes cannot outlast it.
   bool passed() const { return at_ && Clock::now() >= *at_; }
 
  private:
-  explicit Deadline(std::optional<Clock::time_point> at) : at_(at) {}
+  Deadline(std::optional<Clock::time_point> at, int stop_fd) : at_(at), stop_fd_(stop_fd) {}
   std::optional<Clock::time_point> at_;
+  int stop_fd_ = -1;
 };
 
 // How a step ended: done, an operating-system error (errno value), the deadline, or end of input.
@@ -41,7 +45,8 @@ struct StreamStatus {
   bool failed_with(int errno_value) const { return kind == Kind::os_error && error == errno_value; }
 };
 
-// Waits until `fd` is ready for `events` (poll flags) or the deadline passes. Errors and hang-ups
+// Waits until `fd` is ready for `events` (poll flags) or the deadline passes (or its stop
+// descriptor turns readable: an os_error of ECANCELED). Errors and hang-ups
 // count as ready: the next call on the descriptor reports them with their own errno. Works on any
 // descriptor (a pipe or file given as standard output too); it changes none of its flags.
 StreamStatus wait_for(int fd, short events, const Deadline& deadline);

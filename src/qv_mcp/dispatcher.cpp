@@ -1,6 +1,7 @@
 #include "qv_mcp/dispatcher.hpp"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,13 +63,17 @@ bool known_method(std::string_view method) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given)
+Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given,
+                       ResultRules rules)
     : session_(session),
       out_(out),
       gating_(gating),
       tools_(listed_tools(gating)),
       tool_list_(tool_list(gating)),
-      given_(std::move(given)) {}
+      given_(std::move(given)),
+      rules_(std::move(rules)) {
+  announce_result_budget(tool_list_, rules_.max_chars);
+}
 
 void Dispatcher::handle_too_long() {
   out_.write_line(error_line(nullptr, kInvalidRequest,
@@ -102,6 +107,17 @@ void Dispatcher::handle_request(Message message) {
     const Json data = unsupported_version_data(*version);
     out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
     return;
+  }
+  if (version) {
+    if (!carries_client_capabilities(message.params)) {
+      out_.write_line(error_line(message.id, kInvalidParams,
+                                 "Invalid params: _meta lacks " + std::string(kMetaClientCapabilities)));
+      return;
+    }
+    if (removed_in_stateless(method)) {
+      out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
+      return;
+    }
   }
   const bool stateless = version.has_value() || method == "server/discover";
 
@@ -161,13 +177,19 @@ void Dispatcher::start_call(Message message, bool stateless) {
   const std::string key = write_json(message.id);
   {
     const std::lock_guard lock(calls_mutex_);
-    calls_[key] = false;
+    calls_[key] = CallState{};
   }
   pool_.submit([this, tool, key, stateless, id = std::move(message.id), arguments = std::move(arguments)] {
-    if (cancelled_before_start(key)) return;
+    std::unique_ptr<StopSignal> stop;
+    try {
+      stop = std::make_unique<StopSignal>();
+    } catch (const std::exception&) {
+      // No descriptor for it: the call runs to its end if cancelled, as it would without one.
+    }
+    if (!start_running(key, stop.get())) return;
     std::string line;
     try {
-      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, given_);
+      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, given_, rules_, stop ? stop->fd() : -1);
       if (stateless) mark_stateless_result(result, false);
       line = result_line(id, std::move(result));
     } catch (const std::exception& e) {
@@ -177,11 +199,15 @@ void Dispatcher::start_call(Message message, bool stateless) {
   });
 }
 
-bool Dispatcher::cancelled_before_start(const std::string& key) {
+bool Dispatcher::start_running(const std::string& key, StopSignal* stop) {
   const std::lock_guard lock(calls_mutex_);
   const auto it = calls_.find(key);
-  if (it == calls_.end() || !it->second) return false;
-  calls_.erase(it);
+  if (it == calls_.end()) return true;
+  if (it->second.cancelled) {
+    calls_.erase(it);
+    return false;
+  }
+  it->second.stop = stop;
   return true;
 }
 
@@ -190,7 +216,7 @@ void Dispatcher::finish_call(const std::string& key, const std::string& line) {
   {
     const std::lock_guard lock(calls_mutex_);
     const auto it = calls_.find(key);
-    const bool cancelled = it != calls_.end() && it->second;
+    const bool cancelled = it != calls_.end() && it->second.cancelled;
     if (it != calls_.end()) calls_.erase(it);
     if (cancelled) return;
   }
@@ -201,8 +227,13 @@ void Dispatcher::handle_notification(const Message& message) {
   if (message.method != "notifications/cancelled") return;  // initialized and the rest ask nothing
   const auto id = message.params.find("requestId");
   if (id == message.params.end()) return;
+  // A running call's request is stopped at once: its connection closes and its worker is free
+  // for the next call, instead of waiting out the time limit for an answer nobody reads.
   const std::lock_guard lock(calls_mutex_);
-  if (const auto it = calls_.find(write_json(*id)); it != calls_.end()) it->second = true;
+  const auto it = calls_.find(write_json(*id));
+  if (it == calls_.end()) return;
+  it->second.cancelled = true;
+  if (it->second.stop != nullptr) it->second.stop->fire();
 }
 
 }  // namespace qv::mcp

@@ -12,8 +12,10 @@
 #include "qv_mcp/gating.hpp"
 #include "qv_mcp/json_rpc.hpp"
 #include "qv_mcp/response_writer.hpp"
+#include "qv_mcp/result_budget.hpp"
 #include "qv_mcp/tool_call.hpp"
 #include "engine/worker_pool.hpp"
+#include "net/stop_signal.hpp"
 
 namespace qv::mcp {
 
@@ -25,7 +27,8 @@ class Dispatcher {
  public:
   // The session and the writer must outlive the dispatcher: the calls in flight use them until
   // it is destroyed.
-  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given);
+  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given,
+             ResultRules rules = {});
 
   void handle_line(std::string_view line);
   void handle_too_long();
@@ -34,7 +37,9 @@ class Dispatcher {
   void handle_request(Message message);
   void handle_notification(const Message& message);
   void start_call(Message message, bool stateless);
-  bool cancelled_before_start(const std::string& key);  // then it is not run at all
+  // Marks the call as running with its stop signal; false when it was cancelled before it
+  // started (then it is not run at all).
+  bool start_running(const std::string& key, StopSignal* stop);
   void finish_call(const std::string& key, const std::string& line);
 
   Session& session_;
@@ -43,9 +48,16 @@ class Dispatcher {
   std::vector<const Tool*> tools_;
   Json tool_list_;  // the tools as tools/list shows them, made once
   GivenOptions given_;  // the global options every call takes
+  ResultRules rules_;   // every result's size limit and the key it masks
 
+  // A call in flight: whether it was cancelled, and while it runs, the signal that stops its
+  // request (owned by the running job, which takes itself out of the map before it ends).
+  struct CallState {
+    bool cancelled = false;
+    StopSignal* stop = nullptr;
+  };
   std::mutex calls_mutex_;
-  std::map<std::string, bool> calls_;  // calls in flight by their id's text: cancelled or not
+  std::map<std::string, CallState> calls_;  // by their id's text
 
   // Last, so it is destroyed first: its destructor runs the queued calls to their end while the
   // members they use are still alive.

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "cli/flag_value.hpp"
 #include "cli/help.hpp"
 #include "commands/command_tree.hpp"
+#include "qv_mcp/result_budget.hpp"
 #include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -14,7 +16,16 @@ namespace qv::mcp {
 namespace {
 
 // The rows in order: the server's own, then those it shares with qv-cli.
-enum Row : std::size_t { kReadOnly, kAllowDestructive, kGroups, kTools, kPrintTools, kFirstShared };
+enum Row : std::size_t { kReadOnly, kAllowDestructive, kGroups, kTools, kPrintTools, kMaxResultChars, kFirstShared };
+
+// A billion characters is far beyond any model's context: the limit is then only the answer's size.
+constexpr std::uint64_t kLargestMaxResultChars = 1'000'000'000;
+
+Result<Json> check_max_result_chars(std::string_view text) {
+  if (const auto n = parse_unsigned(text, kLargestMaxResultChars); n && *n >= kMinMaxResultChars) return Json(*n);
+  return Error{"expected a whole number from " + std::to_string(kMinMaxResultChars) + " to " +
+               std::to_string(kLargestMaxResultChars)};
+}
 
 constexpr std::array kOwnRows = {
     FlagSpec{.name = "read-only", .kind = FlagKind::Switch, .help = "List only the tools that read",
@@ -27,6 +38,11 @@ constexpr std::array kOwnRows = {
              .written = Written::Never},
     FlagSpec{.name = "print-tools", .kind = FlagKind::Switch, .help = "Print the tool list as JSON and exit",
              .written = Written::Never},
+    // Hidden: documented in the README and the man page, never in help or tips.
+    FlagSpec{.name = "max-result-chars", .placeholder = "N", .kind = FlagKind::Checked,
+             .help = "The most characters a tool result carries, text and structured copy together (2000 to "
+                     "1000000000, default 100000); a longer answer is cut, with a note",
+             .written = Written::Never, .check = check_max_result_chars, .hidden = true},
 };
 static_assert(kOwnRows.size() == kFirstShared);
 
@@ -58,6 +74,7 @@ void append_help_line(std::string& out, char short_name, std::string_view name, 
 std::string server_help(const CommandSpec& root) {
   std::string out = std::string(root.about) + "\n\nUsage: " + std::string(root.name) + " [OPTIONS]\n\nOptions:\n";
   for (const FlagSpec& row : root.options) {
+    if (row.hidden) continue;
     append_help_line(out, row.short_name, row.name, row.kind == FlagKind::Switch ? "" : flag_placeholder(row),
                      option_help(row));
   }
@@ -99,6 +116,7 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
   if (given[kGroups]) options.gating.groups = split_names(given[kGroups]->get_ref<const std::string&>());
   if (given[kTools]) options.gating.tools = split_names(given[kTools]->get_ref<const std::string&>());
   options.print_tools = given[kPrintTools].has_value();
+  if (given[kMaxResultChars]) options.max_result_chars = given[kMaxResultChars]->get<std::size_t>();
   options.given.resize(global_options().size());
   for (std::size_t i = 0; i < kSharedNames.size(); ++i) {
     options.given[*global_option_named(kSharedNames[i])] = given[kFirstShared + i];

@@ -1,6 +1,7 @@
 #pragma once
 // The server's own command line: gating, the application's address and key, and the usual
 // help and version. Rows of a tree of its own, read by the command-line parser.
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "cli/command_table.hpp"
 #include "cli/parser.hpp"
 #include "qv_mcp/gating.hpp"
+#include "qv_mcp/result_budget.hpp"
 
 namespace qv::mcp {
 
@@ -17,6 +19,7 @@ struct ServerOptions {
   Gating gating;
   GivenOptions given;  // --port, --api-key and --timeout, by index into global_options()
   bool print_tools = false;
+  std::size_t max_result_chars = kDefaultMaxResultChars;  // --max-result-chars
   std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
 };
 

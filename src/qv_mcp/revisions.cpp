@@ -21,6 +21,15 @@ bool is_stateless_version(const Json& version) {
   return std::find(kStatelessVersions.begin(), kStatelessVersions.end(), text) != kStatelessVersions.end();
 }
 
+bool carries_client_capabilities(const Json& params) {
+  const auto meta = params.find("_meta");
+  if (meta == params.end() || !meta->is_object()) return false;
+  const auto capabilities = meta->find(std::string(kMetaClientCapabilities));
+  return capabilities != meta->end() && capabilities->is_object();
+}
+
+bool removed_in_stateless(std::string_view method) { return method == "ping"; }
+
 Json stateless_versions() {
   Json versions = Json::array();
   for (const std::string_view v : kStatelessVersions) versions.push_back(std::string(v));

@@ -21,6 +21,7 @@ inline constexpr std::array<std::string_view, 1> kStatelessVersions = {"2026-07-
 
 inline constexpr std::string_view kMetaProtocolVersion = "io.modelcontextprotocol/protocolVersion";
 inline constexpr std::string_view kMetaServerInfo = "io.modelcontextprotocol/serverInfo";
+inline constexpr std::string_view kMetaClientCapabilities = "io.modelcontextprotocol/clientCapabilities";
 
 // How long a client may keep the tool list and the discovery result: they never change while
 // the process runs.
@@ -31,6 +32,14 @@ inline constexpr unsigned kListTtlMs = 3'600'000;
 std::optional<Json> requested_stateless_version(const Json& params);
 
 bool is_stateless_version(const Json& version);
+
+// A stateless request must carry the client's capabilities (an object, empty when it has none)
+// in its `_meta`: without them the request is malformed.
+bool carries_client_capabilities(const Json& params);
+
+// Methods the stateless revision dropped (the handshake's ping): a request in that revision
+// naming one is answered as an unknown method.
+bool removed_in_stateless(std::string_view method);
 
 // ["2026-07-28", ...]: the stateless versions, as discovery and the unsupported-version error list them.
 Json stateless_versions();

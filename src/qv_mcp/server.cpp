@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/argv_secrets.hpp"
+#include "commands/command_tree.hpp"
+#include "engine/api_key.hpp"
 #include "engine/debug_trace.hpp"
 #include "net/line_reader.hpp"
 #include "engine/output_sink.hpp"
@@ -13,7 +15,11 @@
 
 namespace qv::mcp {
 
-std::string printed_tools(const Gating& gating) { return tool_list(gating).dump(2) + "\n"; }
+std::string printed_tools(const ServerOptions& options) {
+  Json list = tool_list(options.gating);
+  announce_result_budget(list, options.max_result_chars);
+  return list.dump(2) + "\n";
+}
 
 int serve(const World& world, const ServerOptions& options) {
   const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
@@ -22,7 +28,12 @@ int serve(const World& world, const ServerOptions& options) {
   Session session(world, trace, SessionOptions{.rediscover_after_refusal = true});
   ResponseWriter out(world.out_fd);
   // Its destruction, on return or on a throw, waits for the calls in flight and writes their results.
-  Dispatcher dispatcher(session, out, options.gating, options.given);
+  // The key every call sends is masked wherever a result would show it.
+  const std::optional<Json>& key_option = options.given[*global_option_named("api-key")];
+  const std::optional<std::string> key = resolve_api_key(
+      key_option ? std::optional<std::string>(key_option->get<std::string>()) : std::nullopt, world.env("QV_API_KEY"));
+  Dispatcher dispatcher(session, out, options.gating, options.given,
+                        ResultRules{.max_chars = options.max_result_chars, .key = key.value_or("")});
   LineReader reader(world.in_fd);
   for (;;) {
     const std::optional<InputLine> line = reader.next();
@@ -44,7 +55,7 @@ int run_server(int argc, char** argv, const World& world) {
   const ServerOptions& options = std::get<ServerOptions>(parsed);
   // The server holds its own copy now: take the key out of the process list.
   wipe_from_argv(argc, argv, options.secret_values);
-  if (options.print_tools) return write_output(printed_tools(options.gating), Exit::ok, sink);
+  if (options.print_tools) return write_output(printed_tools(options), Exit::ok, sink);
   return serve(world, options);
 }
 

@@ -7,7 +7,7 @@
 namespace qv::mcp {
 
 // The tool list as --print-tools shows it: {"tools":[...]}, indented for people.
-std::string printed_tools(const Gating& gating);
+std::string printed_tools(const ServerOptions& options);
 
 int serve(const World& world, const ServerOptions& options);
 

@@ -1,14 +1,18 @@
 #include "qv_mcp/tool_call.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/command_tree.hpp"
-#include "engine/failure_words.hpp"
 #include "engine/outcome.hpp"
 #include "cli/parser.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "qv_mcp/failure_words_for_model.hpp"
+#include "qv_mcp/key_mask.hpp"
+#include "qv_mcp/result_budget.hpp"
 
 namespace qv::mcp {
 
@@ -30,9 +34,82 @@ void keep_always_written_members(Invocation& inv, const Json& arguments) {
   }
 }
 
-// A failure as a tool result words it. For now the command line's words; the model's own come
-// from the same facts.
-std::string tool_failure_words(const Failure& failure) { return command_line_words(failure); }
+// The tool's arguments that ask for a smaller answer: its paging members, then, for a listing,
+// the other members it takes (its filters).
+void narrowing_arguments(const Tool& tool, std::vector<std::string>& paging, std::vector<std::string>& filters) {
+  const Json* properties = nullptr;
+  if (const auto schema = tool.definition.find("inputSchema"); schema != tool.definition.end()) {
+    if (const auto found = schema->find("properties"); found != schema->end() && found->is_object()) {
+      properties = &*found;
+    }
+  }
+  if (properties == nullptr) return;
+  const bool listing = tool.name.size() > 5 && tool.name.ends_with("_list");
+  for (const auto& member : properties->items()) {
+    const std::string& name = member.key();
+    if (name.starts_with("page") || name == "limit" || name == "offset") {
+      paging.push_back(name);
+    } else if (listing) {
+      filters.push_back(name);
+    }
+  }
+}
+
+// A JSON value takes about ten times its text's memory: past this, the text alone carries the
+// answer (a limit raised that far asks for the whole answer, not for two copies of it).
+constexpr std::size_t kLargestStructuredAnswer = 8u << 20;
+
+// The answer as a value for structuredContent: a JSON object none of whose numbers would be
+// rounded by reading it.
+std::optional<Json> structured_copy(const std::string& text) {
+  if (text.size() > kLargestStructuredAnswer) return std::nullopt;
+  try {
+    Json answer = Json::parse(text);
+    if (answer.is_object() && !has_number_beyond_64_bits(text)) return answer;
+  } catch (const Json::exception&) {
+    // Not JSON: the text alone carries it.
+  }
+  return std::nullopt;
+}
+
+void add_answer(Json& result, Json& content, const Outcome& outcome, const Tool& tool, const ResultRules& rules) {
+  std::string status_words;
+  if (outcome.is_http_error()) {
+    result["isError"] = true;
+    status_words = http_error_words(outcome.http_status, outcome.reason);
+    mask_key(status_words, rules.key);
+  }
+  const std::size_t status_chars = count_chars(status_words);
+  const std::size_t room = rules.max_chars > status_chars ? rules.max_chars - status_chars : 0;
+  const std::string_view bytes = outcome.answer.view();
+  const std::size_t answer_chars = count_chars(bytes);
+  if (answer_chars <= room) {
+    std::string text = decode_utf8_lossy(bytes);
+    const std::size_t in_text = mask_key(text, rules.key);
+    if (std::optional<Json> structured = structured_copy(text)) {
+      // A key the answer wrote with escapes is masked in the value but not in the text: the
+      // text is then the value's own.
+      if (mask_key_in(*structured, rules.key) > in_text) text = write_json(*structured);
+      if (count_chars(text) + count_chars(write_json(*structured)) <= room) {
+        result["structuredContent"] = std::move(*structured);
+      }
+    }
+    content.push_back(text_content(std::move(text)));
+  } else {
+    const std::size_t cut_room = room > kCutNoteChars ? room - kCutNoteChars : 0;
+    std::optional<CutAnswer> cut = cut_json_answer(bytes, cut_room, rules.key);
+    if (!cut) {
+      cut = CutAnswer{cut_text_answer(bytes, cut_room), {}};
+      mask_key(cut->text, rules.key);
+    }
+    std::vector<std::string> paging;
+    std::vector<std::string> filters;
+    narrowing_arguments(tool, paging, filters);
+    content.push_back(text_content(std::move(cut->text)));
+    content.push_back(text_content(cut_note(rules.max_chars, answer_chars, cut->places, paging, filters)));
+  }
+  if (!status_words.empty()) content.push_back(text_content(std::move(status_words)));
+}
 
 }  // namespace
 
@@ -54,40 +131,26 @@ Invocation tool_invocation(const Tool& tool, const Json* arguments, const GivenO
   return inv;
 }
 
-Json call_result(const Outcome& outcome) {
+Json call_result(const Outcome& outcome, const Tool& tool, const ResultRules& rules) {
   Json result = {{"isError", outcome.exit_status != 0}};
   Json content = Json::array();
+  const auto masked = [&rules](std::string text) {
+    mask_key(text, rules.key);
+    return text;
+  };
   switch (outcome.shape) {
-    case Outcome::Shape::Answer: {
-      std::string text = decode_utf8_lossy(outcome.answer.view());
-      try {
-        Json answer = Json::parse(text);
-        if (answer.is_object()) result["structuredContent"] = std::move(answer);
-      } catch (const Json::exception&) {
-        // Not JSON: the text alone carries it.
-      }
-      content.push_back(text_content(std::move(text)));
-      if (outcome.is_http_error()) {
-        result["isError"] = true;
-        content.push_back(text_content(outcome.http_status_text()));
-      }
+    case Outcome::Shape::Answer:
+      add_answer(result, content, outcome, tool, rules);
       break;
-    }
     case Outcome::Shape::Failed:
-      if (outcome.request_failure() != nullptr) {
-        std::string object = failure_object(tool_failure_words(*outcome.failure));
-        result["structuredContent"] = Json::parse(object);
-        content.push_back(text_content(std::move(object)));
-      } else {
-        content.push_back(text_content(decode_utf8_lossy(tool_failure_words(*outcome.failure))));
-        result["isError"] = true;
-      }
+      content.push_back(text_content(masked(decode_utf8_lossy(model_words(*outcome.failure)))));
+      result["isError"] = true;
       break;
     case Outcome::Shape::Text:
-      content.push_back(text_content(decode_utf8_lossy(outcome.answer.view())));
+      content.push_back(text_content(masked(decode_utf8_lossy(outcome.answer.view()))));
       break;
     case Outcome::Shape::Usage:
-      content.push_back(text_content(decode_utf8_lossy(outcome.display.message)));
+      content.push_back(text_content(masked(decode_utf8_lossy(outcome.display.message))));
       result["isError"] = true;
       break;
   }
@@ -95,8 +158,9 @@ Json call_result(const Outcome& outcome) {
   return result;
 }
 
-Json call_tool(Session& session, const Tool& tool, const Json* arguments, const GivenOptions& given) {
-  return call_result(session.perform(tool_invocation(tool, arguments, given)));
+Json call_tool(Session& session, const Tool& tool, const Json* arguments, const GivenOptions& given,
+               const ResultRules& rules, int stop_fd) {
+  return call_result(session.perform(tool_invocation(tool, arguments, given), nullptr, stop_fd), tool, rules);
 }
 
 }  // namespace qv::mcp

@@ -3,10 +3,14 @@
 // assembly, rules, messages, route and request bytes. The arguments reach the body as the
 // value they are, in --json-data's place, not as text to be read again. Its result shows the answer as the
 // command would print it.
+#include <cstddef>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/outcome.hpp"
 #include "engine/session.hpp"
+#include "qv_mcp/result_budget.hpp"
 #include "qv_mcp/tool_catalog.hpp"
 
 namespace qv::mcp {
@@ -18,10 +22,22 @@ namespace qv::mcp {
 // command's words; without --api-key the key is QV_API_KEY through the world.
 Invocation tool_invocation(const Tool& tool, const Json* arguments, const GivenOptions& given);
 
+// What shapes every result: the most characters it carries and the key it never shows.
+struct ResultRules {
+  std::size_t max_chars = kDefaultMaxResultChars;
+  std::string key;  // empty: no key to mask
+};
+
 // The tools/call result of an outcome: text content, structuredContent for a JSON object
 // answer, isError when the command would not exit 0 or the HTTP status is 400 or more.
-Json call_result(const Outcome& outcome);
+// Within `rules.max_chars` for text and structuredContent together: an answer whose two copies
+// do not fit keeps the text alone, and one whose text does not fit is cut (see result_budget)
+// with a note naming the tool's arguments that ask for less. structuredContent is left out when
+// the answer holds a number a value would round; the text keeps its digits.
+Json call_result(const Outcome& outcome, const Tool& tool, const ResultRules& rules);
 
-Json call_tool(Session& session, const Tool& tool, const Json* arguments, const GivenOptions& given);
+// `stop_fd`: see Session::perform.
+Json call_tool(Session& session, const Tool& tool, const Json* arguments, const GivenOptions& given,
+               const ResultRules& rules, int stop_fd = -1);
 
 }  // namespace qv::mcp

@@ -45,9 +45,10 @@ TEST(McpLoad, ACancelledCallSendsNoResult) {
   EXPECT_EQ(child.exit_status(), 0);
 }
 
-// The application restarted on another port: the call that meets the refused connection fails,
-// the next one asks the IPC socket again and reaches it.
-TEST(McpLoad, ThePortIsFoundAgainAfterARefusedConnection) {
+// The application restarted on another port: the call that meets the refused connection asks
+// the IPC socket again and goes to the new port once (nothing was sent the first time); the
+// model sees one result.
+TEST(McpLoad, ACallMeetingARefusedConnectionFindsThePortAgainAndIsSentOnce) {
   const qvtest::SocketDir dir("qv-mcp-test");
   ASSERT_TRUE(dir.made());
   const std::string socket = dir.path();
@@ -62,13 +63,35 @@ TEST(McpLoad, ThePortIsFoundAgainAfterARefusedConnection) {
   child.send(call(2, "status"));
   m = child.read_message();
   ASSERT_TRUE(m);
-  EXPECT_EQ((*m)["result"]["isError"], true);
-  EXPECT_EQ((*m)["result"]["structuredContent"]["error"], true);
+  EXPECT_EQ((*m)["id"], 2);
+  EXPECT_EQ((*m)["result"]["isError"], false) << *m;
+  EXPECT_EQ((*m)["result"]["structuredContent"]["headers"][0][1], "127.0.0.1:" + second.port_text())
+      << "the Host header names the port the request went to";
   child.send(call(3, "status"));
   m = child.read_message();
   ASSERT_TRUE(m);
   EXPECT_EQ((*m)["result"]["isError"], false) << *m;
-  EXPECT_EQ(second.http_requests(), 1);
+  EXPECT_EQ(second.http_requests(), 2);
+  EXPECT_TRUE(child.finish().empty()) << "one result per call";
+}
+
+// No application on the port the socket names any more: the refusal is the call's one result,
+// worded for the model, and the application is not asked twice for the same port.
+TEST(McpLoad, ARefusalWithNoOtherPortIsOneResult) {
+  const qvtest::SocketDir dir("qv-mcp-test");
+  ASSERT_TRUE(dir.made());
+  auto standin = std::make_unique<qvtest::Standin>(std::vector<std::string>{}, qvtest::Env{}, dir.path());
+  McpChild child({}, {{"QV_IPC_SOCKET", dir.path()}});
+  child.send(call(1, "status"));
+  ASSERT_TRUE(child.read_message());
+  standin.reset();
+  child.send(call(2, "status"));
+  const std::optional<Json> m = child.read_message();
+  ASSERT_TRUE(m);
+  EXPECT_EQ((*m)["result"]["isError"], true);
+  EXPECT_NE((*m)["result"]["content"][0]["text"].get<std::string>().find("not running"), std::string::npos)
+      << *m;
+  EXPECT_TRUE(child.finish().empty());
 }
 
 TEST(McpLoad, TheKeyIsInNoOutput) {

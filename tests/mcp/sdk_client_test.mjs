@@ -1,7 +1,8 @@
 // qv-mcp driven by the protocol's reference client over stdio: the handshake, the tool list (every
 // input schema compiled by a JSON Schema 2020-12 validator, every hint present) and calls of a
 // reading and a changing tool against the stand-in, whose echo must equal what the one-shot
-// qv-cli command sent.
+// qv-cli command sent; then an answer over a small result limit and a refused connection, as the
+// model reads them.
 // Usage: node sdk_client_test.mjs QV_MCP QV_CLI QV_STANDIN
 import { spawn, execFileSync } from "node:child_process";
 import assert from "node:assert/strict";
@@ -12,8 +13,8 @@ import Ajv2020 from "ajv/dist/2020.js";
 const [qvMcp, qvCli, standinPath] = process.argv.slice(2);
 const KEY = "sdk-test-key-7f3a9c";
 
-function startStandin() {
-  const child = spawn(standinPath, ["--no-ipc"], {
+function startStandin(flags = []) {
+  const child = spawn(standinPath, ["--no-ipc", ...flags], {
     env: { ...process.env, QV_STANDIN_EXPECT_KEY: KEY },
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -145,6 +146,10 @@ try {
     assert.match(result.content[0].text, /`envId` is required \(a string\)/);
   });
 
+  await check("every tool announces the result limit in its _meta", async () => {
+    for (const tool of tools) assert.equal(tool._meta?.["anthropic/maxResultSizeChars"], 100000, tool.name);
+  });
+
   await check("a destroying tool is unknown by default", async () => {
     await assert.rejects(client.callTool({ name: "env_delete", arguments: { envIds: ["1"] } }), /-32602|Unknown tool/);
   });
@@ -152,6 +157,50 @@ try {
   await client.close();
   standin.kill();
 }
+
+// A second server, on an application whose answer is far over a small limit, and on a port
+// where nothing listens: what the model reads is whole JSON within the limit, and words.
+await check("an answer over the limit is cut to valid JSON with a note; a refused connection is worded", async () => {
+  const { child: large, port: largePort } = await startStandin(["--json-body-size", "300000"]);
+  const limit = 4000;
+  const small = new Client({ name: "qv-mcp-sdk-test-limit", version: "1.0.0" });
+  await small.connect(
+    new StdioClientTransport({
+      command: qvMcp,
+      args: ["--port", largePort, "--max-result-chars", String(limit)],
+      env: { PATH: process.env.PATH ?? "", QV_API_KEY: KEY },
+    }),
+  );
+  try {
+    const result = await small.callTool({ name: "env_list", arguments: { pageSize: 5 } });
+    seenText.push(JSON.stringify(result));
+    assert.equal(result.isError, false);
+    assert.equal(result.structuredContent, undefined);
+    const chars = result.content.reduce((n, item) => n + [...item.text].length, 0);
+    assert.ok(chars <= limit, `${chars} characters`);
+    const shown = JSON.parse(result.content[0].text);
+    assert.ok(shown.data.list.length > 0);
+    assert.match(result.content[1].text, /data\.list shows its first \d+ of \d+ items.*pageSize/);
+  } finally {
+    await small.close();
+    large.kill();
+  }
+  const { child: gone, port: gonePort } = await startStandin();
+  gone.kill();
+  await new Promise((resolve) => gone.on("exit", resolve));
+  const refused = new Client({ name: "qv-mcp-sdk-test-refused", version: "1.0.0" });
+  await refused.connect(
+    new StdioClientTransport({ command: qvMcp, args: ["--port", gonePort], env: { PATH: process.env.PATH ?? "" } }),
+  );
+  try {
+    const result = await refused.callTool({ name: "status", arguments: {} });
+    assert.equal(result.isError, true);
+    assert.match(result.content[0].text, new RegExp(`Nothing was sent: .* port ${gonePort} is not running`));
+    assert.doesNotMatch(result.content[0].text, /--|qvhttp|qv-cli/);
+  } finally {
+    await refused.close();
+  }
+});
 
 await check("the key appears in no result and no trace line", async () => {
   assert.ok(stderrText.includes("debug"), "the trace was on");

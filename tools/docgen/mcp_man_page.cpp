@@ -6,6 +6,7 @@
 #include "qv_mcp/json_rpc.hpp"
 #include "net/line_reader.hpp"
 #include "qv_mcp/options.hpp"
+#include "qv_mcp/result_budget.hpp"
 #include "qv_mcp/revisions.hpp"
 #include "qv_mcp/argument_check.hpp"
 #include "qv_mcp/tool_catalog.hpp"
@@ -39,8 +40,9 @@ std::string option_item(char short_name, std::string_view name, std::string_view
 std::string options_section() {
   std::string out = ".SH OPTIONS\n";
   for (const FlagSpec& row : mcp::server_tree().options) {
-    out += option_item(row.short_name, row.name, row.kind == FlagKind::Switch ? "" : flag_placeholder(row),
-                       option_help(row));
+    std::string help = option_help(row);
+    if (row.hidden) help += ". Not shown by --help";
+    out += option_item(row.short_name, row.name, row.kind == FlagKind::Switch ? "" : flag_placeholder(row), help);
   }
   out += option_item('h', "help", {}, kHelpOptionAbout);
   out += option_item('V', "version", {}, kVersionOptionAbout);
@@ -145,13 +147,27 @@ std::string mcp_man_page(std::string_view date) {
          "The result's text is the answer as " + bold("qv-cli") + " prints it;\n" + bold("structuredContent") +
          " is the answer when it is a JSON object; " + bold("isError") + " is true when\n" + bold("qv-cli") +
          " would not exit 0 or the HTTP status is 400 or more.\n"
+         "A number in the answer that 64 bits cannot hold leaves " + bold("structuredContent") +
+         " out; the text keeps its digits.\n"
+         "A call that gets no answer is worded for a model: what happened (the application not running on its\n"
+         "port, no answer within the time limit, a missing or wrong argument by its name) and what to do next.\n"
+         "Every occurrence of the API key in a result reads " + bold("<redacted>") + ".\n"
+         ".PP\n"
+         "A result carries at most " + std::to_string(mcp::kDefaultMaxResultChars) +
+         " characters, its text and " + bold("structuredContent") + " together\n(" +
+         bold("--max-result-chars") + "), announced in every tool's " + bold("_meta") + " as " +
+         bold(std::string(mcp::kResultSizeHintKey)) + ".\n"
+         "An answer whose two copies do not fit keeps the text alone; one whose text does not fit is cut to\n"
+         "valid JSON (arrays keep their first whole items, a long string its beginning, an object the members\n"
+         "that fit), followed by a note of what was left out where and which arguments ask for less.\n"
          ".PP\n"
          "Calls run on " + std::to_string(mcp::kWorkerCount) + " workers, so " + bold("ping") + ", " +
          bold("tools/list") + " and " + bold("server/discover") + " are answered at once while calls wait.\n"
-         "When a call is cancelled (" + bold("notifications/cancelled") + ") its result is not sent,\n"
-         "but its request may already have reached the application and taken effect.\n"
-         "At the end of standard input the calls in flight finish, their results are written, and the\n"
-         "server exits 0.\n";
+         "When a call is cancelled (" + bold("notifications/cancelled") + ") its result is not sent; a running\n"
+         "call's connection is closed at once and its worker takes the next call.\n"
+         "Its request may already have reached the application and taken effect.\n"
+         "At the end of standard input the calls in flight finish (cancelled ones are not waited for), their\n"
+         "results are written, and the server exits 0.\n";
   out += options_section();
   out += ".SH GATING\n"
          "By default the tools that read and those that change are listed, of the default toolset's groups:\n" +
@@ -179,13 +195,18 @@ std::string mcp_man_page(std::string_view date) {
          "An unknown method: " + std::to_string(mcp::kMethodNotFound) + ", at once, before " + bold("initialize") +
          " too.\n"
          "An unknown tool, or arguments that are not an object: " + std::to_string(mcp::kInvalidParams) + ".\n"
+         "A stateless request whose " + bold("_meta") + " lacks " +
+         bold(std::string(mcp::kMetaClientCapabilities)) + ": " + std::to_string(mcp::kInvalidParams) +
+         "; " + bold("ping") + " in the stateless revision, which removed it: " +
+         std::to_string(mcp::kMethodNotFound) + ".\n"
          "A line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB: " +
          std::to_string(mcp::kInvalidRequest) + "; the server reads on.\n";
   out += ".SH ENVIRONMENT\n"
          ".TP\n" + bold("QV_API_KEY") + "\nThe bearer key when " + bold("--api-key") +
          " is not given. Never taken from a tool argument; no result, error or trace line shows it.\n"
          ".TP\n" + bold("QV_PORT") + ", " + bold("QV_IPC_SOCKET") + "\nThe port, found as " + bold("qv-cli") +
-         "(1) finds it; found again after a refused connection (the application restarted on another port).\n"
+         "(1) finds it; after a refused connection it is found again and, when the application restarted on\n"
+         "another port, the call is sent there once (nothing of it was sent the first time).\n"
          ".TP\n" + bold("QV_DEBUG") + "\nSet, not empty and not 0: the trace of each call on standard error.\n";
   out += ".SH \"EXIT STATUS\"\n"
          "0 at the end of standard input; 2 for an invalid command line; 70 for an internal error.\n";
