@@ -7,6 +7,8 @@
 
 #include "net/line_reader.hpp"
 #include "common/json_text.hpp"
+#include "qv_mcp/confirmation.hpp"
+#include "qv_mcp/input_required.hpp"
 #include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -42,12 +44,15 @@ bool known_method(std::string_view method) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given)
+Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given,
+                       std::string seal_key)
     : session_(session),
       out_(out),
       tools_(listed_tools(gating)),
       tool_list_(tool_list(gating)),
-      given_(std::move(given)) {}
+      given_(std::move(given)),
+      confirm_destructive_(gating.confirm_destructive),
+      seal_(std::move(seal_key)) {}
 
 void Dispatcher::handle_too_long() {
   out_.write_line(error_line(nullptr, kInvalidRequest,
@@ -65,7 +70,12 @@ void Dispatcher::handle_line(std::string_view line) {
   switch (message.kind) {
     case Message::Kind::Request: handle_request(std::move(message)); return;
     case Message::Kind::Notification: handle_notification(message); return;
-    case Message::Kind::Response: return;  // this server asks nothing, so no answer is awaited
+    case Message::Kind::Response:
+      // The answer to a confirmation question; any other response is none the server awaits.
+      if (std::optional<WaitingCall> confirmed = questions_.answer(message.id, message.params)) {
+        run_call(std::move(confirmed->id), confirmed->tool, std::move(confirmed->arguments), false);
+      }
+      return;
   }
 }
 
@@ -91,6 +101,7 @@ void Dispatcher::handle_request(Message message) {
   }
   if (method == "initialize") {
     result = initialize_result(message.params);
+    remember_client(message.params);
   } else if (method == "ping") {
     result = Json::object();
     if (stateless) mark_stateless_result(result, false);
@@ -133,12 +144,17 @@ void Dispatcher::start_call(Message message, bool stateless) {
     arguments = std::move(*given);
   }
 
-  const std::string key = write_json(message.id);
+  if (held_for_confirmation(message, tool, arguments, stateless)) return;
+  run_call(std::move(message.id), tool, std::move(arguments), stateless);
+}
+
+void Dispatcher::run_call(Json id, const Tool* tool, std::optional<Json> arguments, bool stateless) {
+  const std::string key = write_json(id);
   {
     const std::lock_guard lock(calls_mutex_);
     calls_[key] = false;
   }
-  pool_.submit([this, tool, key, stateless, id = std::move(message.id), arguments = std::move(arguments)] {
+  pool_.submit([this, tool, key, stateless, id = std::move(id), arguments = std::move(arguments)] {
     if (cancelled_before_start(key)) return;
     std::string line;
     try {
@@ -176,8 +192,47 @@ void Dispatcher::handle_notification(const Message& message) {
   if (message.method != "notifications/cancelled") return;  // initialized and the rest ask nothing
   const auto id = message.params.find("requestId");
   if (id == message.params.end()) return;
+  if (questions_.withdraw(*id)) return;  // it was still waiting for the person: nothing was sent
   const std::lock_guard lock(calls_mutex_);
   if (const auto it = calls_.find(write_json(*id)); it != calls_.end()) it->second = true;
+}
+
+void Dispatcher::remember_client(const Json& initialize_params) {
+  const auto caps = initialize_params.find("capabilities");
+  client_capabilities_ = caps == initialize_params.end() ? Json(nullptr) : *caps;
+  // Elicitation's `mode` member came with the newest handshake revision; older ones have only the form.
+  const auto requested = initialize_params.find("protocolVersion");
+  elicitation_has_mode_ =
+      negotiate_legacy_version(requested == initialize_params.end() ? Json() : *requested) == kLegacyVersions.front();
+}
+
+bool Dispatcher::held_for_confirmation(const Message& message, const Tool* tool, const std::optional<Json>& arguments,
+                                       bool stateless) {
+  if (!confirm_destructive_ || !needs_confirmation(*tool)) return false;
+  const Json* args = arguments ? &*arguments : nullptr;
+  if (stateless) {
+    StatelessRound round = stateless_round(seal_, *tool, args, message.params, RequestStateSeal::Clock::now());
+    switch (round.kind) {
+      case StatelessRound::Kind::run: return false;
+      case StatelessRound::Kind::refuse:
+        out_.write_line(error_line(message.id, kInvalidParams, round.message));
+        return true;
+      case StatelessRound::Kind::answer: {
+        const bool input_required = round.result.value("resultType", "") == "input_required";
+        mark_stateless_result(round.result, false);
+        if (input_required) round.result["resultType"] = "input_required";
+        out_.write_line(result_line(message.id, round.result));
+        return true;
+      }
+    }
+  }
+  if (!can_ask_in_form(client_capabilities_)) {
+    out_.write_line(result_line(message.id, not_run_result(*tool, NotRun::cannot_ask)));
+    return true;
+  }
+  questions_.ask(WaitingCall{message.id, tool, arguments},
+                 confirmation_request_params(*tool, args, elicitation_has_mode_));
+  return true;
 }
 
 }  // namespace qv::mcp

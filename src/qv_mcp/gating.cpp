@@ -16,7 +16,7 @@ bool names(const std::vector<std::string>& list, std::string_view name) {
 bool admits(const Gating& gating, const Tool& tool) {
   const Effect effect = tool.command->effect;
   if (gating.read_only && effect != Effect::Reads) return false;
-  if (effect == Effect::Destroys && !gating.allow_destructive) return false;
+  if (effect == Effect::Destroys && !gating.allow_destructive && !gating.confirm_destructive) return false;
   if (effect == Effect::Unset) return false;
   if (!gating.groups.empty() && !names(gating.groups, tool.group->name)) return false;
   if (!gating.tools.empty() && !names(gating.tools, tool.name)) return false;

@@ -1,6 +1,6 @@
 #pragma once
 // Which tools a server lists and accepts. By default those that read and those that change;
-// those that destroy only when allowed; read-only lists readers only; groups and names narrow.
+// those that destroy only when allowed or when each call asks a person; read-only lists readers only; groups and names narrow.
 // A tool that is not listed does not exist for the client.
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@ namespace qv::mcp {
 struct Gating {
   bool read_only = false;
   bool allow_destructive = false;
+  bool confirm_destructive = false;  // destroying tools listed, each call asks a person first
   std::vector<std::string> groups;  // empty: every group
   std::vector<std::string> tools;   // empty: every tool
 };

@@ -9,6 +9,7 @@
 #include "engine/output_sink.hpp"
 #include "engine/session.hpp"
 #include "qv_mcp/dispatcher.hpp"
+#include "qv_mcp/request_state.hpp"
 #include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -16,13 +17,23 @@ namespace qv::mcp {
 std::string printed_tools(const Gating& gating) { return tool_list(gating).dump(2) + "\n"; }
 
 int serve(const World& world, const ServerOptions& options) {
+  // The key that seals confirmation questions lives only in this process: a state made by
+  // another run never verifies.
+  std::string seal_key;
+  if (options.gating.confirm_destructive) {
+    seal_key = fresh_seal_key();
+    if (seal_key.empty()) {
+      return write_output("error: the system's random source gave no key for confirmation questions\n", Exit::failure,
+                          OutputSink{world.err_fd, world.err_fd});
+    }
+  }
   const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
   trace.line(std::string(kServerName) + " " + std::string(kVersion));
   // The application may restart on another port while the server runs.
   Session session(world, trace, SessionOptions{.rediscover_after_refusal = true});
   ResponseWriter out(world.out_fd);
   // Its destruction, on return or on a throw, waits for the calls in flight and writes their results.
-  Dispatcher dispatcher(session, out, options.gating, options.given);
+  Dispatcher dispatcher(session, out, options.gating, options.given, std::move(seal_key));
   LineReader reader(world.in_fd);
   for (;;) {
     const std::optional<InputLine> line = reader.next();
