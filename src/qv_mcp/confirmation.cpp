@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "common/escape.hpp"
-#include "common/utf8.hpp"
 
 namespace qv::mcp {
 
 namespace {
 
 // A dialog shows a few lines; the rest of a long value or list is counted, not shown.
-constexpr std::size_t kMaxValueChars = 160;
+constexpr std::size_t kMaxValueChars = 400;
 constexpr std::size_t kMaxListItems = 10;
 constexpr std::size_t kMaxMessageChars = 2000;
 
@@ -23,18 +22,25 @@ std::string shortened(std::string text, std::size_t max_chars) {
   return text + "...";
 }
 
+// A long text is cut, and says so: the person sees that there is more than is shown.
+std::string shown_text(std::string text) {
+  if (text.size() <= kMaxValueChars) return text;
+  const std::size_t size = text.size();
+  return shortened(std::move(text), kMaxValueChars) + " (" + std::to_string(size) + " bytes in all)";
+}
+
 std::string shown_value(const Json& value) {
   if (value.is_array()) {
     std::string out;
     const std::size_t shown = std::min(value.size(), kMaxListItems);
     for (std::size_t i = 0; i < shown; ++i) {
       if (i > 0) out += ", ";
-      out += shortened(write_json(value[i]), kMaxValueChars);
+      out += shown_text(write_json(value[i]));
     }
     if (value.size() > shown) out += ", and " + std::to_string(value.size() - shown) + " more";
     return out + " (" + std::to_string(value.size()) + (value.size() == 1 ? " item)" : " items)");
   }
-  return shortened(write_json(value), kMaxValueChars);
+  return shown_text(write_json(value));
 }
 
 std::string not_run_reason(NotRun why) {
@@ -71,12 +77,13 @@ std::string confirmation_message(const Tool& tool, const Json* arguments) {
   } else {
     out += "\nIt will act on:";
     for (const auto& [member, value] : arguments->items()) {
-      out += "\n  " + shortened(member, kMaxValueChars) + ": " + shown_value(value);
+      // Values come out as JSON, escaped; a member's name is escaped here, so each stays on its line.
+      out += "\n  " + shortened(escape_controls(member), kMaxValueChars) + ": " + shown_value(value);
     }
   }
-  out += "\nNothing is sent to the application unless you confirm.";
-  // A member or value from the model stays on its own lines: no control characters reach the dialog.
-  return shortened(escape_controls(decode_utf8_lossy(out)), kMaxMessageChars);
+  constexpr std::string_view kClosing = "\nNothing is sent to the application unless you confirm.";
+  constexpr std::size_t kEllipsis = 3;
+  return shortened(std::move(out), kMaxMessageChars - kClosing.size() - kEllipsis) + std::string(kClosing);
 }
 
 Json confirmation_request_params(const Tool& tool, const Json* arguments, bool with_mode) {
