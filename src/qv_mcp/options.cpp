@@ -22,7 +22,7 @@ constexpr std::array kOwnRows = {
     FlagSpec{.name = "allow-destructive", .kind = FlagKind::Switch,
              .help = "Also list the tools that delete, clear or wipe data", .written = Written::Never},
     FlagSpec{.name = "confirm-destructive", .kind = FlagKind::Switch,
-             .help = "Also list them, and ask the person to confirm each call of one before it is sent",
+             .help = "Also list those tools, and ask the person to confirm each call of one first",
              .written = Written::Never},
     FlagSpec{.name = "groups", .placeholder = "LIST",
              .help = "Only the tools of these command groups, comma-separated (env,tag)", .written = Written::Never},

@@ -207,7 +207,7 @@ TEST(McpConfirmOptions, ModesAndTheirConflicts) {
   EXPECT_EQ(confirm.exit_code, 0);
   EXPECT_EQ(confirm.out, allow.out);
   const qvtest::ProcessResult help = qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--help"});
-  EXPECT_NE(help.out.find("      --confirm-destructive  Also list them, and ask the person to confirm each call"),
+  EXPECT_NE(help.out.find("      --confirm-destructive  Also list those tools, and ask the person to confirm each call of one first\n"),
             std::string::npos)
       << help.out;
 }
