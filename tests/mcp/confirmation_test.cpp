@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_tree.hpp"
 #include "mcp_child.hpp"
 #include "support/process.hpp"
 #include "support/standin.hpp"
@@ -210,6 +211,21 @@ TEST(McpConfirmOptions, ModesAndTheirConflicts) {
   EXPECT_NE(help.out.find("      --confirm-destructive  Also list those tools, and ask the person to confirm each call of one first\n"),
             std::string::npos)
       << help.out;
+}
+
+// The option's name is free across qv-cli's whole table: no command's flag and no global option
+// is called that, so a configuration written for one program never means something else to the other.
+void collect_flag_names(const qv::CommandSpec& command, std::vector<std::string_view>& out) {
+  for (const qv::FlagSpec& flag : command.flags) out.push_back(flag.name);
+  for (const qv::FlagSpec& option : command.options) out.push_back(option.name);
+  for (const qv::CommandSpec& sub : command.subcommands) collect_flag_names(sub, out);
+}
+
+TEST(McpConfirmOptions, TheNameClashesWithNoFlagOfTheTable) {
+  std::vector<std::string_view> names;
+  collect_flag_names(qv::command_tree(), names);
+  ASSERT_FALSE(names.empty());
+  for (const std::string_view name : names) EXPECT_NE(name, "confirm-destructive");
 }
 
 // The stateless revision: each round is a request of its own, nothing is kept in between.
