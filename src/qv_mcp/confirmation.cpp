@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "commands/request_plan.hpp"
 #include "common/escape.hpp"
+#include "qv_mcp/tool_call.hpp"
 
 namespace qv::mcp {
 
@@ -62,6 +64,10 @@ std::string not_run_reason(NotRun why) {
 }  // namespace
 
 bool needs_confirmation(const Tool& tool) { return tool.command->effect == Effect::Destroys; }
+
+bool would_send(const Tool& tool, const Json* arguments, const GivenOptions& given) {
+  return std::holds_alternative<RequestPlan>(plan_request(tool_invocation(tool, arguments, given)));
+}
 
 bool can_ask_in_form(const Json& client_capabilities) {
   if (!client_capabilities.is_object()) return false;

@@ -4,6 +4,7 @@
 // question; they differ only in how it travels (elicitation.hpp, input_required.hpp).
 #include <string>
 
+#include "cli/parser.hpp"
 #include "common/json_text.hpp"
 #include "qv_mcp/tool_catalog.hpp"
 
@@ -14,6 +15,10 @@ inline constexpr std::string_view kConfirmMember = "confirm";
 
 // Whether a call of this tool waits for a person under the gating of `--confirm-destructive`.
 bool needs_confirmation(const Tool& tool);
+
+// Whether the call would reach the application at all: a call that its own checks refuse (a
+// missing member, a wrong body) is not worth a person's question, and fails as it would anyway.
+bool would_send(const Tool& tool, const Json* arguments, const GivenOptions& given);
 
 // Whether these client capabilities (an initialize's `capabilities`, or a stateless request's
 // clientCapabilities) let the server ask in a form: `elicitation` declared, empty (which reads

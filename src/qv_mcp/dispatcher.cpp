@@ -210,6 +210,7 @@ bool Dispatcher::held_for_confirmation(const Message& message, const Tool* tool,
                                        bool stateless) {
   if (!confirm_destructive_ || !needs_confirmation(*tool)) return false;
   const Json* args = arguments ? &*arguments : nullptr;
+  if (!would_send(*tool, args, given_)) return false;  // it fails on its own checks, nothing sent
   if (stateless) {
     StatelessRound round = stateless_round(seal_, *tool, args, message.params, RequestStateSeal::Clock::now());
     switch (round.kind) {

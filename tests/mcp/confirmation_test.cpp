@@ -138,6 +138,18 @@ TEST(McpConfirmHandshake, AClientThatCannotShowAFormIsNotAsked) {
   }
 }
 
+// A call its own checks refuse is not asked about: it fails as it would without confirmation.
+TEST(McpConfirmHandshake, ACallThatWouldSendNothingIsNotAsked) {
+  AskingSession s;
+  s.child.send(call(2, "env_delete", Json::object()));
+  const std::optional<Json> r = s.child.read_message();
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)["id"], 2) << *r;
+  EXPECT_EQ((*r)["result"]["isError"], true);
+  EXPECT_NE((*r)["result"]["content"][0]["text"].get<std::string>().find("envIds"), std::string::npos) << *r;
+  EXPECT_EQ(s.requests(), 0);
+}
+
 // Questions hold no worker: with more questions waiting than there are workers, ping and other
 // calls are answered; a cancelled call withdraws its question and gets no result.
 TEST(McpConfirmHandshake, WhileQuestionsWaitTheServerGoesOn) {
