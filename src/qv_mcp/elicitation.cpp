@@ -91,8 +91,10 @@ void PendingQuestions::watch() {
     for (auto it = questions_.begin(); it != questions_.end(); ++it) {
       if (it->second.deadline < first->second.deadline) first = it;
     }
-    if (std::chrono::steady_clock::now() < first->second.deadline) {
-      changed_.wait_until(lock, first->second.deadline);
+    // A copy: the question may be answered, and its node freed, while this thread waits.
+    const auto deadline = first->second.deadline;
+    if (std::chrono::steady_clock::now() < deadline) {
+      changed_.wait_until(lock, deadline);
       continue;
     }
     out_.write_line(cancellation_line(first->first, "No answer came in time"));

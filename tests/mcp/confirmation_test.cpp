@@ -106,7 +106,7 @@ TEST(McpConfirmHandshake, TheQuestionAndWhatEachAnswerDoes) {
     s.child.send(response);
     EXPECT_EQ(s.requests(), c.runs ? 1 : 0);
     s.child.finish();
-    EXPECT_EQ(s.child.exit_status(), 0);
+    EXPECT_EQ(s.child.exit_status(), 0) << s.child.stderr_text();
   }
 }
 
