@@ -22,6 +22,11 @@ if(QV_BUILD_TESTS)
              COMMAND ${QV_NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/agent_session_test.mjs
                      $<TARGET_FILE:qv-mcp> $<TARGET_FILE:qv-standin>)
     set_tests_properties(mcp.agent_session PROPERTIES TIMEOUT 120)
+    # --confirm-destructive through the same client, a second client library and raw JSON-RPC.
+    add_test(NAME mcp.confirm_clients
+             COMMAND ${QV_NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/confirm_clients_test.mjs
+                     $<TARGET_FILE:qv-mcp> $<TARGET_FILE:qv-standin>)
+    set_tests_properties(mcp.confirm_clients PROPERTIES TIMEOUT 120)
   endif()
 endif()
 

@@ -9,6 +9,8 @@
 #include "net/line_reader.hpp"
 #include "common/json_text.hpp"
 #include "qv_mcp/argument_check.hpp"
+#include "qv_mcp/confirmation.hpp"
+#include "qv_mcp/input_required.hpp"
 #include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -64,14 +66,16 @@ bool known_method(std::string_view method) {
 }  // namespace
 
 Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given,
-                       ResultRules rules)
+                       ResultRules rules, std::string seal_key)
     : session_(session),
       out_(out),
       gating_(gating),
       tools_(listed_tools(gating)),
       tool_list_(tool_list(gating)),
       given_(std::move(given)),
-      rules_(std::move(rules)) {
+      rules_(std::move(rules)),
+      confirm_destructive_(gating.confirm_destructive),
+      seal_(std::move(seal_key)) {
   announce_result_budget(tool_list_, rules_.max_chars);
 }
 
@@ -91,7 +95,12 @@ void Dispatcher::handle_line(std::string_view line) {
   switch (message.kind) {
     case Message::Kind::Request: handle_request(std::move(message)); return;
     case Message::Kind::Notification: handle_notification(message); return;
-    case Message::Kind::Response: return;  // this server asks nothing, so no answer is awaited
+    case Message::Kind::Response:
+      // The answer to a confirmation question; any other response is none the server awaits.
+      if (std::optional<WaitingCall> confirmed = questions_.answer(message.id, message.params)) {
+        run_call(std::move(confirmed->id), confirmed->tool, std::move(confirmed->arguments), false);
+      }
+      return;
   }
 }
 
@@ -128,6 +137,7 @@ void Dispatcher::handle_request(Message message) {
   }
   if (method == "initialize") {
     result = initialize_result(message.params);
+    remember_client(message.params);
   } else if (method == "ping") {
     result = Json::object();
     if (stateless) mark_stateless_result(result, false);
@@ -174,12 +184,17 @@ void Dispatcher::start_call(Message message, bool stateless) {
     return;
   }
 
-  const std::string key = write_json(message.id);
+  if (held_for_confirmation(message, tool, arguments, stateless)) return;
+  run_call(std::move(message.id), tool, std::move(arguments), stateless);
+}
+
+void Dispatcher::run_call(Json id, const Tool* tool, std::optional<Json> arguments, bool stateless) {
+  const std::string key = write_json(id);
   {
     const std::lock_guard lock(calls_mutex_);
     calls_[key] = CallState{};
   }
-  pool_.submit([this, tool, key, stateless, id = std::move(message.id), arguments = std::move(arguments)] {
+  pool_.submit([this, tool, key, stateless, id = std::move(id), arguments = std::move(arguments)] {
     std::unique_ptr<StopSignal> stop;
     try {
       stop = std::make_unique<StopSignal>();
@@ -227,6 +242,7 @@ void Dispatcher::handle_notification(const Message& message) {
   if (message.method != "notifications/cancelled") return;  // initialized and the rest ask nothing
   const auto id = message.params.find("requestId");
   if (id == message.params.end()) return;
+  if (questions_.withdraw(*id)) return;  // it was still waiting for the person: nothing was sent
   // A running call's request is stopped at once: its connection closes and its worker is free
   // for the next call, instead of waiting out the time limit for an answer nobody reads.
   const std::lock_guard lock(calls_mutex_);
@@ -234,6 +250,45 @@ void Dispatcher::handle_notification(const Message& message) {
   if (it == calls_.end()) return;
   it->second.cancelled = true;
   if (it->second.stop != nullptr) it->second.stop->fire();
+}
+
+void Dispatcher::remember_client(const Json& initialize_params) {
+  const auto caps = initialize_params.find("capabilities");
+  client_capabilities_ = caps == initialize_params.end() ? Json(nullptr) : *caps;
+  // Elicitation's `mode` member came with the newest handshake revision; older ones have only the form.
+  const auto requested = initialize_params.find("protocolVersion");
+  elicitation_has_mode_ =
+      negotiate_legacy_version(requested == initialize_params.end() ? Json() : *requested) == kLegacyVersions.front();
+}
+
+bool Dispatcher::held_for_confirmation(const Message& message, const Tool* tool, const std::optional<Json>& arguments,
+                                       bool stateless) {
+  if (!confirm_destructive_ || !needs_confirmation(*tool)) return false;
+  const Json* args = arguments ? &*arguments : nullptr;
+  if (!would_send(*tool, args, given_)) return false;  // it fails on its own checks, nothing sent
+  if (stateless) {
+    StatelessRound round = stateless_round(seal_, *tool, args, message.params, RequestStateSeal::Clock::now());
+    switch (round.kind) {
+      case StatelessRound::Kind::run: return false;
+      case StatelessRound::Kind::refuse:
+        out_.write_line(error_line(message.id, kInvalidParams, round.message));
+        return true;
+      case StatelessRound::Kind::answer: {
+        const bool input_required = round.result.value("resultType", "") == "input_required";
+        mark_stateless_result(round.result, false);
+        if (input_required) round.result["resultType"] = "input_required";
+        out_.write_line(result_line(message.id, round.result));
+        return true;
+      }
+    }
+  }
+  if (!can_ask_in_form(client_capabilities_)) {
+    out_.write_line(result_line(message.id, not_run_result(*tool, NotRun::cannot_ask)));
+    return true;
+  }
+  questions_.ask(WaitingCall{message.id, tool, arguments},
+                 confirmation_request_params(*tool, args, elicitation_has_mode_));
+  return true;
 }
 
 }  // namespace qv::mcp

@@ -34,10 +34,10 @@ std::optional<Error> check_names(const Gating& gating) {
 }
 
 std::optional<Error> check_named_destroyers(const Gating& gating) {
-  if (gating.allow_destructive || gating.read_only) return std::nullopt;
+  if (gating.allow_destructive || gating.confirm_destructive || gating.read_only) return std::nullopt;
   for (const std::string& name : gating.tools) {
     if (tool_named(name)->command->effect == Effect::Destroys) {
-      return Error{"tool '" + name + "' in --tools deletes or wipes data: it is listed only with --allow-destructive"};
+      return Error{"tool '" + name + "' in --tools deletes or wipes data: it is listed only with --allow-destructive or --confirm-destructive"};
     }
   }
   return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<Error> check_named_destroyers(const Gating& gating) {
 std::string option_words(HiddenBy by, const Tool& tool) {
   switch (by) {
     case HiddenBy::ReadOnly: return tool.name + " is left out by --read-only";
-    case HiddenBy::Destructive: return tool.name + " is listed only with --allow-destructive";
+    case HiddenBy::Destructive: return tool.name + " is listed only with --allow-destructive or --confirm-destructive";
     case HiddenBy::Groups: return tool.name + " is in the group '" + std::string(tool.group->name) + "', not in --groups";
     case HiddenBy::Tools: return tool.name + " is not in --tools";
     case HiddenBy::Nothing: break;
@@ -82,7 +82,9 @@ HiddenBy hidden_by(const Gating& gating, const Tool& tool) {
   const Effect effect = tool.command->effect;
   if (effect == Effect::Unset) return HiddenBy::Tools;  // a table row without an effect serves nothing
   if (gating.read_only && effect != Effect::Reads) return HiddenBy::ReadOnly;
-  if (effect == Effect::Destroys && !gating.allow_destructive) return HiddenBy::Destructive;
+  if (effect == Effect::Destroys && !gating.allow_destructive && !gating.confirm_destructive) {
+    return HiddenBy::Destructive;
+  }
   if (!selects_group(gating, tool.group->name)) return HiddenBy::Groups;
   if (!gating.tools.empty() && !names(gating.tools, tool.name)) return HiddenBy::Tools;
   return HiddenBy::Nothing;
@@ -118,7 +120,8 @@ std::string hidden_tool_words(const Gating& gating, const Tool& tool) {
                     "the read-only option to offer this one.";
     case HiddenBy::Destructive:
       return head + "it deletes or wipes data, and such tools are offered only when the user starts the server "
-                    "with the allow-destructive option.";
+                    "with the allow-destructive option, or with the confirm-destructive option, which asks the user "
+                    "before each such call.";
     case HiddenBy::Groups:
       return head + "it offers the tool groups " + group_list(gating) + ". The user can add the group '" +
              std::string(tool.group->name) + "' to the server's groups option (or give it 'all').";

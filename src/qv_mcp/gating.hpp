@@ -1,8 +1,8 @@
 #pragma once
 // Which tools a server lists and accepts. By default those that read and those that change, of
-// the default toolset's groups; those that destroy only when allowed; read-only lists readers
-// only; groups and names narrow. A tool that is not listed is not served; a call to it is told
-// which option of the server would list it.
+// the default toolset's groups; those that destroy only when allowed, or when each call asks a
+// person first; read-only lists readers only; groups and names narrow. A tool that is not listed
+// is not served; a call to it is told which option of the server would list it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ namespace qv::mcp {
 struct Gating {
   bool read_only = false;
   bool allow_destructive = false;
+  bool confirm_destructive = false;  // destroying tools listed, each call asks a person first
   std::vector<std::string> groups;  // empty: the default toolset (see toolsets.hpp); "all": every group
   std::vector<std::string> tools;   // empty: every tool of the groups
 };

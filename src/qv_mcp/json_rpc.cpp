@@ -35,9 +35,12 @@ std::variant<Message, RpcError> parse_message(std::string_view line) {
   }
   const auto method = value.find("method");
   if (method == value.end()) {
-    // A response from the client: this server sends no requests, so there is nothing to match.
+    // A response from the client, to be matched with a question the server asked.
     if (has_id && (value.contains("result") || value.contains("error"))) {
-      return Message{Message::Kind::Response, id, {}, Json::object()};
+      Json outcome = Json::object();
+      if (const auto result = value.find("result"); result != value.end()) outcome["result"] = std::move(*result);
+      if (const auto error = value.find("error"); error != value.end()) outcome["error"] = std::move(*error);
+      return Message{Message::Kind::Response, id, {}, std::move(outcome)};
     }
     return RpcError{id, kInvalidRequest, "Invalid Request: no method"};
   }

@@ -22,7 +22,8 @@ struct Message {
   Kind kind = Kind::Request;
   Json id;  // Request: a string or an integer
   std::string method;
-  Json params = Json::object();  // always an object (absent params read as empty)
+  Json params = Json::object();  // always an object (absent params read as empty); a Response's
+                                 // `result` or `error` member
 };
 
 // What answers a line that is not a usable message; `id` is null when it could not be read.

@@ -16,7 +16,9 @@ namespace qv::mcp {
 namespace {
 
 // The rows in order: the server's own, then those it shares with qv-cli.
-enum Row : std::size_t { kReadOnly, kAllowDestructive, kGroups, kTools, kPrintTools, kMaxResultChars, kFirstShared };
+enum Row : std::size_t {
+  kReadOnly, kAllowDestructive, kConfirmDestructive, kGroups, kTools, kPrintTools, kMaxResultChars, kFirstShared
+};
 
 // A billion characters is far beyond any model's context: the limit is then only the answer's size.
 constexpr std::uint64_t kLargestMaxResultChars = 1'000'000'000;
@@ -32,6 +34,9 @@ constexpr std::array kOwnRows = {
              .written = Written::Never},
     FlagSpec{.name = "allow-destructive", .kind = FlagKind::Switch,
              .help = "Also list the tools that delete, clear or wipe data", .written = Written::Never},
+    FlagSpec{.name = "confirm-destructive", .kind = FlagKind::Switch,
+             .help = "Also list those tools, and ask the person to confirm each call of one first",
+             .written = Written::Never},
     FlagSpec{.name = "groups", .placeholder = "LIST",
              .help = "Only the tools of these command groups, comma-separated (env,tag)", .written = Written::Never},
     FlagSpec{.name = "tools", .placeholder = "LIST", .help = "Only these tools, comma-separated (env_start,env_list)",
@@ -113,6 +118,7 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
   ServerOptions options;
   options.gating.read_only = given[kReadOnly].has_value();
   options.gating.allow_destructive = given[kAllowDestructive].has_value();
+  options.gating.confirm_destructive = given[kConfirmDestructive].has_value();
   if (given[kGroups]) options.gating.groups = split_names(given[kGroups]->get_ref<const std::string&>());
   if (given[kTools]) options.gating.tools = split_names(given[kTools]->get_ref<const std::string&>());
   options.print_tools = given[kPrintTools].has_value();
@@ -124,6 +130,12 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
   options.secret_values = std::move(inv.secret_values);
   if (options.gating.read_only && options.gating.allow_destructive) {
     return plain_usage_error("'--read-only' cannot be used with '--allow-destructive'");
+  }
+  if (options.gating.read_only && options.gating.confirm_destructive) {
+    return plain_usage_error("'--read-only' cannot be used with '--confirm-destructive'");
+  }
+  if (options.gating.allow_destructive && options.gating.confirm_destructive) {
+    return plain_usage_error("'--allow-destructive' cannot be used with '--confirm-destructive'");
   }
   if (auto failed = check_gating(options.gating)) return plain_usage_error(failed->message);
   return options;

@@ -11,6 +11,7 @@
 #include "engine/output_sink.hpp"
 #include "engine/session.hpp"
 #include "qv_mcp/dispatcher.hpp"
+#include "qv_mcp/request_state.hpp"
 #include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
@@ -22,6 +23,16 @@ std::string printed_tools(const ServerOptions& options) {
 }
 
 int serve(const World& world, const ServerOptions& options) {
+  // The key that seals confirmation questions lives only in this process: a state made by
+  // another run never verifies.
+  std::string seal_key;
+  if (options.gating.confirm_destructive) {
+    seal_key = fresh_seal_key();
+    if (seal_key.empty()) {
+      return write_output("error: the system's random source gave no key for confirmation questions\n", Exit::failure,
+                          OutputSink{world.err_fd, world.err_fd});
+    }
+  }
   const DebugTrace trace = DebugTrace::from_setting(world.env("QV_DEBUG"), world.err_fd);
   trace.line(std::string(kServerName) + " " + std::string(kVersion));
   // The application may restart on another port while the server runs.
@@ -33,7 +44,8 @@ int serve(const World& world, const ServerOptions& options) {
   const std::optional<std::string> key = resolve_api_key(
       key_option ? std::optional<std::string>(key_option->get<std::string>()) : std::nullopt, world.env("QV_API_KEY"));
   Dispatcher dispatcher(session, out, options.gating, options.given,
-                        ResultRules{.max_chars = options.max_result_chars, .key = key.value_or("")});
+                        ResultRules{.max_chars = options.max_result_chars, .key = key.value_or("")},
+                        std::move(seal_key));
   LineReader reader(world.in_fd);
   for (;;) {
     const std::optional<InputLine> line = reader.next();

@@ -124,7 +124,7 @@ TEST(McpOptions, CommandLine) {
       {{"--read-only", "--allow-destructive"}, 2, "", "cannot be used with"},
       // Gating that hides what it names, or leaves nothing, is refused at start.
       {{"--tools", "env_delete,env_list"}, 2, "",
-       "error: tool 'env_delete' in --tools deletes or wipes data: it is listed only with --allow-destructive"},
+       "error: tool 'env_delete' in --tools deletes or wipes data: it is listed only with --allow-destructive or --confirm-destructive"},
       {{"--groups", "env", "--tools", "tag_list"}, 2, "",
        "error: the options list no tool: tag_list is in the group 'tag', not in --groups"},
       {{"--read-only", "--tools", "env_start"}, 2, "", "error: the options list no tool: env_start is left out by --read-only"},

@@ -1,5 +1,7 @@
 #include "docgen/mcp_man_page.hpp"
 
+#include <chrono>
+
 #include "cli/command_table.hpp"
 #include "cli/help.hpp"
 #include "docgen/roff.hpp"
@@ -12,6 +14,8 @@
 #include "qv_mcp/tool_catalog.hpp"
 #include "qv_mcp/toolsets.hpp"
 #include "qv_mcp/dispatcher.hpp"
+#include "qv_mcp/elicitation.hpp"
+#include "qv_mcp/request_state.hpp"
 
 namespace qv::docgen {
 
@@ -178,13 +182,34 @@ std::string mcp_man_page(std::string_view date) {
          "Tools named with " + bold("--tools") + " are taken from every group unless " + bold("--groups") +
          " is given too.\n"
          "Those that destroy (deleting, clearing caches, wiping a phone, running a shell command on it)\n"
-         "are listed only with " + bold("--allow-destructive") + "; " + bold("--read-only") +
-         " lists only the readers.\n"
-         "Naming a destroying tool in " + bold("--tools") + " without " + bold("--allow-destructive") +
-         ", and options that leave no tool at all, are\nusage errors (exit 2) that say which option lists the tool.\n"
+         "are listed only with " + bold("--allow-destructive") + " (called without a question) or\n" +
+         bold("--confirm-destructive") + " (each call asks the person first; the two do not combine); " +
+         bold("--read-only") + " lists only the readers.\n"
+         "Naming a destroying tool in " + bold("--tools") + " without either, and options that leave no tool at\n"
+         "all, are usage errors (exit 2) that say which option lists the tool.\n"
          "A call to a tool of the table that the options leave out is answered with error " +
          std::to_string(mcp::kInvalidParams) + " and words\nfor the model that say which option of the server offers it;"
          " any other name is an unknown tool.\n"
+         ".PP\n"
+         "With " + bold("--confirm-destructive") + ", a call of a destroying tool sends nothing to the\n"
+         "application until the person says yes in a form that names the tool and the ids, names or\n"
+         "count it will act on (one yes/no member, " + bold("confirm") + ").\n"
+         "In the revisions with a handshake the server sends " + bold("elicitation/create") +
+         " to a client that declared\n" + bold("elicitation") + " and waits for the answer (up to " +
+         std::to_string(std::chrono::duration_cast<std::chrono::minutes>(mcp::kQuestionLifetime).count()) +
+         " minutes; " + bold("ping") + " and other calls go on meanwhile;\n"
+         "cancelling the call withdraws the question).\n"
+         "In the stateless revision the first call is answered with " + bold("resultType") + " " +
+         bold("input_required") + ", the question in\n" + bold("inputRequests") + " and a " + bold("requestState") +
+         " sealed with a key made at start over the tool and its\n"
+         "arguments; the retry with the answer in " + bold("inputResponses") +
+         " and the state runs only when its tool and\n"
+         "arguments are those of the first call and the state is unaltered and not older than " +
+         std::to_string(std::chrono::duration_cast<std::chrono::minutes>(mcp::kStateLifetime).count()) +
+         " minutes\n(else error " + std::to_string(mcp::kInvalidParams) + ", or the question again when it lapsed).\n"
+         "A no, a dismissed question, or a client that cannot show a form gives an " + bold("isError") +
+         " result that says so,\nand nothing is sent.\n"
+         ".PP\n"
          "Every tool sets " + bold("readOnlyHint") + ", " + bold("destructiveHint") + ", " + bold("idempotentHint") +
          " and " + bold("openWorldHint") + " (false: a local application).\n";
   out += arguments_section();
@@ -213,6 +238,10 @@ std::string mcp_man_page(std::string_view date) {
   out += ".SH EXAMPLES\n"
          "A client configuration that starts the server for an agent:\n"
          ".PP\n.nf\n" + roff_block(R"({"mcpServers": {"quorvanta": {"command": "qv-mcp", "args": ["--groups", "env,tag"]}}})") +
+         "\n.fi\n"
+         ".PP\n"
+         "The same with the tools that destroy, each call confirmed by the person:\n"
+         ".PP\n.nf\n" + roff_block(R"({"mcpServers": {"quorvanta": {"command": "qv-mcp", "args": ["--confirm-destructive"]}}})") +
          "\n.fi\n";
   out += ".SH \"SEE ALSO\"\n" + bold("qv-cli") + "(1)\n";
   return out;
