@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.hpp"
-#include "engine/failure_words.hpp"
+#include "qv_cli/record_words.hpp"
 
 namespace qv {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string record_head(std::uint64_t line, const std::optional<std::string>& id, int exit_status) {
   std::string head = "{\"line\":" + std::to_string(line);
@@ -19,15 +21,20 @@ std::string record_head(std::uint64_t line, const std::optional<std::string>& id
 }  // namespace
 
 bool compact_json_in_place(ByteBuffer& text) {
-  const std::string_view view = text.view();
-  if (!Json::accept(view.begin(), view.end())) return false;
+  std::string_view view = text.view();
+  // The library's reader skips a leading byte-order mark and stops at a NUL byte as if the text
+  // ended there; copied into a record, either would break the line for every reader after it.
+  if (view.find('\0') != std::string_view::npos) return false;
+  const std::size_t mark = view.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  view.remove_prefix(mark);
+  if (view.starts_with(kByteOrderMark) || !Json::accept(view.begin(), view.end())) return false;
   // Valid JSON: blanks outside strings lie only between tokens, and strings hold no raw
   // control characters, so what is left is one line.
   char* data = text.data();
   std::size_t kept = 0;
   bool in_string = false;
   bool escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = mark; i < text.size(); ++i) {
     const char c = data[i];
     if (in_string) {
       if (escaped) {
@@ -70,7 +77,7 @@ BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>&
       break;
     }
     case Outcome::Shape::Failed:
-      record.head += ",\"error\":" + json_string(command_line_words(*outcome.failure));
+      record.head += ",\"error\":" + json_string(record_words(*outcome.failure));
       break;
   }
   record.tail = "}\n";

@@ -3,8 +3,9 @@
 //   {"line":N,"id":...,"exit":E,"status":S,"answer":A}  when an answer arrived,
 //   {"line":N,"id":...,"exit":E,"output":"..."}         for help, version or a shown request,
 //   {"line":N,"id":...,"exit":E,"error":"..."}          otherwise;
-// "id" only when the item gave one. An answer that is JSON is the value itself, its text kept
-// byte for byte but for the blanks between tokens; any other answer is a JSON string.
+// "id" only when the item gave one. An answer that is exactly one JSON value is the value itself,
+// its text kept byte for byte but for the blanks between tokens and a leading byte-order mark;
+// any other answer is a JSON string, so a record is always one valid JSON line.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,8 +35,9 @@ BatchRecord error_record(std::uint64_t line, const std::optional<std::string>& i
 // Writes a record whole; false (errno set) when the output failed.
 bool write_record(const BatchRecord& record, const OutputSink& sink);
 
-// Whether the bytes are one JSON value (blanks around it allowed). When they are, removes the
-// blanks between its tokens in place, so the value fits on one line, and keeps the rest as is.
+// Whether the bytes are one JSON value (blanks around it and a leading byte-order mark allowed;
+// a NUL byte anywhere is not). When they are, removes the mark and the blanks between its tokens
+// in place, so the value fits on one line, and keeps the rest as is.
 bool compact_json_in_place(ByteBuffer& text);
 
 }  // namespace qv

@@ -191,6 +191,8 @@ TEST(Batch, BadLinesAreRecordsAndTheBatchGoesOn) {
   } bad[] = {
       {"not json", "invalid JSON: parse error at line 1, column 2: syntax error while parsing value - invalid literal"},
       {"[\"st\xc3\"]", "the line is not valid UTF-8"},
+      {std::string("[\"--version\"]\0 garbage", 22),
+       "invalid JSON: parse error at line 1, column 14: a NUL byte (U+0000) is not allowed in JSON text"},
       {"[]", "the item has no words"},
       {"[\"status\",2]", "every word of an item must be a string"},
       {"{\"args\":[\"status\"],\"more\":1}", "an item object holds only \"args\" and \"id\""},
@@ -278,6 +280,33 @@ TEST(Batch, SecretsStayOutAndTraceLinesNameTheirLine) {
   EXPECT_NE(r.err.find("qv-cli: debug: line 1: port discovery: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("qv-cli: debug: line 1: request: POST /status HTTP/1.1"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("qv-cli: debug: batch: 5 items, 3 did not exit 0"), std::string::npos) << r.err;
+}
+
+// A body cut short inside a key: the record names where the reader stopped, never what it read.
+// The one-shot run keeps its message as it is.
+TEST(Batch, BodyParseErrorsGiveThePlaceNotTheText) {
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"--dry-run", "login", "--json-data", R"({"apiId":"me","apiKey":"sk-sekret)"},
+       "invalid JSON for --json-data: parse error at line 1, column 34: syntax error while parsing value - invalid "
+       "string: missing closing quote"},
+      {{"--dry-run", "env", "start", "--json-data", "{\"proxy\":{\"password\":sekret}}"},
+       "invalid JSON for --json-data: parse error at line 1, column 22: syntax error while parsing value - invalid "
+       "literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const TempFile file(Json({{"args", c.words}, {"id", 1}}).dump() + "\n");
+    const ProcessResult r = run_cli({"--batch", file.path()});
+    EXPECT_EQ(r.exit_code, 4) << r.describe();
+    EXPECT_EQ(records_of(r.out), std::vector<Json>{Json({{"line", 1}, {"id", 1}, {"exit", 2}, {"error", c.error}})});
+    EXPECT_EQ(r.out.find("sekret"), std::string::npos) << r.out;
+    const ProcessResult one_shot = run_cli(c.words);
+    EXPECT_EQ(one_shot.exit_code, 2);
+    EXPECT_TRUE(one_shot.err.starts_with("Error: " + c.error + "; last read: ")) << one_shot.err;
+  }
 }
 
 // Memory follows the items in flight, not the number of items: a hundred thousand of them

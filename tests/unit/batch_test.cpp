@@ -33,7 +33,15 @@ TEST(BatchItem, DecodesArraysAndObjectsAndRefusesTheRest) {
       {R"(["env","start","--env-id","1"])", {"env", "start", "--env-id", "1"}, {}, ""},
       {R"(  ["status"]  )", {"status"}, {}, ""},
       {R"({"args":["status"],"id":7})", {"status"}, "7", ""},
-      {R"({"id": {"b": [1, "x"], "a": null}, "args": ["tag", "list"]})", {"tag", "list"}, R"({"a":null,"b":[1,"x"]})", ""},
+      // The id's own text, the blanks between its tokens dropped.
+      {R"({"id": {"b": [1, "x"], "a": null}, "args": ["tag", "list"]})", {"tag", "list"}, R"({"b":[1,"x"],"a":null})", ""},
+      {R"({"args":["status"],"id":12345678901234567890123})", {"status"}, "12345678901234567890123", ""},
+      {R"({"args":["status"],"id":-0})", {"status"}, "-0", ""},
+      {R"({"args":["status"], "id" : 1.5e3 })", {"status"}, "1.5e3", ""},
+      {R"({"id":[1.0, -0, {"k" : "a b\"]"}],"args":["status"]})", {"status"}, R"([1.0,-0,{"k":"a b\"]"}])", ""},
+      {R"({"args":["status"],"id":"\u00e9\n"})", {"status"}, R"("\u00e9\n")", ""},
+      {R"({"args":["status"],"id":1,"id":2e0})", {"status"}, "2e0", ""},  // the reader keeps the last
+      {"\xEF\xBB\xBF{\"args\":[\"status\"],\"id\":0.10}", {"status"}, "0.10", ""},
       {R"({"args":["status"],"id":"é"})", {"status"}, "\"é\"", ""},
       {R"(["status","--port","1"])", {"status", "--port", "1"}, {}, ""},
       // Not an item; an id that was readable is still echoed.
@@ -48,6 +56,9 @@ TEST(BatchItem, DecodesArraysAndObjectsAndRefusesTheRest) {
       {R"(42)", {}, {}, R"(an item is an array of strings or an object with "args")"},
       {R"(["status","a\u0000b"])", {}, {}, "a word holds a NUL character"},
       {"[\"st\xff\"]", {}, {}, "the line is not valid UTF-8"},
+      // The library's reader would stop at the NUL and take what came before it for the item.
+      {std::string("[\"--version\"]\0 garbage", 22), {}, {}, "invalid JSON: parse error at line 1, column 14: a NUL byte (U+0000) is not allowed in JSON text"},
+      {std::string("{\"args\":[\"status\"],\"id\":1}\0", 27), {}, {}, "invalid JSON: parse error at line 1, column 27: a NUL byte (U+0000) is not allowed in JSON text"},
       {R"(["status"] ["x"])", {}, {}, "invalid JSON: parse error at line 1, column 12: syntax error while parsing value - unexpected '['; expected end of input"},
   };
   for (const Case& c : cases) {
@@ -156,6 +167,12 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
       {"{\"a\":1", R"("{\"a\":1")"},
       {"line\nbreak", R"("line\nbreak")"},
       {R"({"s":"\\"})", R"({"s":"\\"})"},
+      // The library's reader skips a byte-order mark and stops at a NUL: neither may reach a record.
+      {"\xEF\xBB\xBF{\"a\": 1}", R"({"a":1})"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "\"\xEF\xBB\xBF\xEF\xBB\xBF{}\""},
+      {" \xEF\xBB\xBF{}", "\" \xEF\xBB\xBF{}\""},
+      {std::string("{\"a\":1}\0{\"b\":2}", 15), R"("{\"a\":1}\u0000{\"b\":2}")"},
+      {std::string("1\0", 2), R"("1\u0000")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
