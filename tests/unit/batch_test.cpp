@@ -301,5 +301,26 @@ TEST(BatchLine, ItemsInheritItsOptionsAndOverrideThem) {
   }
 }
 
+// Without --batch, --jobs and --fail-fast are the mistake named, even where no command follows.
+TEST(BatchLine, BatchOptionsWithoutBatchNameThemselvesWithOrWithoutACommand) {
+  const struct {
+    std::vector<std::string> args;
+    std::string text;
+  } cases[] = {
+      {{"--jobs", "4"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli --help'.\n"},
+      {{"--fail-fast"}, "error: the argument '--fail-fast' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli --help'.\n"},
+      {{"env", "--jobs=2"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli env --help'.\n"},
+      {{"--jobs", "4", "status"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli status --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Words words(c.args);
+    ParseResult r = parse_command_line(words.views, "qv-cli", command_tree());
+    ASSERT_TRUE(std::holds_alternative<Display>(r));
+    EXPECT_EQ(std::get<Display>(r).text, c.text);
+    EXPECT_EQ(std::get<Display>(r).exit_status, 2);
+  }
+}
+
 }  // namespace
 }  // namespace qv::batch_test
