@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_string_pieces.hpp"
 #include "common/json_text.hpp"
 #include "qv_cli/record_words.hpp"
 
@@ -61,14 +62,13 @@ BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>&
   switch (outcome.shape) {
     case Outcome::Shape::Answer:
       record.head += ",\"status\":" + std::to_string(outcome.http_status) + ",\"answer\":";
-      if (compact_json_in_place(outcome.answer)) {
-        record.answer = std::move(outcome.answer);
-      } else {
-        record.head += json_string(outcome.answer.view());
-      }
+      record.answer_is_text = !compact_json_in_place(outcome.answer);
+      record.answer = std::move(outcome.answer);
       break;
     case Outcome::Shape::Text:
-      record.head += ",\"output\":" + json_string(outcome.answer.view());
+      record.head += ",\"output\":";
+      record.answer_is_text = true;
+      record.answer = std::move(outcome.answer);
       break;
     case Outcome::Shape::Usage: {
       // Bare help on standard error has no message of its own: the text is what there is.
@@ -92,8 +92,34 @@ BatchRecord error_record(std::uint64_t line, const std::optional<std::string>& i
   return record;
 }
 
+bool put_record(const BatchRecord& record, const std::function<bool(std::string_view)>& put) {
+  if (!put(record.head)) return false;
+  if (record.answer_is_text) {
+    if (!put_json_string(record.answer.view(), put)) return false;
+  } else if (!record.answer.empty() && !put(record.answer.view())) {
+    return false;
+  }
+  return put(record.tail);
+}
+
 bool write_record(const BatchRecord& record, const OutputSink& sink) {
-  return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
+  if (!record.answer_is_text) {
+    return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
+  }
+  // Escaped pieces are gathered up to a slice, so a short record is still one write.
+  std::string pending;
+  const auto flush = [&] {
+    const bool written = write_all(sink.out, pending, sink.stall_limit);
+    pending.clear();
+    return written;
+  };
+  const bool written = put_record(record, [&](std::string_view piece) {
+    if (pending.size() + piece.size() > kJsonStringSlice && !pending.empty() && !flush()) return false;
+    if (piece.size() > kJsonStringSlice) return write_all(sink.out, piece, sink.stall_limit);
+    pending.append(piece);
+    return true;
+  });
+  return written && (pending.empty() || flush());
 }
 
 }  // namespace qv

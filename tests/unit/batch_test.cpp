@@ -151,6 +151,16 @@ TEST(BatchInput, OverlongLineIsNeverHeld) {
   EXPECT_EQ(second->number, 2u);
 }
 
+// The bytes a record is written as.
+std::string text_of(const BatchRecord& record) {
+  std::string text;
+  EXPECT_TRUE(put_record(record, [&](std::string_view piece) {
+    text.append(piece);
+    return true;
+  }));
+  return text;
+}
+
 TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
   const struct {
     std::string answer;
@@ -181,7 +191,7 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
     outcome.http_status = 201;
     outcome.answer = ByteBuffer(c.answer);
     const BatchRecord record = outcome_record(3, std::nullopt, std::move(outcome));
-    EXPECT_EQ(record.head + std::string(record.answer.view()) + record.tail,
+    EXPECT_EQ(text_of(record),
               R"({"line":3,"exit":0,"status":201,"answer":)" + c.written + "}\n");
   }
 }
@@ -214,10 +224,10 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.record);
     const BatchRecord record = outcome_record(9, c.id, std::move(c.outcome));
-    EXPECT_EQ(record.head + std::string(record.answer.view()) + record.tail, c.record + "\n");
+    EXPECT_EQ(text_of(record), c.record + "\n");
   }
   const BatchRecord bad = error_record(4, std::string("null"), 2, "the item has no words");
-  EXPECT_EQ(bad.head + bad.tail, "{\"line\":4,\"id\":null,\"exit\":2,\"error\":\"the item has no words\"}\n");
+  EXPECT_EQ(text_of(bad), "{\"line\":4,\"id\":null,\"exit\":2,\"error\":\"the item has no words\"}\n");
 }
 
 struct Words {
