@@ -20,6 +20,7 @@
 #include "qv_cli/batch_item.hpp"
 #include "net/line_reader.hpp"
 #include "qv_cli/batch_record.hpp"
+#include "qv_cli/batch_signals.hpp"
 #include "engine/session.hpp"
 #include "engine/worker_pool.hpp"
 
@@ -58,6 +59,10 @@ class BatchRunner {
   // Reads and performs every item; false when the records could not be written.
   bool run(LineReader& reader, int wake_fd);
 
+  // Waits for the record being written and lets no other begin, for good: the process is about
+  // to end by a signal.
+  void hold_records() { record_mutex_.lock(); }
+
   std::uint64_t items() const { return items_; }
   std::uint64_t failed() const { return failed_; }
 
@@ -77,6 +82,7 @@ class BatchRunner {
   const std::size_t capacity_;
   int wake_fd_ = -1;
 
+  std::mutex record_mutex_;  // held while one record is written
   std::mutex mutex_;
   std::condition_variable room_;  // the window has room again, or the batch stopped
   std::deque<std::unique_ptr<Slot>> window_;  // input order; written and dropped from the front
@@ -158,6 +164,7 @@ void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
     bool lost = false;
     for (const auto& slot : ready) {
       if (slot->state != Slot::State::Done || output_failed_ || lost) continue;
+      const std::lock_guard whole(record_mutex_);
       if (!write_record(slot->record, sink_)) {
         (void)output_lost(sink_);
         lost = true;
@@ -257,7 +264,11 @@ ExitStatus run_batch(const BatchLine& line, std::string_view program, const Worl
   const WakePipe wake;
   LineReader reader(source.value().fd(), kMaxLineBytes, wake.read_end);
   BatchRunner runner(line, program, world, trace, sink);
-  const bool written = runner.run(reader, wake.write_end);
+  bool written = false;
+  {
+    const BatchSignals signals([&runner] { runner.hold_records(); });
+    written = runner.run(reader, wake.write_end);
+  }
   trace.line("batch: " + std::to_string(runner.items()) + " items, " + std::to_string(runner.failed()) +
              " did not exit 0, took " + std::to_string(elapsed_ms(start)) + " ms");
   if (!written) return Exit::failure;

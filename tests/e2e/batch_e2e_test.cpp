@@ -2,6 +2,7 @@
 // words print and exit with, input order under concurrency, streaming, the failure policy, bad
 // lines, what cannot run at all, secrets, and memory that stays flat however many items come.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -306,6 +307,25 @@ TEST(Batch, BodyParseErrorsGiveThePlaceNotTheText) {
     const ProcessResult one_shot = run_cli(c.words);
     EXPECT_EQ(one_shot.exit_code, 2);
     EXPECT_TRUE(one_shot.err.starts_with("Error: " + c.error + "; last read: ")) << one_shot.err;
+  }
+}
+
+// A signal while a long record is on its way (the reader has stopped, the pipe is full): the
+// record is finished, no other begins, and the run ends by that signal.
+TEST(Batch, SignalsEndTheRunBetweenRecords) {
+  Standin big({"--body-size", std::to_string(4 << 20)});
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    LiveProcess run({"--batch", "-"}, {{"QV_PORT", big.port_text()}});
+    ASSERT_TRUE(run.write(item_line({"env", "list"}) + item_line({"env", "list"}) + item_line({"env", "list"})));
+    ASSERT_TRUE(run.read_line().has_value());
+    std::this_thread::sleep_for(300ms);  // the second record fills the pipe meanwhile
+    ASSERT_EQ(::kill(run.pid(), signal_number), 0);
+    while (const std::optional<std::string> line = run.read_line()) {
+      EXPECT_TRUE(Json::accept(*line)) << line->substr(0, 80);
+    }
+    EXPECT_EQ(run.unfinished_line().size(), 0u) << "a record was cut short";
+    EXPECT_EQ(run.wait().term_signal, signal_number);
   }
 }
 
