@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_compact.hpp"
 #include "common/json_string_pieces.hpp"
 #include "common/json_text.hpp"
 #include "qv_cli/record_words.hpp"
@@ -23,12 +24,10 @@ std::string record_head(std::uint64_t line, const std::optional<std::string>& id
 
 bool compact_json_in_place(ByteBuffer& text) {
   std::string_view view = text.view();
-  // The library's reader skips a leading byte-order mark and stops at a NUL byte as if the text
-  // ended there; copied into a record, either would break the line for every reader after it.
-  if (view.find('\0') != std::string_view::npos) return false;
+  // A leading byte-order mark is no part of the value: it is dropped, not copied into the record.
   const std::size_t mark = view.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   view.remove_prefix(mark);
-  if (view.starts_with(kByteOrderMark) || !Json::accept(view.begin(), view.end())) return false;
+  if (!is_one_json_value(view)) return false;
   // Valid JSON: blanks outside strings lie only between tokens, and strings hold no raw
   // control characters, so what is left is one line.
   char* data = text.data();

@@ -29,8 +29,9 @@ namespace qv {
 namespace {
 
 // Items held at once per job: the ones in flight and the finished ones waiting for an earlier
-// one, so a slow item holds up the writing, never the memory.
-constexpr std::size_t kHeldPerJob = 2;
+// one, so a slow item holds up the writing, never the memory. One: a finished item keeps its
+// answer until it is written, so with more, N jobs could hold many more than N large answers.
+constexpr std::size_t kHeldPerJob = 1;
 
 // A bad item's exit status: what a one-shot run with a bad command line ends with.
 constexpr ExitStatus kExitBadItem = Exit::usage;
@@ -151,18 +152,17 @@ void BatchRunner::stop_starting(std::unique_lock<std::mutex>&) {
 void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
   if (writing_) return;
   writing_ = true;
-  std::vector<std::unique_ptr<Slot>> ready;
   for (;;) {
-    while (!window_.empty() && (window_.front()->state == Slot::State::Done ||
-                                window_.front()->state == Slot::State::Dropped)) {
-      ready.push_back(std::move(window_.front()));
-      window_.pop_front();
+    // Only this thread takes slots off the front, so these stay where they are while unlocked.
+    std::vector<Slot*> ready;
+    for (const auto& slot : window_) {
+      if (slot->state != Slot::State::Done && slot->state != Slot::State::Dropped) break;
+      ready.push_back(slot.get());
     }
     if (ready.empty()) break;
-    room_.notify_all();
     lock.unlock();
     bool lost = false;
-    for (const auto& slot : ready) {
+    for (const Slot* slot : ready) {
       if (slot->state != Slot::State::Done || output_failed_ || lost) continue;
       const std::lock_guard whole(record_mutex_);
       if (!write_record(slot->record, sink_)) {
@@ -170,8 +170,10 @@ void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
         lost = true;
       }
     }
-    ready.clear();
     lock.lock();
+    // Only once written do they leave the window: an answer being written still counts as held.
+    for (std::size_t i = 0; i < ready.size(); ++i) window_.pop_front();
+    room_.notify_all();
     if (lost) {
       output_failed_ = true;
       stop_starting(lock);

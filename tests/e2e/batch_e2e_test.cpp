@@ -329,6 +329,32 @@ TEST(Batch, SignalsEndTheRunBetweenRecords) {
   }
 }
 
+// Large answers that are not JSON go into records as strings: a batch holds about one answer and
+// a few MiB per job, not copies of each answer on the way to its record.
+TEST(Batch, LargeAnswersCostAboutOneAnswerPerJob) {
+#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
+  GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
+#endif
+  constexpr long kAnswerKib = 4 * 1024;
+  Standin big({"--body-size", std::to_string(kAnswerKib * 1024)});
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE(jobs);
+    LiveProcess run({"--batch", "-", "--jobs", std::to_string(jobs)}, {{"QV_PORT", big.port_text()}});
+    std::string items;
+    for (int i = 0; i < 6; ++i) items += item_line({"env", "list"});
+    ASSERT_TRUE(run.write(items));
+    for (int i = 1; i <= 6; ++i) {
+      const std::optional<std::string> record = run.read_line();
+      ASSERT_TRUE(record.has_value());
+      EXPECT_TRUE(record->starts_with("{\"line\":" + std::to_string(i) + ",\"exit\":0,\"status\":200,\"answer\":\""));
+    }
+    const std::optional<long> peak = run.peak_rss_kib_now();
+    run.close_input();
+    EXPECT_EQ(run.wait().exit_code, 0);
+    if (peak) EXPECT_LE(*peak, jobs * (kAnswerKib + 8 * 1024)) << "peak KiB with " << jobs << " jobs";
+  }
+}
+
 // Memory follows the items in flight, not the number of items: a hundred thousand of them
 // peak no higher than a thousand. Requests are only shown (--dry-run), so the run stays quick.
 // The items come through a pipe left open, so the peak is read while the run waits for more.
