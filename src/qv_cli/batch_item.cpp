@@ -29,7 +29,10 @@ BatchItem decode_batch_item(std::string_view line) {
   const Json* args = &value;
   if (value.is_object()) {
     // The id's own text: a reader's copy would round a long number and rewrite -0 or 1.5e3.
-    if (value.contains("id")) item.id = member_value_text(line, "id");
+    if (const auto id = value.find("id"); id != value.end()) {
+      item.id = member_value_text(line, "id");
+      if (!item.id) item.id = write_json(*id);  // never so for text the reader took; still an id
+    }
     const auto found = value.find("args");
     if (found == value.end()) return refused(std::move(item), "an item object needs \"args\"");
     for (const auto& member : value.items()) {
