@@ -158,6 +158,11 @@ class Parser {
     }
     if (batch_line_) return finish_batch_line();
     if (current().is_group()) {
+      // --jobs or --fail-fast without --batch is the mistake to name, command or not.
+      if (given_anywhere("jobs") || given_anywhere("fail-fast")) {
+        ParseResult refused = finish();
+        if (std::holds_alternative<Display>(refused)) return refused;
+      }
       return Display{"error: a subcommand is required but one was not provided\n\n" +
                          render_help(path_, program_),
                      true, Exit::usage, "a subcommand is required but one was not provided"};

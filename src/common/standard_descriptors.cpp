@@ -13,7 +13,9 @@ bool open_missing_standard_descriptors() {
     // open() returns the lowest free number, which is this one: the lower ones are open by now.
     int opened = -1;
     do {
-      opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      // Read-only for all three: reading gives end of input, and a write fails with EBADF as it
+      // would on the closed descriptor, so output that goes nowhere is never taken for written.
+      opened = ::open("/dev/null", O_RDONLY);
     } while (opened < 0 && errno == EINTR);
     if (opened != fd) {
       if (opened >= 0) ::close(opened);

@@ -27,6 +27,8 @@ std::string_view ipc_socket_path(const World& world) {
   return world.ipc_socket_path;
 }
 
+constexpr std::chrono::milliseconds kLookupWaitMargin{250};
+
 std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms(start)) + " ms"; }
 
 // A plan whose body may come from --json-file: the file is read where --json-data would be, and
@@ -63,7 +65,8 @@ Outcome Session::perform(const Invocation& inv, const DebugTrace* trace, int sto
 
 // The port comes before any command-specific work, so a missing port is always what is reported.
 // With --wait, a socket that is missing, refused or silent is asked again until the time is spent.
-// A port found without --port is kept for the operations that follow.
+// A port found without --port is kept for the operations that follow; operations that need it
+// while it is being looked for wait for that look-up and share its answer.
 Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backoff, const DebugTrace& trace) {
   const auto start = Clock::now();
   if (inv.cli.port) {
@@ -72,15 +75,20 @@ Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backo
     trace.line("port discovery: took " + ms_since(start));
     return {inv.cli.port, false};
   }
-  const std::lock_guard lock(port_mutex_);
-  if (found_port_) return {found_port_, true};
   for (;;) {
-    const PortDiscovery found =
-        discover_port(std::nullopt, world_.env("QV_PORT"), ipc_socket_path(world_), backoff.try_limit(kIpcLimit));
+    const std::chrono::milliseconds limit = backoff.try_limit(kIpcLimit);
+    const auto look_up = [&] {
+      return discover_port(std::nullopt, world_.env("QV_PORT"), ipc_socket_path(world_), limit);
+    };
+    // Another operation's look-up takes at most its two socket limits; a little more is allowed
+    // for the scheduling of the threads.
+    const SharedPortLookup::Answer answer = port_lookup_.ask(look_up, 2 * limit + kLookupWaitMargin);
+    if (answer.known) return {answer.found.port, true};
+    const PortDiscovery& found = answer.found;
+    if (answer.shared) trace.line("port discovery: the answer of the look-up already under way:");
     for (const std::string& note : found.notes) trace.line("port discovery: " + note);
     if (found.port || !found.may_pass_later || !backoff.pause()) {
       trace.line("port discovery: took " + ms_since(start));
-      found_port_ = found.port;
       return {found.port, true, found.asked_socket};
     }
     trace.line("port discovery: trying again (--wait)");
@@ -94,10 +102,10 @@ RequestOutcome Session::send_after_restart(const Invocation& inv, const RequestP
                                            const std::optional<std::string>& api_key, const HttpClient& client,
                                            std::uint16_t refused_port, RequestOutcome refused, RetryBackoff& backoff,
                                            const DebugTrace& trace) {
-  forget_port(refused_port);
+  port_lookup_.forget(refused_port);
   const PortFound again = find_port(inv, backoff, trace);
   if (!again.port || *again.port == refused_port) {
-    if (again.port) forget_port(*again.port);
+    if (again.port) port_lookup_.forget(*again.port);
     return refused;
   }
   trace.line("connection refused on port " + std::to_string(refused_port) + "; the application now listens on " +
@@ -105,13 +113,8 @@ RequestOutcome Session::send_after_restart(const Invocation& inv, const RequestP
   auto built = build_request(std::to_string(*again.port), plan, api_key);
   if (std::holds_alternative<RequestFailure>(built)) return refused;  // the same plan and key built before
   RequestOutcome request = send_request(client, *again.port, std::get<Request>(built));
-  if (request.refused()) forget_port(*again.port);
+  if (request.refused()) port_lookup_.forget(*again.port);
   return request;
-}
-
-void Session::forget_port(std::uint16_t port) {
-  const std::lock_guard lock(port_mutex_);
-  if (found_port_ == port) found_port_.reset();
 }
 
 Outcome Session::send(const Invocation& inv, const DebugTrace& trace, int stop_fd) {

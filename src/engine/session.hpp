@@ -2,7 +2,6 @@
 // A session performs operations: what one run of the program does, short of printing, as a call
 // that can be made many times in one process, from several threads at once.
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "engine/debug_trace.hpp"
 #include "engine/outcome.hpp"
+#include "engine/shared_port_lookup.hpp"
 #include "engine/world.hpp"
 #include "cli/parser.hpp"
 
@@ -42,7 +42,6 @@ class Session {
     bool asked_socket = false;    // the IPC socket was asked (and, without a port, did not tell)
   };
   PortFound find_port(const Invocation& inv, class RetryBackoff& backoff, const DebugTrace& trace);
-  void forget_port(std::uint16_t port);
   RequestOutcome send_after_restart(const Invocation& inv, const RequestPlan& plan,
                                     const std::optional<std::string>& api_key, const HttpClient& client,
                                     std::uint16_t refused_port, RequestOutcome refused, class RetryBackoff& backoff,
@@ -53,8 +52,7 @@ class Session {
   const World& world_;
   DebugTrace trace_;
   SessionOptions options_;
-  mutable std::mutex port_mutex_;  // held while the port is looked for: one question at a time
-  std::optional<std::uint16_t> found_port_;
+  SharedPortLookup port_lookup_;
 };
 
 

@@ -2,19 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_member_text.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "qv_cli/record_words.hpp"
 
 namespace qv {
 
 namespace {
-
-// The reader's description without the text it was reading ("...; last read: '<token>'").
-std::string unquoted_error(const Json::exception& e) {
-  std::string text = json_error_text(e);
-  if (const std::size_t at = text.find("; last read:"); at != std::string::npos) text.erase(at);
-  return text;
-}
 
 BatchItem refused(BatchItem item, std::string message) {
   item.words.clear();
@@ -27,15 +22,17 @@ BatchItem refused(BatchItem item, std::string message) {
 BatchItem decode_batch_item(std::string_view line) {
   BatchItem item;
   if (!is_valid_utf8(line)) return refused(std::move(item), "the line is not valid UTF-8");
-  Json value;
-  try {
-    value = Json::parse(line.begin(), line.end());
-  } catch (const Json::exception& e) {
-    return refused(std::move(item), "invalid JSON: " + unquoted_error(e));
-  }
+  // A NUL byte ends the library's reading early: the reader used here refuses it where it stands.
+  Result<Json> parsed = parse_json_value(line);
+  if (!parsed) return refused(std::move(item), "invalid JSON: " + without_read_text(parsed.error()));
+  const Json& value = parsed.value();
   const Json* args = &value;
   if (value.is_object()) {
-    if (const auto id = value.find("id"); id != value.end()) item.id = write_json(*id);
+    // The id's own text: a reader's copy would round a long number and rewrite -0 or 1.5e3.
+    if (const auto id = value.find("id"); id != value.end()) {
+      item.id = member_value_text(line, "id");
+      if (!item.id) item.id = write_json(*id);  // never so for text the reader took; still an id
+    }
     const auto found = value.find("args");
     if (found == value.end()) return refused(std::move(item), "an item object needs \"args\"");
     for (const auto& member : value.items()) {

@@ -2,12 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_compact.hpp"
+#include "common/json_string_pieces.hpp"
 #include "common/json_text.hpp"
-#include "engine/failure_words.hpp"
+#include "qv_cli/record_words.hpp"
 
 namespace qv {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string record_head(std::uint64_t line, const std::optional<std::string>& id, int exit_status) {
   std::string head = "{\"line\":" + std::to_string(line);
@@ -19,15 +23,18 @@ std::string record_head(std::uint64_t line, const std::optional<std::string>& id
 }  // namespace
 
 bool compact_json_in_place(ByteBuffer& text) {
-  const std::string_view view = text.view();
-  if (!Json::accept(view.begin(), view.end())) return false;
+  std::string_view view = text.view();
+  // A leading byte-order mark is no part of the value: it is dropped, not copied into the record.
+  const std::size_t mark = view.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  view.remove_prefix(mark);
+  if (!is_one_json_value(view)) return false;
   // Valid JSON: blanks outside strings lie only between tokens, and strings hold no raw
   // control characters, so what is left is one line.
   char* data = text.data();
   std::size_t kept = 0;
   bool in_string = false;
   bool escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = mark; i < text.size(); ++i) {
     const char c = data[i];
     if (in_string) {
       if (escaped) {
@@ -54,14 +61,13 @@ BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>&
   switch (outcome.shape) {
     case Outcome::Shape::Answer:
       record.head += ",\"status\":" + std::to_string(outcome.http_status) + ",\"answer\":";
-      if (compact_json_in_place(outcome.answer)) {
-        record.answer = std::move(outcome.answer);
-      } else {
-        record.head += json_string(outcome.answer.view());
-      }
+      record.answer_is_text = !compact_json_in_place(outcome.answer);
+      record.answer = std::move(outcome.answer);
       break;
     case Outcome::Shape::Text:
-      record.head += ",\"output\":" + json_string(outcome.answer.view());
+      record.head += ",\"output\":";
+      record.answer_is_text = true;
+      record.answer = std::move(outcome.answer);
       break;
     case Outcome::Shape::Usage: {
       // Bare help on standard error has no message of its own: the text is what there is.
@@ -70,7 +76,7 @@ BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>&
       break;
     }
     case Outcome::Shape::Failed:
-      record.head += ",\"error\":" + json_string(command_line_words(*outcome.failure));
+      record.head += ",\"error\":" + json_string(record_words(*outcome.failure));
       break;
   }
   record.tail = "}\n";
@@ -85,8 +91,34 @@ BatchRecord error_record(std::uint64_t line, const std::optional<std::string>& i
   return record;
 }
 
+bool put_record(const BatchRecord& record, const std::function<bool(std::string_view)>& put) {
+  if (!put(record.head)) return false;
+  if (record.answer_is_text) {
+    if (!put_json_string(record.answer.view(), put)) return false;
+  } else if (!record.answer.empty() && !put(record.answer.view())) {
+    return false;
+  }
+  return put(record.tail);
+}
+
 bool write_record(const BatchRecord& record, const OutputSink& sink) {
-  return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
+  if (!record.answer_is_text) {
+    return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
+  }
+  // Escaped pieces are gathered up to a slice, so a short record is still one write.
+  std::string pending;
+  const auto flush = [&] {
+    const bool written = write_all(sink.out, pending, sink.stall_limit);
+    pending.clear();
+    return written;
+  };
+  const bool written = put_record(record, [&](std::string_view piece) {
+    if (pending.size() + piece.size() > kJsonStringSlice && !pending.empty() && !flush()) return false;
+    if (piece.size() > kJsonStringSlice) return write_all(sink.out, piece, sink.stall_limit);
+    pending.append(piece);
+    return true;
+  });
+  return written && (pending.empty() || flush());
 }
 
 }  // namespace qv

@@ -20,6 +20,7 @@
 #include "qv_cli/batch_item.hpp"
 #include "net/line_reader.hpp"
 #include "qv_cli/batch_record.hpp"
+#include "qv_cli/batch_signals.hpp"
 #include "engine/session.hpp"
 #include "engine/worker_pool.hpp"
 
@@ -28,8 +29,9 @@ namespace qv {
 namespace {
 
 // Items held at once per job: the ones in flight and the finished ones waiting for an earlier
-// one, so a slow item holds up the writing, never the memory.
-constexpr std::size_t kHeldPerJob = 2;
+// one, so a slow item holds up the writing, never the memory. One: a finished item keeps its
+// answer until it is written, so with more, N jobs could hold many more than N large answers.
+constexpr std::size_t kHeldPerJob = 1;
 
 // A bad item's exit status: what a one-shot run with a bad command line ends with.
 constexpr ExitStatus kExitBadItem = Exit::usage;
@@ -58,6 +60,10 @@ class BatchRunner {
   // Reads and performs every item; false when the records could not be written.
   bool run(LineReader& reader, int wake_fd);
 
+  // Waits for the record being written and lets no other begin, for good: the process is about
+  // to end by a signal.
+  void hold_records() { record_mutex_.lock(); }
+
   std::uint64_t items() const { return items_; }
   std::uint64_t failed() const { return failed_; }
 
@@ -77,6 +83,7 @@ class BatchRunner {
   const std::size_t capacity_;
   int wake_fd_ = -1;
 
+  std::mutex record_mutex_;  // held while one record is written
   std::mutex mutex_;
   std::condition_variable room_;  // the window has room again, or the batch stopped
   std::deque<std::unique_ptr<Slot>> window_;  // input order; written and dropped from the front
@@ -145,26 +152,28 @@ void BatchRunner::stop_starting(std::unique_lock<std::mutex>&) {
 void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
   if (writing_) return;
   writing_ = true;
-  std::vector<std::unique_ptr<Slot>> ready;
   for (;;) {
-    while (!window_.empty() && (window_.front()->state == Slot::State::Done ||
-                                window_.front()->state == Slot::State::Dropped)) {
-      ready.push_back(std::move(window_.front()));
-      window_.pop_front();
+    // Only this thread takes slots off the front, so these stay where they are while unlocked.
+    std::vector<Slot*> ready;
+    for (const auto& slot : window_) {
+      if (slot->state != Slot::State::Done && slot->state != Slot::State::Dropped) break;
+      ready.push_back(slot.get());
     }
     if (ready.empty()) break;
-    room_.notify_all();
     lock.unlock();
     bool lost = false;
-    for (const auto& slot : ready) {
+    for (const Slot* slot : ready) {
       if (slot->state != Slot::State::Done || output_failed_ || lost) continue;
+      const std::lock_guard whole(record_mutex_);
       if (!write_record(slot->record, sink_)) {
         (void)output_lost(sink_);
         lost = true;
       }
     }
-    ready.clear();
     lock.lock();
+    // Only once written do they leave the window: an answer being written still counts as held.
+    for (std::size_t i = 0; i < ready.size(); ++i) window_.pop_front();
+    room_.notify_all();
     if (lost) {
       output_failed_ = true;
       stop_starting(lock);
@@ -257,7 +266,11 @@ ExitStatus run_batch(const BatchLine& line, std::string_view program, const Worl
   const WakePipe wake;
   LineReader reader(source.value().fd(), kMaxLineBytes, wake.read_end);
   BatchRunner runner(line, program, world, trace, sink);
-  const bool written = runner.run(reader, wake.write_end);
+  bool written = false;
+  {
+    const BatchSignals signals([&runner] { runner.hold_records(); });
+    written = runner.run(reader, wake.write_end);
+  }
   trace.line("batch: " + std::to_string(runner.items()) + " items, " + std::to_string(runner.failed()) +
              " did not exit 0, took " + std::to_string(elapsed_ms(start)) + " ms");
   if (!written) return Exit::failure;

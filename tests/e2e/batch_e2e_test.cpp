@@ -2,6 +2,7 @@
 // words print and exit with, input order under concurrency, streaming, the failure policy, bad
 // lines, what cannot run at all, secrets, and memory that stays flat however many items come.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -191,6 +192,8 @@ TEST(Batch, BadLinesAreRecordsAndTheBatchGoesOn) {
   } bad[] = {
       {"not json", "invalid JSON: parse error at line 1, column 2: syntax error while parsing value - invalid literal"},
       {"[\"st\xc3\"]", "the line is not valid UTF-8"},
+      {std::string("[\"--version\"]\0 garbage", 22),
+       "invalid JSON: parse error at line 1, column 14: a NUL byte (U+0000) is not allowed in JSON text"},
       {"[]", "the item has no words"},
       {"[\"status\",2]", "every word of an item must be a string"},
       {"{\"args\":[\"status\"],\"more\":1}", "an item object holds only \"args\" and \"id\""},
@@ -278,6 +281,78 @@ TEST(Batch, SecretsStayOutAndTraceLinesNameTheirLine) {
   EXPECT_NE(r.err.find("qv-cli: debug: line 1: port discovery: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("qv-cli: debug: line 1: request: POST /status HTTP/1.1"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("qv-cli: debug: batch: 5 items, 3 did not exit 0"), std::string::npos) << r.err;
+}
+
+// A body cut short inside a key: the record names where the reader stopped, never what it read.
+// The one-shot run keeps its message as it is.
+TEST(Batch, BodyParseErrorsGiveThePlaceNotTheText) {
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"--dry-run", "login", "--json-data", R"({"apiId":"me","apiKey":"sk-sekret)"},
+       "invalid JSON for --json-data: parse error at line 1, column 34: syntax error while parsing value - invalid "
+       "string: missing closing quote"},
+      {{"--dry-run", "env", "start", "--json-data", "{\"proxy\":{\"password\":sekret}}"},
+       "invalid JSON for --json-data: parse error at line 1, column 22: syntax error while parsing value - invalid "
+       "literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const TempFile file(Json({{"args", c.words}, {"id", 1}}).dump() + "\n");
+    const ProcessResult r = run_cli({"--batch", file.path()});
+    EXPECT_EQ(r.exit_code, 4) << r.describe();
+    EXPECT_EQ(records_of(r.out), std::vector<Json>{Json({{"line", 1}, {"id", 1}, {"exit", 2}, {"error", c.error}})});
+    EXPECT_EQ(r.out.find("sekret"), std::string::npos) << r.out;
+    const ProcessResult one_shot = run_cli(c.words);
+    EXPECT_EQ(one_shot.exit_code, 2);
+    EXPECT_TRUE(one_shot.err.starts_with("Error: " + c.error + "; last read: ")) << one_shot.err;
+  }
+}
+
+// A signal while a long record is on its way (the reader has stopped, the pipe is full): the
+// record is finished, no other begins, and the run ends by that signal.
+TEST(Batch, SignalsEndTheRunBetweenRecords) {
+  Standin big({"--body-size", std::to_string(4 << 20)});
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    LiveProcess run({"--batch", "-"}, {{"QV_PORT", big.port_text()}});
+    ASSERT_TRUE(run.write(item_line({"env", "list"}) + item_line({"env", "list"}) + item_line({"env", "list"})));
+    ASSERT_TRUE(run.read_line().has_value());
+    std::this_thread::sleep_for(300ms);  // the second record fills the pipe meanwhile
+    ASSERT_EQ(::kill(run.pid(), signal_number), 0);
+    while (const std::optional<std::string> line = run.read_line()) {
+      EXPECT_TRUE(Json::accept(*line)) << line->substr(0, 80);
+    }
+    EXPECT_EQ(run.unfinished_line().size(), 0u) << "a record was cut short";
+    EXPECT_EQ(run.wait().term_signal, signal_number);
+  }
+}
+
+// Large answers that are not JSON go into records as strings: a batch holds about one answer and
+// a few MiB per job, not copies of each answer on the way to its record.
+TEST(Batch, LargeAnswersCostAboutOneAnswerPerJob) {
+#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
+  GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
+#endif
+  constexpr long kAnswerKib = 4 * 1024;
+  Standin big({"--body-size", std::to_string(kAnswerKib * 1024)});
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE(jobs);
+    LiveProcess run({"--batch", "-", "--jobs", std::to_string(jobs)}, {{"QV_PORT", big.port_text()}});
+    std::string items;
+    for (int i = 0; i < 6; ++i) items += item_line({"env", "list"});
+    ASSERT_TRUE(run.write(items));
+    for (int i = 1; i <= 6; ++i) {
+      const std::optional<std::string> record = run.read_line();
+      ASSERT_TRUE(record.has_value());
+      EXPECT_TRUE(record->starts_with("{\"line\":" + std::to_string(i) + ",\"exit\":0,\"status\":200,\"answer\":\""));
+    }
+    const std::optional<long> peak = run.peak_rss_kib_now();
+    run.close_input();
+    EXPECT_EQ(run.wait().exit_code, 0);
+    if (peak) EXPECT_LE(*peak, jobs * (kAnswerKib + 8 * 1024)) << "peak KiB with " << jobs << " jobs";
+  }
 }
 
 // Memory follows the items in flight, not the number of items: a hundred thousand of them

@@ -33,6 +33,9 @@ class LiveProcess {
   // the output has ended.
   std::optional<std::string> read_line(std::chrono::milliseconds limit = 10s);
   std::string stderr_text();  // what it has written to stderr so far (empty when discarded)
+  // What standard output held after the last whole line read_line handed out: once the output
+  // has ended, a last line cut short.
+  std::string unfinished_line() const { return pending_.substr(taken_); }
   pid_t pid() const { return pid_; }
 
   // The child's peak resident set size so far, read while it runs (Linux); nothing elsewhere.

@@ -33,7 +33,15 @@ TEST(BatchItem, DecodesArraysAndObjectsAndRefusesTheRest) {
       {R"(["env","start","--env-id","1"])", {"env", "start", "--env-id", "1"}, {}, ""},
       {R"(  ["status"]  )", {"status"}, {}, ""},
       {R"({"args":["status"],"id":7})", {"status"}, "7", ""},
-      {R"({"id": {"b": [1, "x"], "a": null}, "args": ["tag", "list"]})", {"tag", "list"}, R"({"a":null,"b":[1,"x"]})", ""},
+      // The id's own text, the blanks between its tokens dropped.
+      {R"({"id": {"b": [1, "x"], "a": null}, "args": ["tag", "list"]})", {"tag", "list"}, R"({"b":[1,"x"],"a":null})", ""},
+      {R"({"args":["status"],"id":12345678901234567890123})", {"status"}, "12345678901234567890123", ""},
+      {R"({"args":["status"],"id":-0})", {"status"}, "-0", ""},
+      {R"({"args":["status"], "id" : 1.5e3 })", {"status"}, "1.5e3", ""},
+      {R"({"id":[1.0, -0, {"k" : "a b\"]"}],"args":["status"]})", {"status"}, R"([1.0,-0,{"k":"a b\"]"}])", ""},
+      {R"({"args":["status"],"id":"\u00e9\n"})", {"status"}, R"("\u00e9\n")", ""},
+      {R"({"args":["status"],"id":1,"id":2e0})", {"status"}, "2e0", ""},  // the reader keeps the last
+      {"\xEF\xBB\xBF{\"args\":[\"status\"],\"id\":0.10}", {"status"}, "0.10", ""},
       {R"({"args":["status"],"id":"é"})", {"status"}, "\"é\"", ""},
       {R"(["status","--port","1"])", {"status", "--port", "1"}, {}, ""},
       // Not an item; an id that was readable is still echoed.
@@ -48,6 +56,9 @@ TEST(BatchItem, DecodesArraysAndObjectsAndRefusesTheRest) {
       {R"(42)", {}, {}, R"(an item is an array of strings or an object with "args")"},
       {R"(["status","a\u0000b"])", {}, {}, "a word holds a NUL character"},
       {"[\"st\xff\"]", {}, {}, "the line is not valid UTF-8"},
+      // The library's reader would stop at the NUL and take what came before it for the item.
+      {std::string("[\"--version\"]\0 garbage", 22), {}, {}, "invalid JSON: parse error at line 1, column 14: a NUL byte (U+0000) is not allowed in JSON text"},
+      {std::string("{\"args\":[\"status\"],\"id\":1}\0", 27), {}, {}, "invalid JSON: parse error at line 1, column 27: a NUL byte (U+0000) is not allowed in JSON text"},
       {R"(["status"] ["x"])", {}, {}, "invalid JSON: parse error at line 1, column 12: syntax error while parsing value - unexpected '['; expected end of input"},
   };
   for (const Case& c : cases) {
@@ -140,6 +151,16 @@ TEST(BatchInput, OverlongLineIsNeverHeld) {
   EXPECT_EQ(second->number, 2u);
 }
 
+// The bytes a record is written as.
+std::string text_of(const BatchRecord& record) {
+  std::string text;
+  EXPECT_TRUE(put_record(record, [&](std::string_view piece) {
+    text.append(piece);
+    return true;
+  }));
+  return text;
+}
+
 TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
   const struct {
     std::string answer;
@@ -156,6 +177,12 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
       {"{\"a\":1", R"("{\"a\":1")"},
       {"line\nbreak", R"("line\nbreak")"},
       {R"({"s":"\\"})", R"({"s":"\\"})"},
+      // The library's reader skips a byte-order mark and stops at a NUL: neither may reach a record.
+      {"\xEF\xBB\xBF{\"a\": 1}", R"({"a":1})"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "\"\xEF\xBB\xBF\xEF\xBB\xBF{}\""},
+      {" \xEF\xBB\xBF{}", "\" \xEF\xBB\xBF{}\""},
+      {std::string("{\"a\":1}\0{\"b\":2}", 15), R"("{\"a\":1}\u0000{\"b\":2}")"},
+      {std::string("1\0", 2), R"("1\u0000")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -164,7 +191,7 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
     outcome.http_status = 201;
     outcome.answer = ByteBuffer(c.answer);
     const BatchRecord record = outcome_record(3, std::nullopt, std::move(outcome));
-    EXPECT_EQ(record.head + std::string(record.answer.view()) + record.tail,
+    EXPECT_EQ(text_of(record),
               R"({"line":3,"exit":0,"status":201,"answer":)" + c.written + "}\n");
   }
 }
@@ -197,10 +224,10 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.record);
     const BatchRecord record = outcome_record(9, c.id, std::move(c.outcome));
-    EXPECT_EQ(record.head + std::string(record.answer.view()) + record.tail, c.record + "\n");
+    EXPECT_EQ(text_of(record), c.record + "\n");
   }
   const BatchRecord bad = error_record(4, std::string("null"), 2, "the item has no words");
-  EXPECT_EQ(bad.head + bad.tail, "{\"line\":4,\"id\":null,\"exit\":2,\"error\":\"the item has no words\"}\n");
+  EXPECT_EQ(text_of(bad), "{\"line\":4,\"id\":null,\"exit\":2,\"error\":\"the item has no words\"}\n");
 }
 
 struct Words {
@@ -281,6 +308,27 @@ TEST(BatchLine, ItemsInheritItsOptionsAndOverrideThem) {
     ASSERT_TRUE(std::holds_alternative<Display>(r));
     EXPECT_TRUE(std::get<Display>(r).message.ends_with("can only be used with '--batch <FILE>'"))
         << std::get<Display>(r).message;
+  }
+}
+
+// Without --batch, --jobs and --fail-fast are the mistake named, even where no command follows.
+TEST(BatchLine, BatchOptionsWithoutBatchNameThemselvesWithOrWithoutACommand) {
+  const struct {
+    std::vector<std::string> args;
+    std::string text;
+  } cases[] = {
+      {{"--jobs", "4"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli --help'.\n"},
+      {{"--fail-fast"}, "error: the argument '--fail-fast' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli --help'.\n"},
+      {{"env", "--jobs=2"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli env --help'.\n"},
+      {{"--jobs", "4", "status"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli status --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Words words(c.args);
+    ParseResult r = parse_command_line(words.views, "qv-cli", command_tree());
+    ASSERT_TRUE(std::holds_alternative<Display>(r));
+    EXPECT_EQ(std::get<Display>(r).text, c.text);
+    EXPECT_EQ(std::get<Display>(r).exit_status, 2);
   }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// Whether a large text is one JSON value, told in a single quick pass over its bytes: the
+// library's reader takes about a tenth of a second per few MB just to say yes.
+#include <string_view>
+
+namespace qv {
+
+// Exactly one JSON value (RFC 8259), blanks around it allowed, as the library's reader accepts it
+// but stricter where that reader is lenient: no byte-order mark, no NUL byte taken for the end.
+// Strings must be well-formed UTF-8 without raw control characters or a lone surrogate escape;
+// a number beyond what a double holds is refused, as that reader refuses it.
+bool is_one_json_value(std::string_view text);
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+// An application whose socket takes the question and never answers: operations that need the
+// port at the same time wait for one look-up together, and a later one asks again.
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "e2e_ipc/ipc_fixture.hpp"
+#include "engine/session.hpp"
+#include "net/port_discovery.hpp"
+#include "support/in_process_run.hpp"
+#include "support/temp_file.hpp"
+
+namespace qvtest::shared_port_lookup_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SharedPortLookupTest : public IpcSocketTest {};
+
+TEST_F(SharedPortLookupTest, ItemsWaitingOnOneSilentLookupShareItsFailure) {
+  Standin app({"--ipc-silent"}, {}, socket_);
+  const TempFile items("[\"status\"]\n[\"status\"]\n[\"status\"]\n");
+  const ProcessResult r = run_cli({"--batch", items.path(), "--jobs", "3"});
+  EXPECT_EQ(r.exit_code, 4) << r.describe();
+  // One socket limit for all three, not one each after another.
+  EXPECT_LT(r.elapsed, 3500ms) << r.describe();
+  std::size_t records = 0;
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1, ++records) {
+    const nlohmann::json record = nlohmann::json::parse(r.out.substr(at, end - at));
+    EXPECT_EQ(record.at("error"), std::string(qv::kPortNotFoundMessage)) << record;
+  }
+  EXPECT_EQ(records, 3u);
+  EXPECT_EQ(app.ipc_requests(), 1) << app.log();
+}
+
+// A failed look-up is not kept: an operation that starts after it has landed asks again.
+TEST_F(SharedPortLookupTest, AnOperationAfterAFailedLookupAsksAgain) {
+  Standin app({"--ipc-silent"}, {}, socket_);
+  const std::map<std::string, std::string> env = {{"QV_IPC_SOCKET", socket_}};
+  const qv::World world = world_of(env);
+  qv::Session session(world, qv::DebugTrace{});
+  const std::vector<std::string_view> words = {"status"};
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  std::vector<qv::Outcome> outcomes(3);
+  for (qv::Outcome& outcome : outcomes) threads.emplace_back([&] { outcome = session.perform(words); });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_LT(Clock::now() - start, 3500ms);
+  for (const qv::Outcome& outcome : outcomes) {
+    ASSERT_TRUE(outcome.failure.has_value());
+    EXPECT_NE(outcome.failure->as<qv::NoPort>(), nullptr);
+  }
+  EXPECT_EQ(app.ipc_requests(), 1) << app.log();
+
+  const qv::Outcome later = session.perform(words);
+  ASSERT_TRUE(later.failure.has_value());
+  EXPECT_NE(later.failure->as<qv::NoPort>(), nullptr);
+  EXPECT_EQ(app.ipc_requests(), 2) << app.log();
+}
+
+}  // namespace
+}  // namespace qvtest::shared_port_lookup_test
