@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kRedacted = R"("<redacted>")";
-constexpr std::size_t kCopySlice = std::size_t{1} << 20;
+constexpr std::size_t kCopySlice = std::size_t{1} << 18;
 
 using KeySet = std::set<std::string, std::less<>>;
 
