@@ -33,14 +33,14 @@ function __@fn@_complete
     end
 end
 
-# The shell's own file names for VALUE, each after PREFIX. An unquoted '~' or '~user' (FIRST is
+# The shell's own file names for VALUE, each after PREFIX. An unquoted '~/' or '~user/' (FIRST is
 # the value's first character as typed) stands for that home directory and stays in what is
 # offered, as in fish's own file names.
 function __@fn@_files -a prefix value first
     set -l home_word ''
     set -l home ''
     if test "$first" = '~'
-        set -l user (string match -r -- '^~([A-Za-z0-9._][A-Za-z0-9._-]*)?(?:/|$)' $value)
+        set -l user (string match -r -- '^~([A-Za-z0-9._][A-Za-z0-9._-]*)?/' $value)
         if set -q user[1]
             set home_word (string match -r -- '^~[^/]*' $value)
             if set -q user[2]
