@@ -1,6 +1,7 @@
 #include "commands/secret_members.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -29,10 +30,11 @@ void collect_secret_keys(const CommandSpec& command, KeySet& keys) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Reads the body's text once, front to back, and hands it on in runs: the text as written, and
-// "<redacted>" where a secret member's value stood. No value is built, so a body of any size
-// costs what is shown of it and no more. The places are all found before anything is handed
-// on: a text whose brackets, quotes and members do not hold together is shown whole, as it is.
+// Finds where the values of secret members stand by reading the body's text, so that it can be
+// handed on in runs: the text as written, and "<redacted>" in those places. No value is built,
+// so a body of any size costs what is shown of it and no more. All places are found before
+// anything is handed on: a text whose brackets, quotes and members do not hold together is
+// shown whole, as it is.
 class Redactor {
  public:
   Redactor(std::string_view body, const KeySet& keys) : body_(body), keys_(keys) {}
@@ -189,7 +191,9 @@ void append_redacted_body(ByteBuffer& out, std::string&& body, const CommandSpec
   char* released = body.data();
   const std::string_view whole = body;
   redact(whole, root, [&](std::string_view run) {
-    const bool from_body = run.data() >= whole.data() && run.data() <= whole.data() + whole.size();
+    // std::less: the mark's text lies outside the body, and only it gives a total order.
+    const std::less<const char*> before;
+    const bool from_body = !before(run.data(), whole.data()) && !before(whole.data() + whole.size(), run.data());
     for (std::size_t done = 0; done < run.size();) {
       const std::size_t slice = std::min(kCopySlice, run.size() - done);
       // Values shorter than the mark make the text grow: in steps, not a byte at a time.
