@@ -45,5 +45,18 @@ TEST(SecretMembers, HidesTheValuesOfSecretMembersOnly) {
   }
 }
 
+// A body of several copy slices, secrets between long runs: every byte shown is the body's own,
+// none read after its pages were handed back.
+TEST(SecretMembers, ShowsALargeBodyWholeAroundItsSecrets) {
+  const std::string run(700'000, 'r');
+  const std::string body = R"({"a":")" + run + R"(","apiKey":"k1","b":[")" + run + R"(",{"password":")" + run +
+                           R"("}],"c":")" + run + R"("})";
+  const std::string shown = R"({"a":")" + run + R"(","apiKey":"<redacted>","b":[")" + run +
+                            R"(",{"password":"<redacted>"}],"c":")" + run + R"("})";
+  ByteBuffer out;
+  append_redacted_body(out, std::string(body));
+  EXPECT_TRUE(out.view() == shown) << out.size() << " bytes against " << shown.size();
+}
+
 }  // namespace
 }  // namespace qv::secret_members_test
