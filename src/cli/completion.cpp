@@ -84,7 +84,8 @@ Completion option_word(const PartialParse& at, std::string_view typed) {
 
 bool flag_takes_path(const FlagSpec& flag) {
   return flag.kind == FlagKind::Text &&
-         (flag.name == "file" || flag.name.ends_with("-file") || flag.name.ends_with("-path"));
+         (flag.name == "file" || flag.name.ends_with("-file") || flag.name.ends_with("-path") ||
+          flag.placeholder == "FILE" || flag.placeholder == "PATH");
 }
 
 Completion complete(std::span<const std::string_view> words, std::size_t index, const CommandSpec& root) {

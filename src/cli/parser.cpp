@@ -133,7 +133,9 @@ class Parser {
       }
       if (step(arg)) return refused();
     }
-    if (gives_batch_options()) return refused();  // a batch line takes no command, nor anything after
+    // A batch line takes no command, nor anything after its options; the value of the batch
+    // option the cursor stands after is still one (--jobs 4 --batch FILE).
+    if (gives_batch_options() && !(awaiting_ != nullptr && is_batch_option(awaiting_->name))) return refused();
     if (gives_exclusive_pair()) return refused();  // refused whatever follows
     out.options = open_options();
     if (awaiting_ != nullptr &&
@@ -424,6 +426,9 @@ class Parser {
   // they are refused, and a batch line names no command.
   bool gives_batch_options() const {
     return given_anywhere("batch") || given_anywhere("jobs") || given_anywhere("fail-fast");
+  }
+  static bool is_batch_option(std::string_view name) {
+    return name == "batch" || name == "jobs" || name == "fail-fast";
   }
 
   // The options the next word may give at the level reached, in help order: the command's own

@@ -11,8 +11,9 @@ namespace qv {
 // At most `max_bytes` of the input are shown; a longer text ends in "...".
 std::string escape_bytes(std::string_view bytes, std::size_t max_bytes);
 
-// UTF-8 text with its control characters (U+0000-U+001F, U+007F) as \xHH, the form
-// escape_bytes gives them, and every other character as it is, so a line stays one line.
+// UTF-8 text with its control characters (C0 U+0000-U+001F, U+007F, C1 U+0080-U+009F) and any
+// byte that is not part of a well-formed character as \xHH, byte by byte, the form escape_bytes
+// gives them, and every other character as it is: a line stays one line of plain text.
 std::string escape_controls(std::string_view text);
 
 enum class HexLetters { lower, upper };

@@ -170,14 +170,27 @@ Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
   }
   PlanResult plan = plan_with_json_file(inv, world_, trace);
   if (Failure* failure = std::get_if<Failure>(&plan)) return Outcome::failed(std::move(*failure));
-  const RequestPlan& request = std::get<RequestPlan>(plan);
+  RequestPlan& request = std::get<RequestPlan>(plan);
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
-  auto built = build_request(port, request, api_key);
-  if (auto* stopped = std::get_if<RequestFailure>(&built)) return Outcome::failed(Failure{std::move(*stopped)});
+  std::string head;
+  {
+    auto built = build_request(port, request, api_key);
+    if (auto* stopped = std::get_if<RequestFailure>(&built)) return Outcome::failed(Failure{std::move(*stopped)});
+    head = std::get<Request>(built).shown_head();
+  }
   // The body as shown keeps secret members out of sight; Content-Length stays the real body's.
-  std::string wire = std::get<Request>(built).shown_head();
-  if (request.body) wire += redact_secret_members(*request.body);
-  return Outcome::text(ByteBuffer(wire));
+  // It takes the body's place as it is written, so a large body is not held twice; memory that
+  // runs out for it is that input's failure, as when it was read.
+  try {
+    ByteBuffer shown;
+    shown.reserve(head.size() + (request.body ? request.body->size() : 0));
+    shown.append(head);
+    if (request.body) append_redacted_body(shown, std::move(*request.body));
+    return Outcome::text(std::move(shown));
+  } catch (const std::bad_alloc&) {
+    if (!inv.cli.json_file) throw;
+    return Outcome::failed(json_file_failure(*inv.cli.json_file, ENOMEM));
+  }
 }
 
 }  // namespace qv

@@ -123,6 +123,11 @@ const std::vector<Case>& cases() {
       // A hidden option counts as given without ever being offered.
       {"qv-cli env start --dry-run --", kEnvStartFlags},
       {"qv-cli env start --fail --f", ""},
+      // Words as the command gets them, their quoting and escapes taken off.
+      {"qv-cli --timeout '5' env start --is-h", "--is-headless"},
+      {"qv-cli 'env' st", "start status"},
+      {"qv-cli --port \"5\"'0'00 e\"n\"v clo", "close close-all"},
+      {"qv-cli env 'st", "start status"},
   };
   return table;
 }
@@ -140,6 +145,10 @@ const std::vector<Case>& file_cases() {
       {"qv-cli cloudphone upload --file 'x[1", "x[1].json"},
       {"qv-cli cloudphone set-keybox --file-path c", "certs"},
       {"qv-cli env start --json-file -", ""},
+      // --batch takes a file ('-': standard input), also beside --jobs.
+      {"qv-cli --batch b", "body.json"},
+      {"qv-cli --batch=x", "x1.json x[1].json"},
+      {"qv-cli --jobs 2 --batch ", "body.json certs x1.json x[1].json"},
       // Text values are not file names.
       {"qv-cli env start --args b", ""},
       {"qv-cli --json-data b", ""},
@@ -163,11 +172,11 @@ std::vector<Expected> expected_of(const std::vector<Case>& cases) {
 
 // Runs every line in the shell, file names completed in `dir`, and compares row by row.
 void expect_offered(Shell shell, const std::vector<Expected>& expected, const std::string& dir,
-                    const std::string& program_dir = {}) {
+                    const std::string& program_dir = {}, const std::string& home = {}) {
   std::vector<std::string> lines;
   for (const Expected& e : expected) lines.push_back(e.line);
   const auto offered =
-      offered_words(shell, completion_path(shell, QV_GENERATED_SHARE_DIR), lines, dir, program_dir);
+      offered_words(shell, completion_path(shell, QV_GENERATED_SHARE_DIR), lines, dir, program_dir, home);
   ASSERT_EQ(offered.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(offered[i], expected[i].words) << "line: '" << expected[i].line << "'";
@@ -191,6 +200,20 @@ TEST_P(ShellCompletion, OffersFileNamesAfterPathOptionsOnly) {
     cases.push_back({"qv-cli --json-file=x[", "x[1].json"});
   }
   expect_offered(GetParam(), expected_of(cases), files.path());
+}
+
+// '~' at the start of a file name is the home directory in every shell (kept in what is offered,
+// which the comparison takes off: zsh reports the names without it).
+TEST_P(ShellCompletion, OffersFileNamesUnderTheHomeDirectory) {
+  const FileFixture home(kJsonFiles);
+  const FileFixture elsewhere({"body2.json"});
+  const std::vector<Case> home_cases = {
+      {"qv-cli env start --json-file ~/b", "body.json"},
+      {"qv-cli env start --json-file=~/x", "x1.json x[1].json"},
+      {"qv-cli --batch ~/c", "certs"},
+      {"qv-cli --batch ~/certs/", ""},
+  };
+  expect_offered(GetParam(), expected_of(home_cases), elsewhere.path(), {}, home.path());
 }
 
 // Every level of the real table: the subcommands of each group, every visible long and short
@@ -271,6 +294,15 @@ TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
       {"qv-cli --api-key= env start --is-h", "qv-cli --api-key= env start --is-headless "},
       {"qv-cli env start --is-headless=t", "qv-cli env start --is-headless=true "},
       {"qv-cli -- st", "qv-cli -- st"},
+      // Quoted and escaped words, blanks inside them too, reach qv-cli as the command gets
+      // them; nothing in them is run.
+      {"qv-cli --timeout '5' env start --is-h", "qv-cli --timeout '5' env start --is-headless "},
+      {"qv-cli --api-key 'a b' e\\ n\"v\" star", "qv-cli --api-key 'a b' e\\ n\"v\" star"},
+      {"qv-cli --api-key a\\ b e\"n\"v star", "qv-cli --api-key a\\ b e\"n\"v start "},
+      {"qv-cli $'env' clear-ca", "qv-cli $'env' clear-cache "},
+      {"qv-cli env 'star", "qv-cli env 'start' "},
+      {"qv-cli 'env' 'start' --json-file=b", "qv-cli 'env' 'start' --json-file=body.json "},
+      {"qv-cli --api-key \"$(touch ran)\" env star", "qv-cli --api-key \"$(touch ran)\" env start "},
   };
   std::string lines;
   for (const auto& c : cases) lines += std::string(c.typed) + "\n";
@@ -290,6 +322,7 @@ TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
     ASSERT_TRUE(std::getline(out, line)) << result.describe();
     EXPECT_EQ(line, c.after_tab) << "typed: '" << c.typed << "'";
   }
+  EXPECT_FALSE(std::filesystem::exists(files.path() + "/ran"));
 }
 
 // bash-completion finds the file where the install puts it (under a data directory) and loads

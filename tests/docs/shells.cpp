@@ -104,7 +104,8 @@ Env shell_env(const std::string& home, const std::string& program_dir) {
 
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
                                                  const std::vector<std::string>& lines,
-                                                 const std::string& dir, const std::string& program_dir) {
+                                                 const std::string& dir, const std::string& program_dir,
+                                                 const std::string& home) {
   const std::optional<std::string> program = find_program(shell_name(shell));
   if (!program) {
     ADD_FAILURE() << shell_name(shell) << " is not installed (scripts/install-deps.sh installs it)";
@@ -131,7 +132,7 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
   // The shells keep their own state under HOME; give them an empty one. fish finds the file
   // as installed: under a data directory, for a command on PATH.
   const std::filesystem::path share = std::filesystem::path(completion).parent_path().parent_path().parent_path();
-  Env env = shell_env(scratch.path(), program_dir);
+  Env env = shell_env(home.empty() ? scratch.path() : home, program_dir);
   env["XDG_DATA_DIRS"] = share.string();
   const ProcessResult result = run_process(*program, argv, env, std::chrono::seconds(120));
   if (!result.exited() || result.exit_code != 0) {
@@ -145,6 +146,7 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
     for (std::string word : words_of(row)) {
       if (word.starts_with("--") && word.find('=') != std::string::npos) word.erase(0, word.find('=') + 1);
       if (word.size() > 1 && word.back() == '/') word.pop_back();
+      if (word.starts_with("~/")) word.erase(0, 2);
       words.insert(word);
     }
     offered.push_back(words);

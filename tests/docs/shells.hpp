@@ -45,12 +45,15 @@ inline void PrintTo(Shell shell, std::ostream* out) { *out << shell_name(shell);
 std::string completion_path(Shell shell, const std::string& share_dir);
 
 // The words the shell offers at the end of each command line (typed up to the cursor), with
-// `--name=` and a directory's trailing '/' taken off so the three shells compare alike. File
+// `--name=`, a leading `~/` and a directory's trailing '/' taken off so the three shells compare
+// alike. File
 // names are completed in `dir`. The scripts ask the qv-cli found first on PATH: the one in
-// `program_dir`, the built one by default. Fails the current test when the shell does not run.
+// `program_dir`, the built one by default. The shell's home directory is `home`, an empty one by
+// default. Fails the current test when the shell does not run.
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
                                                  const std::vector<std::string>& lines,
-                                                 const std::string& dir, const std::string& program_dir = {});
+                                                 const std::string& dir, const std::string& program_dir = {},
+                                                 const std::string& home = {});
 
 std::set<std::string> words_of(const std::string& text);  // split at blanks
 

@@ -76,6 +76,9 @@ TEST(Completion, AnswersEachPositionAsTheParserReadsIt) {
           {{"cloudphone", "upload", "--file=a"}, 2, "", true, "--file="},
           {{"--json-file", "-"}, 1, "", true},
           {{"env", "start", "--json-file="}, 2, "", true, "--json-file="},
+          {{"--batch", ""}, 1, "", true},
+          {{"--batch=-"}, 0, "", true, "--batch="},
+          {{"--jobs", "2", "--batch", "l"}, 3, "", true},
           {{"env", "start", "--args", ""}, 3, ""},
           {{"env", "start", "--args="}, 2, ""},
           // The parser never takes a word starting with '-' as a value.
@@ -168,6 +171,10 @@ TEST(Completion, PathOptionsAreTheFileNamedTextOptions) {
            {{.name = "file-id"}, false},
            {{.name = "profile"}, false},
            {{.name = "file", .kind = FlagKind::Bool}, false},
+           // Named for what it does, its placeholder says it takes a file.
+           {{.name = "batch", .placeholder = "FILE"}, true},
+           {{.name = "input", .placeholder = "PATH"}, true},
+           {{.name = "jobs", .placeholder = "N"}, false},
        }) {
     EXPECT_EQ(flag_takes_path(flag), path) << flag.name;
   }

@@ -190,9 +190,9 @@ TEST(HttpRequestSender, AnyCompleteResponseIsTheOutcome) {
   }
 }
 
-// The reason phrase is shown on one line (--fail's message): a tab, the one control character a
-// head may carry there, is escaped as the trace escapes it; other characters stay as sent, and
-// bytes that are not UTF-8 become U+FFFD.
+// The reason phrase is shown on one line (--fail's message): a tab, the one C0 control character
+// a head may carry there, and C1 controls are escaped as the trace escapes them; other characters
+// stay as sent, and bytes that are not UTF-8 become U+FFFD.
 TEST(HttpRequestSender, ReasonPhraseStaysOneLineOfText) {
   const struct {
     std::string sent;
@@ -202,6 +202,8 @@ TEST(HttpRequestSender, ReasonPhraseStaysOneLineOfText) {
       {"Not\tFound", "Not\\x09Found"},
       {"N\xC3\xA3o encontrado", "N\xC3\xA3o encontrado"},
       {"bad\xFF", "bad\xEF\xBF\xBD"},
+      // A C1 control is a terminal command too: U+009B opens a control sequence.
+      {"Not\xC2\x9B" "2JFound", "Not\\xc2\\x9b2JFound"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -167,7 +167,9 @@ const std::string_view kShellCompletion = R"man(.PP
 The bash, zsh and fish completion files hand the words typed so far to \fBqv\-cli\fR itself, which
 answers from its own parser: commands, subcommands and flags (with their help texts in zsh and
 fish), \fBtrue\fR and \fBfalse\fR after a boolean, file names, completed by the shell, after
-\fB\-\-file\fR, \fB\-\-file\-path\fR and \fB\-\-json\-file\fR, and nothing a run would refuse at that place.
+\fB\-\-file\fR, \fB\-\-file\-path\fR, \fB\-\-json\-file\fR and \fB\-\-batch\fR, and nothing a run would refuse at that place.
+The words typed so far reach it as the command will get them, quotes and backslashes taken
+off; nothing in them is expanded or run.
 .PP
 The hidden first argument they use,
 \fBqv\-cli __complete\fR \fIindex\fR [\fIword\fR .\|.\|.], takes the words after the program name
