@@ -284,9 +284,7 @@ TEST(Batch, SecretsStayOutAndTraceLinesNameTheirLine) {
 // peak no higher than a thousand. Requests are only shown (--dry-run), so the run stays quick.
 // The items come through a pipe left open, so the peak is read while the run waits for more.
 TEST(Batch, PeakMemoryDoesNotGrowWithTheNumberOfItems) {
-#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
-  GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
-#endif
+  if (qvtest::sanitized_product()) GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
   const auto peak = [](int count) -> long {
     LiveProcess run({"--dry-run", "--port", "1", "--batch", "-", "--jobs", "4"});
     std::thread feed([&] {

@@ -24,7 +24,7 @@ TEST(StandardDescriptors, ClosedOnesNeverCarryTheTraceIntoTheConnection) {
       while (!connection.read_some(2000ms).empty()) {
       }
     });
-    const std::string command = "exec '" QV_CLI_PATH "' --port " + std::to_string(port) + " status " + redirect;
+    const std::string command = "exec '" + std::string(QV_CLI_PATH) + "' --port " + std::to_string(port) + " status " + redirect;
     const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command}, {{"QV_DEBUG", "1"}});
     peer.stop();
     EXPECT_EQ(r.exit_code, 0) << r.describe();
