@@ -101,11 +101,6 @@ include(CPack)
 if(QV_BUILD_TESTS)
   # The completion entry point over a small tree with hidden rows, run by the scripts as qv-cli.
   qv_program(qv_hidden_tree_cli SOURCES tests/docs/hidden_tree_cli/main.cpp PRODUCT layer_qv_cli layer_engine TEST)
-  foreach(program qv_hidden_tree_cli qv_hidden_tree_cli_san)
-    if(TARGET ${program})
-      target_include_directories(${program} PRIVATE tests)
-    endif()
-  endforeach()
 
   # The completions run in bash, zsh and fish; the page is linted and rendered. fish loads
   # completions only for a command on PATH: the tests put the directory of their qv-cli there.

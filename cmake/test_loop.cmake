@@ -114,19 +114,33 @@ set(qv_variant_programs qv-cli qv-mcp qv_hidden_tree_cli)
 
 # qv_program(<name> SOURCES <files>... PRODUCT <layers>... [TEST]): an executable linked to the
 # release layers and, with QV_SANITIZED_TESTS, san/<name> linked to the instrumented ones.
-# TEST: a helper program of the tests, linked as usual rather than statically.
+# TEST: a helper program of the tests, linked as usual rather than statically; its own sources
+# are test code, compiled once (<name>_code) for both.
 function(qv_program name)
   cmake_parse_arguments(arg "TEST" "" "SOURCES;PRODUCT" ${ARGN})
-  add_executable(${name} ${arg_SOURCES})
+  set(sources ${arg_SOURCES})
+  if(arg_TEST)
+    add_library(${name}_code OBJECT ${arg_SOURCES})
+    target_link_libraries(${name}_code PRIVATE qv_src_headers)
+    qv_test_code(${name}_code)
+    set(sources "")
+  endif()
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${arg_PRODUCT})
   if(QV_STATIC AND NOT arg_TEST)
     target_link_options(${name} PRIVATE -static)
   endif()
   if(QV_SANITIZED_TESTS)
-    add_executable(${name}_san ${arg_SOURCES})
+    add_executable(${name}_san ${sources})
     list(TRANSFORM arg_PRODUCT APPEND _san)
     target_link_libraries(${name}_san PRIVATE ${arg_PRODUCT})
     qv_sanitized_program(${name}_san ${name})
+  endif()
+  if(arg_TEST)
+    target_link_libraries(${name} PRIVATE ${name}_code)
+    if(QV_SANITIZED_TESTS)
+      target_link_libraries(${name}_san PRIVATE ${name}_code)
+    endif()
   endif()
 endfunction()
 
