@@ -7,7 +7,9 @@ file(GLOB qv_docgen_sources CONFIGURE_DEPENDS tools/docgen/*.cpp)
 list(FILTER qv_docgen_sources EXCLUDE REGEX "/tools/docgen/main\\.cpp$")
 add_library(qv_docgen STATIC ${qv_docgen_sources})
 target_include_directories(qv_docgen PUBLIC tools)
-target_link_libraries(qv_docgen PUBLIC layer_qv_mcp layer_engine)
+# The layers' headers only: the generator links the release layers, the docs tests the layers of
+# their own variant.
+target_link_libraries(qv_docgen PUBLIC qv_src_headers)
 qv_unity(qv_docgen)
 # Run once per build to write text files: compiled for speed of building.
 target_compile_options(qv_docgen PRIVATE $<$<CONFIG:Release>:-O0>)
@@ -16,7 +18,7 @@ if(QV_SANITIZE)
   target_compile_options(qv_docgen PRIVATE -fno-sanitize=address,undefined)
 endif()
 add_executable(qv-docgen tools/docgen/main.cpp)
-target_link_libraries(qv-docgen PRIVATE qv_docgen)
+target_link_libraries(qv-docgen PRIVATE qv_docgen layer_qv_mcp layer_engine)
 
 # The page's date follows SOURCE_DATE_EPOCH when set, so packages can be rebuilt bit for bit.
 string(TIMESTAMP qv_man_date "%Y-%m-%d" UTC)
@@ -96,28 +98,26 @@ include(${CMAKE_CURRENT_LIST_DIR}/built_using.cmake)
 set(CPACK_QV_BUILT_USING "${QV_BUILT_USING}")
 include(CPack)
 
-if(QV_BUILD_TESTS AND TARGET qv_test_support)
-  # The completions run in bash, zsh and fish; the page is linted and rendered.
+if(QV_BUILD_TESTS)
+  # The completion entry point over a small tree with hidden rows, run by the scripts as qv-cli.
+  qv_program(qv_hidden_tree_cli SOURCES tests/docs/hidden_tree_cli/main.cpp PRODUCT layer_qv_cli layer_engine TEST)
+
+  # The completions run in bash, zsh and fish; the page is linted and rendered. fish loads
+  # completions only for a command on PATH: the tests put the directory of their qv-cli there.
   file(GLOB qv_docs_test_sources CONFIGURE_DEPENDS tests/docs/*.cpp)
-  add_executable(qv_docs_tests ${qv_docs_test_sources})
-  target_link_libraries(qv_docs_tests PRIVATE qv_docgen qv_test_support GTest::gtest_main)
-  target_compile_definitions(qv_docs_tests PRIVATE
+  qv_test_binary(qv_docs_tests SOURCES ${qv_docs_test_sources} PRODUCT layer_qv_mcp layer_engine
+                 LIBS qv_docgen qv_test_support GTest::gtest_main RUNS qv-docs qv-cli qv_hidden_tree_cli
+                 SHARDS 4 COST 30)
+  target_compile_definitions(qv_docs_tests_code PRIVATE
     QV_GENERATED_SHARE_DIR="${qv_generated_dir}/share"
     QV_DOCGEN_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/docs")
-  add_dependencies(qv_docs_tests qv-docs qv-cli)  # fish loads completions only for a command on PATH
-  # The completion entry point over a small tree with hidden rows, run by the scripts as qv-cli.
-  add_executable(qv_hidden_tree_cli tests/docs/hidden_tree_cli/main.cpp)
-  target_include_directories(qv_hidden_tree_cli PRIVATE tests)
-  target_link_libraries(qv_hidden_tree_cli PRIVATE layer_qv_cli layer_engine)
-  target_compile_definitions(qv_docs_tests PRIVATE QV_HIDDEN_TREE_CLI_PATH="$<TARGET_FILE:qv_hidden_tree_cli>")
-  add_dependencies(qv_docs_tests qv_hidden_tree_cli)
-  qv_test_code(qv_docs_tests)
-  qv_add_gtest(qv_docs_tests SHARDS 4 COST 30)
 
-  # Packages are a product of the release configuration, not of the sanitizer build.
+  # Packages are a product of the release configuration, not of the sanitizer build. cpack builds
+  # the whole tree first, so scripts/test.sh runs this entry only once everything is built.
   if(NOT QV_SANITIZE)
     add_test(NAME packaging.install_and_packages
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/package_test.sh
                      ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${QV_STATIC})
+    set_tests_properties(packaging.install_and_packages PROPERTIES LABELS whole_tree)
   endif()
 endif()

@@ -72,29 +72,150 @@ endfunction()
 # -O3 time (and three quarters of the -O1 time), while the product code it links keeps the build
 # type's optimisation, so the release tests still test the product as it ships.
 #
-# In the sanitizer tree the test code itself is not instrumented: the product code it calls is,
-# and the sanitizers' runtime is linked into every test binary, so every fault in the product is
-# still caught where it happens. Instrumenting the test code too made it compile in about twice
-# the time, for checks on the tests' own code only.
+# The test code itself is never instrumented: it is compiled once and linked both against the
+# release product and against the instrumented one (QV_SANITIZED_TESTS), whose binaries carry the
+# sanitizers' runtime, so every fault in the product is still caught where it happens.
+# Instrumenting the test code too made it compile in about twice the time, for checks on the
+# tests' own code only.
+#
+# Which programs a test starts (QV_CLI_PATH and the like, support/built_programs.hpp) is known when
+# it runs, not when it is compiled: every test file is compiled with that header included first.
 function(qv_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>
+                                           -include support/built_programs.hpp)
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   if(QV_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
-    # What the compiler would say of instrumented code, for tests that cannot run beside the
-    # sanitizers (an address-space limit, a peak-memory figure).
-    target_compile_definitions(${target} PRIVATE QV_SANITIZED_PRODUCT=1)
   endif()
   qv_unity(${target})
 endfunction()
 
-# qv_add_gtest(<target> [SHARDS n] [COST c] [PROPERTIES ...]): the binary as one ctest entry, or as n
-# entries that each run every n-th case (gtest's own sharding), so ctest -j keeps the cores busy.
+# Product code in its instrumented variant: unoptimised, as a debug build would be, with the
+# sanitizers (the options are set in the top-level CMakeLists.txt).
+function(qv_sanitized_code target)
+  target_compile_options(${target} PRIVATE ${qv_sanitizer_compile_options} -O0)
+endfunction()
+
+# Instrumented programs and test binaries go to san/ under their usual names, so a test that
+# looks for qv-cli by name on PATH finds the one it was linked to run.
+function(qv_sanitized_program target name)
+  qv_sanitized_code(${target})
+  target_link_options(${target} PRIVATE ${qv_sanitizer_link_options})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/san")
+endfunction()
+
+# The targets that build everything one variant's tests run: scripts/test.sh builds one of them
+# and starts its tests while the rest is built.
+add_custom_target(qv_release_set)
+add_custom_target(qv_sanitized_set)
+
+# Programs built in both variants; a test binary that RUNS one runs the one of its own variant.
+set(qv_variant_programs qv-cli qv-mcp qv_hidden_tree_cli)
+
+# qv_program(<name> SOURCES <files>... PRODUCT <layers>... [TEST]): an executable linked to the
+# release layers and, with QV_SANITIZED_TESTS, san/<name> linked to the instrumented ones.
+# TEST: a helper program of the tests, linked as usual rather than statically; its own sources
+# are test code, compiled once (<name>_code) for both.
+function(qv_program name)
+  cmake_parse_arguments(arg "TEST" "" "SOURCES;PRODUCT" ${ARGN})
+  set(sources ${arg_SOURCES})
+  if(arg_TEST)
+    add_library(${name}_code OBJECT ${arg_SOURCES})
+    target_link_libraries(${name}_code PRIVATE qv_src_headers)
+    qv_test_code(${name}_code)
+    set(sources "")
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${arg_PRODUCT})
+  if(QV_STATIC AND NOT arg_TEST)
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  if(QV_SANITIZED_TESTS)
+    add_executable(${name}_san ${sources})
+    list(TRANSFORM arg_PRODUCT APPEND _san)
+    target_link_libraries(${name}_san PRIVATE ${arg_PRODUCT})
+    qv_sanitized_program(${name}_san ${name})
+  endif()
+  if(arg_TEST)
+    target_link_libraries(${name} PRIVATE ${name}_code)
+    if(QV_SANITIZED_TESTS)
+      target_link_libraries(${name}_san PRIVATE ${name}_code)
+    endif()
+  endif()
+endfunction()
+
+# qv_built_programs(<target> <suffix> <sanitized>): the object that tells test code which programs
+# it runs (support/built/built_programs.cpp), for the programs named <program><suffix>.
+function(qv_built_programs target suffix sanitized)
+  add_library(${target} OBJECT "${CMAKE_SOURCE_DIR}/tests/support/built/built_programs.cpp")
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  target_compile_definitions(${target} PRIVATE
+    QV_BUILT_CLI="$<TARGET_FILE:qv-cli${suffix}>"
+    QV_BUILT_MCP="$<TARGET_FILE:qv-mcp${suffix}>"
+    QV_BUILT_STANDIN="$<TARGET_FILE:qv-standin>"
+    QV_BUILT_HIDDEN_TREE_CLI="$<TARGET_FILE:qv_hidden_tree_cli${suffix}>"
+    QV_BUILT_SANITIZED=${sanitized})
+endfunction()
+
+# What the instrumented test binaries run with: a fault ends the run at once, with its stack.
+set(qv_sanitizer_test_environment ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+                                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+
+# qv_test_binary(<name> SOURCES <files>... [PRODUCT <layers>...] [LIBS <libraries>...]
+#                [RUNS <targets>...] [SHARDS n] [COST c]): the test code compiled once, as the
+# object library <name>_code, and linked into <name> with the release layers and, with
+# QV_SANITIZED_TESTS, into san/<name> with the instrumented ones; each registered with ctest
+# (the instrumented one as <name>_san, labelled "sanitized"). LIBS are linked as they are into
+# both; RUNS are the programs the tests start, each variant depending on its own.
+function(qv_test_binary name)
+  cmake_parse_arguments(arg "" "SHARDS;COST" "SOURCES;PRODUCT;LIBS;RUNS" ${ARGN})
+  if(NOT TARGET qv_built_programs)
+    qv_built_programs(qv_built_programs "" $<BOOL:${QV_SANITIZE}>)
+    if(QV_SANITIZED_TESTS)
+      qv_built_programs(qv_built_programs_san _san 1)
+    endif()
+  endif()
+  add_library(${name}_code OBJECT ${arg_SOURCES})
+  # The layers' headers only: which layers are linked is the variant's choice.
+  target_link_libraries(${name}_code PRIVATE qv_src_headers ${arg_LIBS})
+  qv_test_code(${name}_code)
+
+  add_executable(${name})
+  target_link_libraries(${name} PRIVATE ${name}_code ${arg_LIBS} ${arg_PRODUCT} qv_built_programs)
+  if(arg_RUNS)
+    add_dependencies(${name} ${arg_RUNS})
+  endif()
+  add_dependencies(qv_release_set ${name})
+  qv_add_gtest(${name} SHARDS ${arg_SHARDS} COST ${arg_COST})
+
+  if(QV_SANITIZED_TESTS)
+    add_executable(${name}_san)
+    list(TRANSFORM arg_PRODUCT APPEND _san)
+    target_link_libraries(${name}_san PRIVATE ${name}_code ${arg_LIBS} ${arg_PRODUCT} qv_built_programs_san)
+    target_link_options(${name}_san PRIVATE ${qv_sanitizer_link_options})
+    set_target_properties(${name}_san PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/san")
+    foreach(program ${arg_RUNS})
+      if(program IN_LIST qv_variant_programs)
+        add_dependencies(${name}_san ${program}_san)
+      else()
+        add_dependencies(${name}_san ${program})
+      endif()
+    endforeach()
+    add_dependencies(qv_sanitized_set ${name}_san)
+    qv_add_gtest(${name}_san SHARDS ${arg_SHARDS} COST ${arg_COST} ENVIRONMENT ${qv_sanitizer_test_environment}
+                 PROPERTIES LABELS sanitized)
+  endif()
+endfunction()
+
+# qv_add_gtest(<target> [SHARDS n] [COST c] [ENVIRONMENT <var=value>...] [PROPERTIES ...]): the
+# binary as one ctest entry, or as n entries that each run every n-th case (gtest's own
+# sharding), so ctest -j keeps the cores busy.
 # COST: about how many seconds an entry takes; ctest starts the dearest first, so a long entry
 # does not start last and hold up the end (a fresh tree has no timings of its own yet).
 # gtest prints every case it runs and lists the failed ones at the end, and ctest shows that output
 # for a failed entry, so a failure is still named by its case.
 function(qv_add_gtest target)
-  cmake_parse_arguments(arg "" "SHARDS;COST" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "" "SHARDS;COST" "ENVIRONMENT;PROPERTIES" ${ARGN})
   if(NOT arg_COST)
     set(arg_COST 0)
   endif()
@@ -108,8 +229,9 @@ function(qv_add_gtest target)
       set(name ${target}.${i})
     endif()
     add_test(NAME ${name} COMMAND ${target})
+    set(environment GTEST_TOTAL_SHARDS=${arg_SHARDS} GTEST_SHARD_INDEX=${i} ${arg_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${i}"
+      ENVIRONMENT "${environment}"
       COST ${arg_COST}
       ${arg_PROPERTIES})
   endforeach()

@@ -198,7 +198,7 @@ TEST(ManPage, FoldedExamplesSendTheSameRequests) {
       std::istringstream pieces(wrapped);
       for (std::string piece; std::getline(pieces, piece);) EXPECT_LE(piece.size(), 65u) << piece;
       const auto dry_run = [](const std::string& command) {
-        const std::string script = "exec '" QV_CLI_PATH "' --dry-run" + command.substr(std::string("qv-cli").size());
+        const std::string script = "exec '" + std::string(QV_CLI_PATH) + "' --dry-run" + command.substr(std::string("qv-cli").size());
         return run_process("/bin/sh", {"sh", "-c", script});
       };
       const ProcessResult expected = dry_run(original);

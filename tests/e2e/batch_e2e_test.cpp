@@ -332,9 +332,7 @@ TEST(Batch, SignalsEndTheRunBetweenRecords) {
 // Large answers that are not JSON go into records as strings: a batch holds about one answer and
 // a few MiB per job, not copies of each answer on the way to its record.
 TEST(Batch, LargeAnswersCostAboutOneAnswerPerJob) {
-#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
-  GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
-#endif
+  if (qvtest::sanitized_product()) GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
   constexpr long kAnswerKib = 4 * 1024;
   Standin big({"--body-size", std::to_string(kAnswerKib * 1024)});
   for (const int jobs : {1, 2}) {
@@ -359,9 +357,7 @@ TEST(Batch, LargeAnswersCostAboutOneAnswerPerJob) {
 // peak no higher than a thousand. Requests are only shown (--dry-run), so the run stays quick.
 // The items come through a pipe left open, so the peak is read while the run waits for more.
 TEST(Batch, PeakMemoryDoesNotGrowWithTheNumberOfItems) {
-#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
-  GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
-#endif
+  if (qvtest::sanitized_product()) GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
   const auto peak = [](int count) -> long {
     LiveProcess run({"--dry-run", "--port", "1", "--batch", "-", "--jobs", "4"});
     std::thread feed([&] {

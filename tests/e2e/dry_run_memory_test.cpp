@@ -13,9 +13,7 @@ namespace qvtest::dry_run_memory_test {
 namespace {
 
 TEST(DryRunMemory, ShowsALargeBodyOrNamesTheFileItCouldNotHold) {
-#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
-  GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
-#else
+  if (qvtest::sanitized_product()) GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
   // About 98 MiB of address space: a body shown at twice its size fits for 20 MB, maybe for 40.
   constexpr const char* kLimit = "ulimit -v 100000 && ";
   const struct {
@@ -44,7 +42,6 @@ TEST(DryRunMemory, ShowsALargeBodyOrNamesTheFileItCouldNotHold) {
       EXPECT_EQ(r.out, "");
     }
   }
-#endif
 }
 
 }  // namespace

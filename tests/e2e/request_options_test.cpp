@@ -181,7 +181,7 @@ TEST_F(JsonFile, FromAFileOrPipedStandardInput) {
   expect_sent({"--json-file", file.path(), "env", "start"}, "POST", "/api/env/start",
               R"({"envId":"1","isHeadless":false})");
 
-  const std::string command = "cat '" + file.path() + "' | exec '" QV_CLI_PATH "' --port " +
+  const std::string command = "cat '" + file.path() + "' | exec '" + QV_CLI_PATH + "' --port " +
                               standin_->port_text() + " env start --json-file - --env-id 9";
   const ProcessResult piped = run_process("/bin/sh", {"sh", "-c", command});
   ASSERT_EQ(piped.exit_code, 0) << piped.describe();
@@ -208,7 +208,7 @@ TEST_F(JsonFile, StandardInputFromWhereItStands) {
   const std::string big(3 * 1024 * 1024, 'x');
   const TempFile file(R"(skip{"envId":"1","remark":")" + big + R"(\n\u00e9"})");
   const std::string expected = R"({"envId":"1","remark":")" + big + "\\n\xC3\xA9\"}";
-  const std::string cli = "'" QV_CLI_PATH "' --port " + standin_->port_text() + " env start --json-file -";
+  const std::string cli = "'" + std::string(QV_CLI_PATH) + "' --port " + standin_->port_text() + " env start --json-file -";
   const std::string commands[] = {
       "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; " + cli + "; cat; } < '" + file.path() + "'",
       "tail -c +5 '" + file.path() + "' | " + cli,
@@ -224,7 +224,7 @@ TEST_F(JsonFile, StandardInputFromWhereItStands) {
   // Read from the start, the file would be a different value, not a fault.
   const TempFile numbers("11112222");
   const ProcessResult r = run_process(
-      "/bin/sh", {"sh", "-c", "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; '" QV_CLI_PATH
+      "/bin/sh", {"sh", "-c", "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; '" + std::string(QV_CLI_PATH) +
                               "' --dry-run env start --json-file -; cat; } < '" + numbers.path() + "'"});
   ASSERT_EQ(r.exit_code, 0) << r.describe();
   EXPECT_TRUE(r.out.ends_with("Content-Length: 4\r\n\r\n2222")) << r.out;
@@ -295,7 +295,7 @@ TEST_F(JsonFile, AFaultFarIntoALongTextReadsTheSameFromAFileOrAPipe) {
        "Error: invalid JSON for --json-file: parse error at line 2, column " + std::to_string(5 + big.size() + 2) +
            ": a NUL byte (U+0000) is not allowed in JSON text\n"},
   };
-  const std::string cli = "'" QV_CLI_PATH "' --port " + standin_->port_text() + " env start --json-file ";
+  const std::string cli = "'" + std::string(QV_CLI_PATH) + "' --port " + standin_->port_text() + " env start --json-file ";
   const int before = standin_->http_requests();
   for (const auto& c : cases) {
     const TempFile file(c.text);
@@ -342,7 +342,7 @@ TEST_F(JsonFile, IsReadWhereJsonDataWouldBe) {
 
   // Standard input: a FIFO whose writer keeps it open far longer than the run may take.
   const std::string command = "d=$(mktemp -d) && mkfifo \"$d/in\" && { sleep 20 >\"$d/in\" 2>/dev/null & } && "
-                              "exec <\"$d/in\" && rm -r \"$d\" && exec '" QV_CLI_PATH "' --port " +
+                              "exec <\"$d/in\" && rm -r \"$d\" && exec '" + std::string(QV_CLI_PATH) + "' --port " +
                               standin_->port_text() + " status --json-file -";
   const ProcessResult piped = run_process("/bin/sh", {"sh", "-c", command}, {}, 10s);
   EXPECT_FALSE(piped.timed_out) << "status read standard input";
@@ -352,21 +352,18 @@ TEST_F(JsonFile, IsReadWhereJsonDataWouldBe) {
 // A file too large for the memory the process may have is a failure to read that file, not an
 // internal error. (A sanitizer's shadow memory does not fit under such a limit.)
 TEST(JsonFileMemory, TooLargeForMemoryIsAReadFailure) {
-#if defined(__SANITIZE_ADDRESS__) || defined(QV_SANITIZED_PRODUCT)
-  GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
-#else
+  if (qvtest::sanitized_product()) GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
   const TempFile file("", "qv-json-huge");
   const std::string& name = file.path();
   ASSERT_FALSE(name.empty());
   // Sparse: a gibibyte of length that takes no room on the disk.
   ASSERT_EQ(::truncate(name.c_str(), 1 << 30), 0);
-  const std::string command = "ulimit -v 262144 && exec '" QV_CLI_PATH "' --port " + std::to_string(unused_port()) +
+  const std::string command = "ulimit -v 262144 && exec '" + std::string(QV_CLI_PATH) + "' --port " + std::to_string(unused_port()) +
                               " env start --json-file '" + name + "'";
   const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command});
   EXPECT_EQ(r.exit_code, 2) << r.describe();
   EXPECT_EQ(r.err, "Error: cannot read --json-file '" + name + "': " + std::strerror(ENOMEM) + "\n");
   EXPECT_EQ(r.out, "");
-#endif
 }
 
 // The body as --dry-run shows it keeps every member that a secret flag writes out of sight,
@@ -443,7 +440,7 @@ TEST(SecretArguments, LeaveTheProcessList) {
   const std::string password = "Pw9secretPASS";
   const TempFile pid_temp("", "qv-pid");
   const std::string& pid_file = pid_temp.path();
-  const std::string command = "'" QV_CLI_PATH "' --port " + app.port_text() + " --api-key=" + key +
+  const std::string command = "'" + std::string(QV_CLI_PATH) + "' --port " + app.port_text() + " --api-key=" + key +
                               " proxy create --proxy-ip 1.2.3.4 --proxy-port 8080 --proxy-provider 0 --password " +
                               password + " & echo $! > " + pid_file + "; wait $!";
   ProcessResult result;

@@ -33,7 +33,7 @@ TEST(StandardDescriptors, ClosedOnesNeverCarryTheTraceIntoTheConnection) {
       while (!connection.read_some(2000ms).empty()) {
       }
     });
-    const std::string command = "exec '" QV_CLI_PATH "' --port " + std::to_string(port) + " status " + redirect;
+    const std::string command = "exec '" + std::string(QV_CLI_PATH) + "' --port " + std::to_string(port) + " status " + redirect;
     const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command}, {{"QV_DEBUG", "1"}});
     peer.stop();
     EXPECT_EQ(r.exit_code, exit_code) << r.describe();
@@ -47,7 +47,7 @@ TEST(StandardDescriptors, ClosedOnesNeverCarryTheTraceIntoTheConnection) {
 // with the message, never 0 as if the answer had been read.
 TEST(StandardDescriptors, ClosedOutputIsLostOutput) {
   const TempFile items("[\"--dry-run\",\"status\"]\n[\"--version\"]\n");
-  const std::string cli = "exec '" QV_CLI_PATH "' ";
+  const std::string cli = "exec '" + std::string(QV_CLI_PATH) + "' ";
   const std::string lost = "Error: failed to write to standard output: Bad file descriptor\n";
   const struct {
     std::string command;

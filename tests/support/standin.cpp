@@ -108,7 +108,7 @@ void Standin::start(std::vector<std::string> flags, Env env, std::optional<std::
   ::close(out[1]);
   if (rc != 0) {
     pid_ = -1;
-    throw std::runtime_error(std::string("cannot start " QV_STANDIN_PATH ": ") + std::strerror(rc));
+    throw std::runtime_error("cannot start " + std::string(QV_STANDIN_PATH) + ": " + std::strerror(rc));
   }
 
   auto line = read_line(stdout_fd_, kStartTimeout);
