@@ -41,6 +41,9 @@ struct Slot {
   std::uint64_t line = 0;
   BatchItem item;
   State state = State::Waiting;
+  // Handed to a worker that has not looked at it yet: the slot must outlive that look, even once
+  // the batch has dropped it.
+  bool queued = false;
   BatchRecord record;
   int exit_status = 0;
 };
@@ -156,7 +159,8 @@ void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
     // Only this thread takes slots off the front, so these stay where they are while unlocked.
     std::vector<Slot*> ready;
     for (const auto& slot : window_) {
-      if (slot->state != Slot::State::Done && slot->state != Slot::State::Dropped) break;
+      const bool released = slot->state == Slot::State::Dropped && !slot->queued;
+      if (slot->state != Slot::State::Done && !released) break;
       ready.push_back(slot.get());
     }
     if (ready.empty()) break;
@@ -185,8 +189,12 @@ void BatchRunner::write_ready(std::unique_lock<std::mutex>& lock) {
 // On a worker: an item the batch stopped before it started is left for the writer to drop.
 void BatchRunner::start(Slot& slot) {
   {
-    const std::lock_guard lock(mutex_);
-    if (slot.state != Slot::State::Waiting) return;
+    std::unique_lock lock(mutex_);
+    slot.queued = false;
+    if (slot.state != Slot::State::Waiting) {
+      write_ready(lock);  // a dropped slot leaves the window only now that no worker holds it
+      return;
+    }
     slot.state = Slot::State::Running;
   }
   perform(slot);
@@ -221,6 +229,7 @@ bool BatchRunner::run(LineReader& reader, int wake_fd) {
       std::unique_lock lock(mutex_);
       room_.wait(lock, [&] { return window_.size() < capacity_ || stopped_; });
       if (stopped_) break;
+      slot->queued = !here;
       window_.push_back(std::move(slot));
     }
     if (here) {
