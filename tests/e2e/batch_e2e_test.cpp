@@ -50,7 +50,9 @@ void expect_same(const std::string& line, const ProcessResult& one_shot, unsigne
     EXPECT_EQ(record.at("answer"), Json::parse(one_shot.out));
     // The answer's own text, not a rewrite of it (the echo is compact already).
     EXPECT_TRUE(line.ends_with(",\"answer\":" + one_shot.out.substr(0, one_shot.out.size() - 1) + "}")) << line;
-    if (one_shot.exit_code == 3) EXPECT_EQ(one_shot.err, "Error: HTTP status 404 Not Found\n");
+    if (one_shot.exit_code == 3) {
+      EXPECT_EQ(one_shot.err, "Error: HTTP status 404 Not Found\n");
+    }
     return;
   }
   if (record.contains("output")) {
@@ -349,7 +351,9 @@ TEST(Batch, LargeAnswersCostAboutOneAnswerPerJob) {
     const std::optional<long> peak = run.peak_rss_kib_now();
     run.close_input();
     EXPECT_EQ(run.wait().exit_code, 0);
-    if (peak) EXPECT_LE(*peak, jobs * (kAnswerKib + 8 * 1024)) << "peak KiB with " << jobs << " jobs";
+    if (peak) {
+      EXPECT_LE(*peak, jobs * (kAnswerKib + 8 * 1024)) << "peak KiB with " << jobs << " jobs";
+    }
   }
 }
 

@@ -71,7 +71,7 @@ TEST(ResultBudget, ACutAnswerIsValidJsonWithinTheLimitAndSaysWhatItLeftOut) {
     const auto cut = qv::mcp::cut_json_answer(c.answer, c.max_chars, "");
     ASSERT_TRUE(cut);
     EXPECT_LE(count_chars(cut->text), c.max_chars);
-    EXPECT_NO_THROW((void)Json::parse(cut->text)) << cut->text.substr(0, 200);
+    EXPECT_TRUE(Json::accept(cut->text)) << cut->text.substr(0, 200);
     const CutPlace* place = c.path == "*" && !cut->places.empty() ? &cut->places.front() : place_at(cut->places, c.path);
     ASSERT_NE(place, nullptr) << cut->text.substr(0, 200);
     EXPECT_EQ(place->what, c.kind);
@@ -204,7 +204,9 @@ TEST(ResultBudget, AResultStaysWithinTheLimit) {
     EXPECT_NE(note.find("cut to fit the result limit of " + std::to_string(c.max_chars)), std::string::npos) << note;
     EXPECT_NE(note.find("pageSize"), std::string::npos) << note;
     EXPECT_EQ(note.find("--"), std::string::npos) << note;
-    if (c.answer.front() == '{') EXPECT_NO_THROW((void)Json::parse(text));
+    if (c.answer.front() == '{') {
+      EXPECT_TRUE(Json::accept(text));
+    }
   }
 }
 

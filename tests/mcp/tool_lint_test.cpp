@@ -86,7 +86,9 @@ TEST(McpToolLint, EveryToolReadsWellToAModel) {
     each_schema(schema, "", [&](const Json& at, const std::string& path) {
       if (at.value("type", "") != "integer") return;
       EXPECT_LE(at["maximum"].get<std::uint64_t>(), kLargestExactDouble) << path;
-      if (path.ends_with("Port")) EXPECT_EQ(at["maximum"], 65535) << path;
+      if (path.ends_with("Port")) {
+        EXPECT_EQ(at["maximum"], 65535) << path;
+      }
     });
   }
 }

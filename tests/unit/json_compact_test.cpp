@@ -40,7 +40,7 @@ TEST(JsonCompact, AgreesWithTheLibrarysReader) {
 }
 
 TEST(JsonCompact, RefusesWhatTheLibrarysReaderLetsThrough) {
-  for (const std::string text : {std::string("\xEF\xBB\xBF{}"), std::string("{\"a\":1}\0{\"b\":2}", 15),
+  for (const std::string& text : {std::string("\xEF\xBB\xBF{}"), std::string("{\"a\":1}\0{\"b\":2}", 15),
                                  std::string("1\0", 2), std::string("\"a\0b\"", 5)}) {
     SCOPED_TRACE(testing::PrintToString(text));
     EXPECT_FALSE(is_one_json_value(text));
