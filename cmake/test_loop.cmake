@@ -12,6 +12,7 @@ if(QV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(QV_CCACHE_PROGRAM ccache)
   if(QV_CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros
         "${QV_CCACHE_PROGRAM}")
   endif()
 endif()
@@ -80,12 +81,28 @@ endfunction()
 #
 # Which programs a test starts (QV_CLI_PATH and the like, support/built_programs.hpp) is known when
 # it runs, not when it is compiled: every test file is compiled with that header included first.
+#
+# All test code built on gtest shares one precompiled header: that header, gtest and the JSON
+# library, which every batch of test files parsed again (about 2 s of each batch's compile). The
+# first such target builds it; the others, compiled with the same options, reuse it. PLAIN: code
+# without gtest (a helper program's), which only has the header included first.
+set(qv_test_precompiled_headers "${CMAKE_SOURCE_DIR}/tests/support/built_programs.hpp" <gtest/gtest.h>
+    <nlohmann/json.hpp> <string> <vector> <optional> <map> <chrono> <thread> <functional>)
 function(qv_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>
-                                           -include support/built_programs.hpp)
+  cmake_parse_arguments(arg "PLAIN" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   if(QV_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+  endif()
+  get_property(owner GLOBAL PROPERTY qv_test_pch_owner)
+  if(arg_PLAIN)
+    target_compile_options(${target} PRIVATE -include support/built_programs.hpp)
+  elseif(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${qv_test_precompiled_headers})
+    set_property(GLOBAL PROPERTY qv_test_pch_owner ${target})
   endif()
   qv_unity(${target})
 endfunction()
@@ -122,7 +139,7 @@ function(qv_program name)
   if(arg_TEST)
     add_library(${name}_code OBJECT ${arg_SOURCES})
     target_link_libraries(${name}_code PRIVATE qv_src_headers)
-    qv_test_code(${name}_code)
+    qv_test_code(${name}_code PLAIN)
     set(sources "")
   endif()
   add_executable(${name} ${sources})
