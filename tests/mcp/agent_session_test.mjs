@@ -5,47 +5,19 @@
 // beyond 2^53), reads the refusal, corrects itself, and the stand-in receives the identifier digit
 // for digit.
 // Usage: node agent_session_test.mjs QV_MCP QV_STANDIN
-import { spawn } from "node:child_process";
 import assert from "node:assert/strict";
 import { createMCPClient } from "@ai-sdk/mcp";
 import { Experimental_StdioMCPTransport } from "@ai-sdk/mcp/mcp-stdio";
 import Ajv2020 from "ajv/dist/2020.js";
+import { check, finish, startStandin } from "./harness.mjs";
 
 const [qvMcp, standinPath] = process.argv.slice(2);
 const KEY = "agent-test-key-51c0de";
 const BIG_ID = "1868548141708648449"; // 2^60 and more: a double holds 1868548141708648448
 
-function startStandin() {
-  const child = spawn(standinPath, ["--no-ipc"], {
-    env: { ...process.env, QV_STANDIN_EXPECT_KEY: KEY },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  return new Promise((resolve, reject) => {
-    let seen = "";
-    child.stdout.on("data", (chunk) => {
-      seen += chunk;
-      const m = /port=(\d+)/.exec(seen);
-      if (m) resolve({ child, port: m[1] });
-    });
-    child.on("exit", () => reject(new Error("the stand-in ended before it listened")));
-    setTimeout(() => reject(new Error("the stand-in did not listen within 10 s")), 10000);
-  });
-}
-
-const failures = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    console.log(`ok - ${name}`);
-  } catch (e) {
-    failures.push(name);
-    console.log(`not ok - ${name}\n${e.stack}`);
-  }
-}
-
 const text = (result) => result.content.map((c) => c.text).join("\n");
 
-const { child: standin, port } = await startStandin();
+const { child: standin, port } = await startStandin(standinPath, KEY);
 const client = await createMCPClient({
   transport: new Experimental_StdioMCPTransport({
     command: qvMcp,
@@ -129,8 +101,4 @@ try {
   standin.kill("SIGTERM");
 }
 
-if (failures.length > 0) {
-  console.log(`${failures.length} failed: ${failures.join("; ")}`);
-  process.exit(1);
-}
-console.log("all passed");
+finish();

@@ -11,50 +11,15 @@ import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js"
 import { ElicitRequestSchema } from "@modelcontextprotocol/sdk/types.js";
 import { createMCPClient, ElicitationRequestSchema } from "@ai-sdk/mcp";
 import { Experimental_StdioMCPTransport } from "@ai-sdk/mcp/mcp-stdio";
+import { check, finish, startStandin } from "./harness.mjs";
 
 const [qvMcp, standinPath, showFlag] = process.argv.slice(2);
 const show = showFlag === "--show";
 const KEY = "confirm-test-key-51d0";
 const YES = { action: "accept", content: { confirm: true } };
 
-// The stand-in, and how many HTTP requests it has logged ("qv-standin: POST /path -> 200, ...").
-async function startStandin() {
-  const child = spawn(standinPath, ["--no-ipc"], {
-    env: { ...process.env, QV_STANDIN_EXPECT_KEY: KEY },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let log = "";
-  child.stderr.on("data", (chunk) => (log += chunk));
-  const port = await new Promise((resolve, reject) => {
-    let seen = "";
-    child.stdout.on("data", (chunk) => {
-      seen += chunk;
-      const m = /port=(\d+)/.exec(seen);
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", () => reject(new Error("the stand-in ended before it listened")));
-    setTimeout(() => reject(new Error("the stand-in did not listen within 10 s")), 10000);
-  });
-  const requests = async () => {
-    await new Promise((r) => setTimeout(r, 150)); // a request on its way reaches the log
-    return log.split("\n").filter((l) => / \/\S* -> /.test(l)).length;
-  };
-  return { child, port, requests };
-}
-
-const failures = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    console.log(`ok - ${name}`);
-  } catch (e) {
-    failures.push(name);
-    console.log(`not ok - ${name}\n${e.stack}`);
-  }
-}
-
 const serverEnv = { PATH: process.env.PATH ?? "", QV_API_KEY: KEY };
-const standin = await startStandin();
+const standin = await startStandin(standinPath, KEY);
 const serverArgs = (extra = []) => ["--confirm-destructive", "--groups", "all", "--port", standin.port, ...extra];
 
 // The reference client, with or without the capability; `answer` decides each question.
@@ -280,7 +245,4 @@ try {
   standin.child.kill();
 }
 
-if (failures.length > 0) {
-  console.log(`${failures.length} failed: ${failures.join("; ")}`);
-  process.exit(1);
-}
+finish();

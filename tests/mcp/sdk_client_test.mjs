@@ -4,31 +4,15 @@
 // qv-cli command sent; then an answer over a small result limit and a refused connection, as the
 // model reads them.
 // Usage: node sdk_client_test.mjs QV_MCP QV_CLI QV_STANDIN
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import assert from "node:assert/strict";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import Ajv2020 from "ajv/dist/2020.js";
+import { check, finish, startStandin } from "./harness.mjs";
 
 const [qvMcp, qvCli, standinPath] = process.argv.slice(2);
 const KEY = "sdk-test-key-7f3a9c";
-
-function startStandin(flags = []) {
-  const child = spawn(standinPath, ["--no-ipc", ...flags], {
-    env: { ...process.env, QV_STANDIN_EXPECT_KEY: KEY },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  return new Promise((resolve, reject) => {
-    let seen = "";
-    child.stdout.on("data", (chunk) => {
-      seen += chunk;
-      const m = /port=(\d+)/.exec(seen);
-      if (m) resolve({ child, port: m[1] });
-    });
-    child.on("exit", () => reject(new Error("the stand-in ended before it listened")));
-    setTimeout(() => reject(new Error("the stand-in did not listen within 10 s")), 10000);
-  });
-}
 
 // What the one-shot command prints for the same body: the stand-in's echo of its request.
 function oneShot(port, words, args) {
@@ -38,18 +22,7 @@ function oneShot(port, words, args) {
   return out.toString().replace(/\n$/, "");
 }
 
-const failures = [];
-async function check(name, fn) {
-  try {
-    await fn();
-    console.log(`ok - ${name}`);
-  } catch (e) {
-    failures.push(name);
-    console.log(`not ok - ${name}\n${e.stack}`);
-  }
-}
-
-const { child: standin, port } = await startStandin();
+const { child: standin, port } = await startStandin(standinPath, KEY);
 const transport = new StdioClientTransport({
   command: qvMcp,
   args: ["--port", port],
@@ -161,7 +134,7 @@ try {
 // A second server, on an application whose answer is far over a small limit, and on a port
 // where nothing listens: what the model reads is whole JSON within the limit, and words.
 await check("an answer over the limit is cut to valid JSON with a note; a refused connection is worded", async () => {
-  const { child: large, port: largePort } = await startStandin(["--json-body-size", "300000"]);
+  const { child: large, port: largePort } = await startStandin(standinPath, KEY, ["--json-body-size", "300000"]);
   const limit = 4000;
   const small = new Client({ name: "qv-mcp-sdk-test-limit", version: "1.0.0" });
   await small.connect(
@@ -185,7 +158,7 @@ await check("an answer over the limit is cut to valid JSON with a note; a refuse
     await small.close();
     large.kill();
   }
-  const { child: gone, port: gonePort } = await startStandin();
+  const { child: gone, port: gonePort } = await startStandin(standinPath, KEY);
   gone.kill();
   await new Promise((resolve) => gone.on("exit", resolve));
   const refused = new Client({ name: "qv-mcp-sdk-test-refused", version: "1.0.0" });
@@ -207,7 +180,4 @@ await check("the key appears in no result and no trace line", async () => {
   for (const text of [...seenText, stderrText]) assert.ok(!text.includes(KEY));
 });
 
-if (failures.length > 0) {
-  console.log(`${failures.length} failed: ${failures.join("; ")}`);
-  process.exit(1);
-}
+finish();
