@@ -21,11 +21,7 @@ rss_runs="${QV_BENCH_RSS_RUNS:-3}"
 
 # shellcheck source=bench/common.sh
 source "$repo_root/bench/common.sh"
-before_cli=""
-if [[ -n "$before_dir" ]]; then
-  before_cli="$before_dir/qv-cli"
-  [[ -x "$before_cli" ]] || die "no executable $before_cli"
-fi
+before_cli="$(before_cli_of "$before_dir")"
 
 mib=$((1024 * 1024))
 echo "== load before: $(uptime)"

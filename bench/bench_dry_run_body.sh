@@ -20,27 +20,8 @@ rss_runs="${QV_BENCH_RSS_RUNS:-3}"
 
 # shellcheck source=bench/common.sh
 source "$repo_root/bench/common.sh"
-command -v python3 >/dev/null || die "python3 is not installed"
-before=""
-if [[ -n "$before_dir" ]]; then
-  before="$before_dir/qv-cli"
-  [[ -x "$before" ]] || die "no executable $before"
-fi
-
-python3 - "$work" <<'PY'
-import json, sys
-work = sys.argv[1]
-shapes = {
-    "string-4MiB": {"data": "x" * (4 << 20)},
-    "string-20MB": {"data": "x" * 20_000_000},
-    "strings-1000x20kB": {"items": ["z" * 20_000] * 1000},
-    "values-1000000": {"envIds": [str(10_000_000 + i) for i in range(1_000_000)]},
-    "secrets-1000000": {"proxies": [{"password": "p%d" % i, "host": "h"} for i in range(1_000_000)]},
-}
-for name, value in shapes.items():
-    with open(f"{work}/{name}.json", "w") as f:
-        json.dump(value, f, separators=(",", ":"))
-PY
+before="$(before_cli_of "$before_dir")"
+write_body_shapes secrets
 
 small_rss="$(peak_rss "$cli" --dry-run env list)"
 summary=()

@@ -33,6 +33,36 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# The qv-cli of a second build directory to measure beside this one, when one is given ($1 may be
+# empty): prints its path, or nothing.
+before_cli_of() {
+  [[ -z "$1" ]] && return 0
+  [[ -x "$1/qv-cli" ]] || die "no executable $1/qv-cli"
+  echo "$1/qv-cli"
+}
+
+# Writes the large request bodies of the body benchmarks to $work/<shape>.json: one 4 MiB string,
+# one 20 MB string, 1,000 strings of 20 kB, 1,000,000 short strings, and with "secrets" also
+# 1,000,000 short objects each holding a password.
+write_body_shapes() {
+  command -v python3 >/dev/null || die "python3 is not installed"
+  python3 - "$work" "${1:-}" <<'PY'
+import json, sys
+work, extra = sys.argv[1], sys.argv[2]
+shapes = {
+    "string-4MiB": {"data": "x" * (4 << 20)},
+    "string-20MB": {"data": "x" * 20_000_000},
+    "strings-1000x20kB": {"items": ["z" * 20_000] * 1000},
+    "values-1000000": {"envIds": [str(10_000_000 + i) for i in range(1_000_000)]},
+}
+if extra == "secrets":
+    shapes["secrets-1000000"] = {"proxies": [{"password": "p%d" % i, "host": "h"} for i in range(1_000_000)]}
+for name, value in shapes.items():
+    with open(f"{work}/{name}.json", "w") as f:
+        json.dump(value, f, separators=(",", ":"))
+PY
+}
+
 # Starts the stand-in without IPC, with the given answer flags, and sets $port. Its per-request
 # log goes to a file: hundreds of lines nobody needs to read.
 start_standin() {
