@@ -87,12 +87,12 @@ std::optional<std::string> decoded_key(std::string_view token) {
 
 }  // namespace
 
-std::string without_blanks_between_tokens(std::string_view json_text) {
-  std::string out;
-  out.reserve(json_text.size());
+std::size_t squeeze_blanks_between_tokens(char* out, const char* in, std::size_t size) {
+  std::size_t kept = 0;
   bool in_string = false;
   bool escaped = false;
-  for (const char c : json_text) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = in[i];
     if (in_string) {
       if (escaped) {
         escaped = false;
@@ -106,8 +106,14 @@ std::string without_blanks_between_tokens(std::string_view json_text) {
     } else if (c == '"') {
       in_string = true;
     }
-    out += c;
+    out[kept++] = c;
   }
+  return kept;
+}
+
+std::string without_blanks_between_tokens(std::string_view json_text) {
+  std::string out(json_text.size(), '\0');
+  out.resize(squeeze_blanks_between_tokens(out.data(), json_text.data(), json_text.size()));
   return out;
 }
 

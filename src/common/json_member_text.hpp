@@ -1,6 +1,7 @@
 #pragma once
 // A member's value as the text that was written, not as a reader would write it again: numbers
 // keep every digit and their exponent, strings their escapes.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +16,9 @@ std::optional<std::string> member_value_text(std::string_view object_text, std::
 
 // Valid JSON text without the blanks between its tokens; the tokens are kept byte for byte.
 std::string without_blanks_between_tokens(std::string_view json_text);
+
+// The same in place: the `size` bytes of valid JSON text at `in` written to `out` (which may be
+// `in` or lie before it) without those blanks; returns how many bytes were written.
+std::size_t squeeze_blanks_between_tokens(char* out, const char* in, std::size_t size);
 
 }  // namespace qv

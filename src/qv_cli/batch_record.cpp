@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_compact.hpp"
+#include "common/json_member_text.hpp"
 #include "common/json_string_pieces.hpp"
 #include "common/json_text.hpp"
 #include "qv_cli/record_words.hpp"
@@ -31,27 +32,7 @@ bool compact_json_in_place(ByteBuffer& text) {
   // Valid JSON: blanks outside strings lie only between tokens, and strings hold no raw
   // control characters, so what is left is one line.
   char* data = text.data();
-  std::size_t kept = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (std::size_t i = mark; i < text.size(); ++i) {
-    const char c = data[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      continue;
-    } else if (c == '"') {
-      in_string = true;
-    }
-    data[kept++] = c;
-  }
-  text.truncate(kept);
+  text.truncate(squeeze_blanks_between_tokens(data, data + mark, text.size() - mark));
   return true;
 }
 
