@@ -52,8 +52,8 @@ std::string not_run_reason(NotRun why) {
     case NotRun::unreadable: return "the client did not return a usable answer to the confirmation question";
     case NotRun::cannot_ask:
       return "it needs a person's confirmation, and this client cannot ask for one (it does not support "
-             "elicitation forms). The server's operator can start it with --allow-destructive to list these tools "
-             "without asking";
+             "elicitation forms). The server's operator can start it with the allow-destructive option to list "
+             "these tools without asking";
     case NotRun::no_answer:
       return "no answer to the confirmation question came in time";
     case NotRun::input_ended: return "the client closed the connection before the person answered";

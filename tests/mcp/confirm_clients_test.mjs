@@ -68,7 +68,8 @@ try {
       const result = await client.callTool({ name: "cloudphone_delete", arguments: { ids: ["1"] } });
       assert.equal(result.isError, true);
       assert.match(result.content[0].text, /cannot ask/);
-      assert.match(result.content[0].text, /--allow-destructive/);
+      assert.match(result.content[0].text, /the allow-destructive option/);
+      assert.doesNotMatch(result.content[0].text, /--/);
       assert.equal((await standin.requests()) - before, 0);
     } finally {
       await client.close();

@@ -133,7 +133,9 @@ TEST(McpConfirmHandshake, AClientThatCannotShowAFormIsNotAsked) {
     EXPECT_EQ((*r)["result"]["isError"], true);
     const std::string text = (*r)["result"]["content"][0]["text"];
     EXPECT_NE(text.find("cannot ask"), std::string::npos) << text;
-    EXPECT_NE(text.find("--allow-destructive"), std::string::npos) << text;
+    // The option that lists these tools without asking, in a model's words: no flags.
+    EXPECT_NE(text.find("the allow-destructive option"), std::string::npos) << text;
+    EXPECT_EQ(text.find("--"), std::string::npos) << text;
     EXPECT_EQ(s.requests(), 0);
   }
 }
@@ -399,7 +401,9 @@ TEST(McpConfirmStateless, AClientWithoutFormsIsNotAsked) {
     EXPECT_EQ(r["result"]["resultType"], "complete") << r;
     EXPECT_EQ(r["result"]["isError"], true);
     EXPECT_FALSE(r["result"].contains("inputRequests"));
-    EXPECT_NE(r["result"]["content"][0]["text"].get<std::string>().find("--allow-destructive"), std::string::npos);
+    const std::string text = r["result"]["content"][0]["text"];
+    EXPECT_NE(text.find("the allow-destructive option"), std::string::npos) << text;
+    EXPECT_EQ(text.find("--"), std::string::npos) << text;
   }
   EXPECT_EQ(s.requests(), 0);
 }
