@@ -6,8 +6,7 @@
 #include <set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json_tokens.hpp"
 #include "common/memory_pages.hpp"
 
 namespace qv {
@@ -28,8 +27,6 @@ void collect_secret_keys(const CommandSpec& command, KeySet& keys) {
   for (const CommandSpec& sub : command.subcommands) collect_secret_keys(sub, keys);
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // Finds where the values of secret members stand by reading the body's text, so that it can be
 // handed on in runs: the text as written, and "<redacted>" in those places. No value is built,
 // so a body of any size costs what is shown of it and no more. All places are found before
@@ -37,7 +34,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 // shown whole, as it is.
 class Redactor {
  public:
-  Redactor(std::string_view body, const KeySet& keys) : body_(body), keys_(keys) {}
+  Redactor(std::string_view body, const KeySet& keys) : cur_(body), keys_(keys) {}
 
   // The places of the values to hide, in order; nullopt when the text is not one JSON value.
   std::optional<std::vector<std::pair<std::size_t, std::size_t>>> secret_values() {
@@ -45,44 +42,42 @@ class Redactor {
     std::vector<char> open;  // '{' or '[' of each container the position is in
     bool key_next = false;   // in an object, where a member's name stands
     bool seen_value = false;
-    while (skip_blanks()) {
-      const char c = body_[pos_];
+    while (cur_.skip_blanks()) {
+      const char c = cur_.current();
       if (c == '{' || c == '[') {
         if (seen_value && open.empty()) return std::nullopt;
         open.push_back(c);
         key_next = c == '{';
-        ++pos_;
+        cur_.advance();
       } else if (c == '}' || c == ']') {
         if (open.empty() || open.back() != (c == '}' ? '{' : '[')) return std::nullopt;
         open.pop_back();
         key_next = false;
         seen_value = true;
-        ++pos_;
+        cur_.advance();
       } else if (c == ',') {
         if (open.empty()) return std::nullopt;
         key_next = open.back() == '{';
-        ++pos_;
+        cur_.advance();
       } else if (c == ':') {
         if (open.empty() || open.back() != '{') return std::nullopt;
-        ++pos_;
+        cur_.advance();
       } else if (c == '"') {
-        const std::size_t start = pos_;
-        if (!skip_string()) return std::nullopt;
+        const std::size_t start = cur_.position();
+        if (!cur_.skip_string()) return std::nullopt;
         if (!key_next) {
           if (open.empty()) seen_value = true;
           continue;
         }
         key_next = false;
-        if (!is_secret(body_.substr(start, pos_ - start))) continue;
-        if (!skip_blanks() || body_[pos_] != ':') return std::nullopt;
-        ++pos_;
-        if (!skip_blanks()) return std::nullopt;
-        const std::size_t value_start = pos_;
-        if (!skip_value()) return std::nullopt;
-        found.emplace_back(value_start, pos_);
+        if (!is_secret(cur_.text().substr(start, cur_.position() - start))) continue;
+        if (!cur_.take(':') || !cur_.skip_blanks()) return std::nullopt;
+        const std::size_t value_start = cur_.position();
+        if (!cur_.skip_value()) return std::nullopt;
+        found.emplace_back(value_start, cur_.position());
       } else {
         if (seen_value && open.empty()) return std::nullopt;
-        if (!skip_scalar()) return std::nullopt;
+        if (!cur_.skip_scalar()) return std::nullopt;
         if (open.empty()) seen_value = true;
       }
     }
@@ -91,72 +86,16 @@ class Redactor {
   }
 
  private:
-  // False at the end of the text.
-  bool skip_blanks() {
-    while (pos_ < body_.size() && is_blank(body_[pos_])) ++pos_;
-    return pos_ < body_.size();
-  }
-
-  // From an opening quote to just past its closing one.
-  bool skip_string() {
-    for (++pos_; pos_ < body_.size(); ++pos_) {
-      if (body_[pos_] == '\\') {
-        ++pos_;
-      } else if (body_[pos_] == '"') {
-        ++pos_;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // A number or a literal: up to the next delimiter.
-  bool skip_scalar() {
-    const std::size_t start = pos_;
-    while (pos_ < body_.size() && !is_blank(body_[pos_]) && body_[pos_] != ',' && body_[pos_] != ':' &&
-           body_[pos_] != '}' && body_[pos_] != ']' && body_[pos_] != '"' && body_[pos_] != '{' &&
-           body_[pos_] != '[') {
-      ++pos_;
-    }
-    return pos_ > start;
-  }
-
-  // A whole value of any kind, containers with everything in them.
-  bool skip_value() {
-    if (body_[pos_] == '"') return skip_string();
-    if (body_[pos_] != '{' && body_[pos_] != '[') return skip_scalar();
-    std::vector<char> open;
-    while (skip_blanks()) {
-      const char c = body_[pos_];
-      if (c == '"') {
-        if (!skip_string()) return false;
-        continue;
-      }
-      if (c == '{' || c == '[') open.push_back(c);
-      if (c == '}' || c == ']') {
-        if (open.empty() || open.back() != (c == '}' ? '{' : '[')) return false;
-        open.pop_back();
-        if (open.empty()) {
-          ++pos_;
-          return true;
-        }
-      }
-      ++pos_;
-    }
-    return false;
-  }
-
   // A member's name, quotes included, against the secret keys (an escaped name decoded first).
   bool is_secret(std::string_view quoted) const {
     const std::string_view inner = quoted.substr(1, quoted.size() - 2);
     if (inner.find('\\') == std::string_view::npos) return keys_.contains(inner);
-    const Json name = Json::parse(quoted.begin(), quoted.end(), nullptr, false);
-    return name.is_string() && keys_.contains(name.get_ref<const std::string&>());
+    const std::optional<std::string> name = decoded_member_name(quoted);
+    return name && keys_.contains(*name);
   }
 
-  std::string_view body_;
+  JsonCursor cur_;
   const KeySet& keys_;
-  std::size_t pos_ = 0;
 };
 
 // The body in runs to `take`, each secret member's value replaced.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/json_tokens.hpp"
+
 namespace qv {
 
 namespace {
@@ -56,7 +58,6 @@ class Checker {
   }
 
  private:
-  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   static bool digit(char c) { return c >= '0' && c <= '9'; }
   static int hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -66,7 +67,7 @@ class Checker {
   }
 
   void skip_blanks() {
-    while (p_ != end_ && blank(*p_)) ++p_;
+    while (p_ != end_ && is_json_blank(*p_)) ++p_;
   }
 
   // A member's name and its colon.
