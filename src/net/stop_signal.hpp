@@ -2,9 +2,7 @@
 // A one-way signal between threads that a poll() can wait on: the thread that gives up on some
 // work fires it, the thread doing the work sees its descriptor turn readable (through a
 // Deadline's stop descriptor) and ends its waits at once. Fired once, it stays fired.
-#include <array>
-
-#include "common/unique_fd.hpp"
+#include "net/pipe_ends.hpp"
 
 namespace qv {
 
@@ -15,12 +13,10 @@ class StopSignal {
   StopSignal& operator=(const StopSignal&) = delete;
 
   void fire();  // any thread, any number of times
-  int fd() const { return read_end_.get(); }
+  int fd() const { return ends_.read.get(); }
 
  private:
-  explicit StopSignal(std::array<int, 2> ends) : read_end_(ends[0]), write_end_(ends[1]) {}
-  UniqueFd read_end_;
-  UniqueFd write_end_;
+  PipeEnds ends_;
 };
 
 }  // namespace qv

@@ -1,6 +1,5 @@
 #include "qv_cli/batch_run.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "qv_cli/batch_input.hpp"
 #include "qv_cli/batch_item.hpp"
 #include "net/line_reader.hpp"
+#include "net/pipe_ends.hpp"
 #include "qv_cli/batch_record.hpp"
 #include "qv_cli/batch_signals.hpp"
 #include "engine/session.hpp"
@@ -243,24 +243,6 @@ bool BatchRunner::run(LineReader& reader, int wake_fd) {
   return !output_failed_;
 }
 
-// A pipe the reader watches besides its input, so a batch that stops is not held by a producer
-// that sends nothing more.
-struct WakePipe {
-  int read_end = -1;
-  int write_end = -1;
-  WakePipe() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    for (const int fd : fds) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    read_end = fds[0];
-    write_end = fds[1];
-  }
-  ~WakePipe() {
-    if (read_end >= 0) ::close(read_end);
-    if (write_end >= 0) ::close(write_end);
-  }
-};
-
 }  // namespace
 
 ExitStatus run_batch(const BatchLine& line, std::string_view program, const World& world, const DebugTrace& trace,
@@ -272,13 +254,15 @@ ExitStatus run_batch(const BatchLine& line, std::string_view program, const Worl
     (void)write_all(sink.err, "Error: " + source.error() + "\n", sink.stall_limit);
     return Exit::failure;
   }
-  const WakePipe wake;
-  LineReader reader(source.value().fd(), kMaxLineBytes, wake.read_end);
+  // A pipe the reader watches besides its input, so a batch that stops is not held by a producer
+  // that sends nothing more; without one, the reader waits for its input alone.
+  const std::optional<PipeEnds> wake = open_pipe_ends();
+  LineReader reader(source.value().fd(), kMaxLineBytes, wake ? wake->read.get() : -1);
   BatchRunner runner(line, program, world, trace, sink);
   bool written = false;
   {
     const BatchSignals signals([&runner] { runner.hold_records(); });
-    written = runner.run(reader, wake.write_end);
+    written = runner.run(reader, wake ? wake->write.get() : -1);
   }
   trace.line("batch: " + std::to_string(runner.items()) + " items, " + std::to_string(runner.failed()) +
              " did not exit 0, took " + std::to_string(elapsed_ms(start)) + " ms");

@@ -1,6 +1,5 @@
 #include "qv_cli/batch_signals.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,14 +29,9 @@ extern "C" void note_signal(int signal_number) {
 }  // namespace
 
 BatchSignals::BatchSignals(std::function<void()> hold_records)
-    : hold_records_(std::move(hold_records)) {
-  int fds[2];
-  if (::pipe(fds) != 0) return;  // no watcher: the signals keep their usual effect
-  read_end_ = fds[0];
-  write_end_ = fds[1];
-  for (const int fd : fds) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  (void)::fcntl(write_end_, F_SETFL, O_NONBLOCK);  // a handler must never block
-  g_signal_pipe.store(write_end_);
+    : hold_records_(std::move(hold_records)), pipe_(open_pipe_ends()) {
+  if (!pipe_) return;
+  g_signal_pipe.store(pipe_->write.get());
   watcher_ = std::thread([this] { watch(); });
   for (int i = 0; i < 2; ++i) {
     struct sigaction action {};
@@ -57,17 +51,15 @@ BatchSignals::~BatchSignals() {
   if (!watcher_.joinable()) return;
   g_signal_pipe.store(-1);
   // After any signal the handler left before: that one is still acted on.
-  while (::write(write_end_, &kStopWatching, 1) < 0 && errno == EINTR) {
+  while (::write(pipe_->write.get(), &kStopWatching, 1) < 0 && errno == EINTR) {
   }
   watcher_.join();
-  ::close(read_end_);
-  ::close(write_end_);
 }
 
 void BatchSignals::watch() {
   for (;;) {
     char byte = kStopWatching;
-    const ssize_t n = ::read(read_end_, &byte, 1);
+    const ssize_t n = ::read(pipe_->read.get(), &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || byte == kStopWatching) return;
     const int signal_number = static_cast<unsigned char>(byte);

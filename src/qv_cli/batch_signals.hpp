@@ -3,8 +3,10 @@
 // the process then ends by that same signal, as a shell and its script expect. Without this, a
 // signal that lands in the middle of a long record leaves half of it for the reader.
 #include <functional>
+#include <optional>
 #include <thread>
 
+#include "net/pipe_ends.hpp"
 
 namespace qv {
 
@@ -23,8 +25,7 @@ class BatchSignals {
   void watch();
 
   std::function<void()> hold_records_;
-  int read_end_ = -1;
-  int write_end_ = -1;
+  std::optional<PipeEnds> pipe_;  // none: no watcher, the signals keep their usual effect
   bool installed_[2] = {false, false};
   std::thread watcher_;
 };
