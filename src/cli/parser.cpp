@@ -99,6 +99,9 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
 // the first, and completion offers neither once the other is given.
 constexpr std::pair<std::string_view, std::string_view> kExclusiveOptions[] = {{"json-data", "json-file"}};
 
+// The options of a batch line: with a command they are refused, and a batch line names no command.
+constexpr std::string_view kBatchOptions[] = {"batch", "jobs", "fail-fast"};
+
 class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
@@ -402,7 +405,7 @@ class Parser {
     batch_line_result_.cli = std::move(inv.cli);
     batch_line_result_.secret_values = std::move(inv.secret_values);
     batch_line_result_.given = std::move(levels_[0].globals);
-    for (const std::string_view name : {"batch", "jobs", "fail-fast"}) {
+    for (const std::string_view name : kBatchOptions) {
       batch_line_result_.given[*global_option_named(root_, name)].reset();
     }
     return parsed;
@@ -422,13 +425,13 @@ class Parser {
                        [&](const auto& pair) { return given_anywhere(pair.first) && given_anywhere(pair.second); });
   }
 
-  // Whether a level gave an option of a batch line (--batch, --jobs, --fail-fast): with a command
-  // they are refused, and a batch line names no command.
+  // Whether a level gave an option of a batch line.
   bool gives_batch_options() const {
-    return given_anywhere("batch") || given_anywhere("jobs") || given_anywhere("fail-fast");
+    return std::any_of(std::begin(kBatchOptions), std::end(kBatchOptions),
+                       [&](std::string_view name) { return given_anywhere(name); });
   }
   static bool is_batch_option(std::string_view name) {
-    return name == "batch" || name == "jobs" || name == "fail-fast";
+    return std::find(std::begin(kBatchOptions), std::end(kBatchOptions), name) != std::end(kBatchOptions);
   }
 
   // The options the next word may give at the level reached, in help order: the command's own

@@ -18,11 +18,6 @@ constexpr std::string_view kProviderHelp =
     "8=Lumauto, 9=Oxylabsauto, 10=Trojan, 11=Shadowsocks, 12=vmess, 13=ABCPROXY, 14=LunaProxy, 15=IPHTML, "
     "16=PiaProxy, 17=922S5";
 
-// The provider and protocol codes, without the command line's advice to repeat the flag.
-constexpr std::string_view kProviderCodes =
-    "0=http, 1=https, 2=socks5, 3=ssh, 4=Oxylabs, 5=Proxys.io, 6=GeoSurf, 7=Luminati, 8=Lumauto, 9=Oxylabsauto, "
-    "10=Trojan, 11=Shadowsocks, 12=vmess, 13=ABCPROXY, 14=LunaProxy, 15=IPHTML, 16=PiaProxy, 17=922S5";
-
 constexpr std::array kListFlags = {
     FlagSpec{.name = "page-no", .kind = U64, .meaning = "Page number, from 1 (default 1)"},
     FlagSpec{.name = "page-size", .kind = U64, .meaning = "Proxies per page (default 20)"},

@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::size_t kShownTextChars = 40;
 
-// The largest integer a double, and so every JSON client, holds exactly.
-constexpr std::uint64_t kLargestExactNumber = (std::uint64_t{1} << 53) - 1;
-
 // What a member got, as a model would say it; a long string is shown by its start.
 std::string got(const Json& value) {
   switch (value.type()) {

@@ -122,6 +122,16 @@ Answer read_answer(const Json& elicit_result) {
   return confirm != content->end() && *confirm == true ? Answer::confirmed : Answer::declined;
 }
 
+NotRun not_run_for(Answer answer) {
+  switch (answer) {
+    case Answer::declined: return NotRun::declined;
+    case Answer::dismissed: return NotRun::dismissed;
+    case Answer::confirmed:
+    case Answer::unreadable: break;
+  }
+  return NotRun::unreadable;
+}
+
 Json not_run_result(const Tool& tool, NotRun why) {
   std::string text = tool.name + " was not run: " + not_run_reason(why) + ". Nothing was sent to the application.";
   return {{"isError", true}, {"content", Json::array({{{"type", "text"}, {"text", std::move(text)}}})}};

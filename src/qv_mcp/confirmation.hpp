@@ -53,6 +53,9 @@ enum class NotRun {
   input_ended,    // the client went away before answering
 };
 
+// Why a call whose answer was not a confirmation was not run.
+NotRun not_run_for(Answer answer);
+
 // A tools/call result with isError that says the tool was not run, why, and that nothing was sent.
 Json not_run_result(const Tool& tool, NotRun why);
 

@@ -52,9 +52,7 @@ std::optional<Json> refuse_arguments(const Tool& tool, std::optional<Json>& argu
 // A tool of the table that the gating hides is named as hidden, with the option that lists it;
 // any other name is unknown.
 std::string unserved_tool_words(const Gating& gating, const std::string& name) {
-  for (const Tool& tool : all_tools()) {
-    if (tool.name == name) return hidden_tool_words(gating, tool);
-  }
+  if (const Tool* tool = tool_named(name)) return hidden_tool_words(gating, *tool);
   return "Unknown tool: " + name;
 }
 
@@ -74,7 +72,6 @@ Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gati
       tool_list_(tool_list(gating)),
       given_(std::move(given)),
       rules_(std::move(rules)),
-      confirm_destructive_(gating.confirm_destructive),
       seal_(std::move(seal_key)) {
   announce_result_budget(tool_list_, rules_.max_chars);
 }
@@ -263,7 +260,7 @@ void Dispatcher::remember_client(const Json& initialize_params) {
 
 bool Dispatcher::held_for_confirmation(const Message& message, const Tool* tool, const std::optional<Json>& arguments,
                                        bool stateless) {
-  if (!confirm_destructive_ || !needs_confirmation(*tool)) return false;
+  if (!gating_.confirm_destructive || !needs_confirmation(*tool)) return false;
   const Json* args = arguments ? &*arguments : nullptr;
   if (!would_send(*tool, args, given_)) return false;  // it fails on its own checks, nothing sent
   if (stateless) {
@@ -274,9 +271,7 @@ bool Dispatcher::held_for_confirmation(const Message& message, const Tool* tool,
         out_.write_line(error_line(message.id, kInvalidParams, round.message));
         return true;
       case StatelessRound::Kind::answer: {
-        const bool input_required = round.result.value("resultType", "") == "input_required";
         mark_stateless_result(round.result, false);
-        if (input_required) round.result["resultType"] = "input_required";
         out_.write_line(result_line(message.id, round.result));
         return true;
       }

@@ -59,7 +59,6 @@ class Dispatcher {
   Json tool_list_;  // the tools as tools/list shows them, made once
   GivenOptions given_;  // the global options every call takes
   ResultRules rules_;   // every result's size limit and the key it masks
-  bool confirm_destructive_;
   // From `initialize`, read on the reader's thread only: what the client can show, and whether
   // its revision has elicitation's `mode` member.
   Json client_capabilities_;

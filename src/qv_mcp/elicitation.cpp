@@ -24,7 +24,7 @@ std::string cancellation_line(const std::string& id, const char* reason) {
 }  // namespace
 
 PendingQuestions::PendingQuestions(ResponseWriter& out, std::chrono::milliseconds lifetime)
-    : out_(out), lifetime_(lifetime), watcher_([this] { watch(); }) {}
+    : out_(out), lifetime_(lifetime) {}
 
 PendingQuestions::~PendingQuestions() {
   {
@@ -36,7 +36,7 @@ PendingQuestions::~PendingQuestions() {
     questions_.clear();
   }
   changed_.notify_all();
-  watcher_.join();
+  if (watcher_.joinable()) watcher_.join();
 }
 
 void PendingQuestions::ask(WaitingCall call, Json request_params) {
@@ -45,6 +45,9 @@ void PendingQuestions::ask(WaitingCall call, Json request_params) {
   // Kept before it is asked, so an answer can never arrive for a question not yet known.
   questions_.emplace(id, Question{std::move(call), std::chrono::steady_clock::now() + lifetime_});
   out_.write_line(request_line(id, request_params));
+  // The watcher that ends questions left unanswered starts with the first: a server that never
+  // asks has no thread for it.
+  if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
   changed_.notify_all();
 }
 
@@ -61,10 +64,7 @@ std::optional<WaitingCall> PendingQuestions::answer(const Json& response_id, con
   const auto result = response.find("result");
   const Answer answer = result == response.end() ? Answer::unreadable : read_answer(*result);
   if (answer == Answer::confirmed) return std::move(question.call);
-  const NotRun why = answer == Answer::declined    ? NotRun::declined
-                     : answer == Answer::dismissed ? NotRun::dismissed
-                                                   : NotRun::unreadable;
-  out_.write_line(result_line(question.call.id, not_run_result(*question.call.tool, why)));
+  out_.write_line(result_line(question.call.id, not_run_result(*question.call.tool, not_run_for(answer))));
   return std::nullopt;
 }
 

@@ -63,7 +63,7 @@ class PendingQuestions {
   std::map<std::string, Question> questions_;  // by our request's id
   unsigned long long next_number_ = 1;
   bool closing_ = false;
-  std::thread watcher_;
+  std::thread watcher_;  // from the first question on
 };
 
 }  // namespace qv::mcp

@@ -13,13 +13,6 @@ bool names(const std::vector<std::string>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-const Tool* tool_named(std::string_view name) {
-  for (const Tool& tool : all_tools()) {
-    if (tool.name == name) return &tool;
-  }
-  return nullptr;
-}
-
 std::optional<Error> check_names(const Gating& gating) {
   const std::vector<Tool>& tools = all_tools();
   for (const std::string& group : gating.groups) {

@@ -1,19 +1,11 @@
 #include "qv_mcp/input_required.hpp"
 
 #include "qv_mcp/confirmation.hpp"
+#include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
 
 namespace {
-
-constexpr std::string_view kClientCapabilities = "io.modelcontextprotocol/clientCapabilities";
-
-Json client_capabilities(const Json& params) {
-  const auto meta = params.find("_meta");
-  if (meta == params.end() || !meta->is_object()) return nullptr;
-  const auto caps = meta->find(std::string(kClientCapabilities));
-  return caps == meta->end() ? Json(nullptr) : *caps;
-}
 
 StatelessRound ask(const RequestStateSeal& seal, const Tool& tool, const Json* arguments,
                    RequestStateSeal::Clock::time_point now) {
@@ -37,7 +29,8 @@ StatelessRound not_run(const Tool& tool, NotRun why) {
 StatelessRound stateless_round(const RequestStateSeal& seal, const Tool& tool, const Json* arguments,
                                const Json& params, RequestStateSeal::Clock::time_point now) {
   // Never offered to a client that did not declare it can show the form.
-  if (!can_ask_in_form(client_capabilities(params))) return not_run(tool, NotRun::cannot_ask);
+  const Json* capabilities = client_capabilities(params);
+  if (capabilities == nullptr || !can_ask_in_form(*capabilities)) return not_run(tool, NotRun::cannot_ask);
 
   const auto responses = params.find("inputResponses");
   const auto state = params.find("requestState");
@@ -61,13 +54,9 @@ StatelessRound stateless_round(const RequestStateSeal& seal, const Tool& tool, c
   if (!has_responses) return ask(seal, tool, arguments, now);
   const auto answer = responses->find(std::string(kConfirmationInputKey));
   if (answer == responses->end()) return ask(seal, tool, arguments, now);
-  switch (read_answer(*answer)) {
-    case Answer::confirmed: return {StatelessRound::Kind::run, nullptr, {}};
-    case Answer::declined: return not_run(tool, NotRun::declined);
-    case Answer::dismissed: return not_run(tool, NotRun::dismissed);
-    case Answer::unreadable: return not_run(tool, NotRun::unreadable);
-  }
-  return not_run(tool, NotRun::unreadable);
+  const Answer read = read_answer(*answer);
+  if (read == Answer::confirmed) return {StatelessRound::Kind::run, nullptr, {}};
+  return not_run(tool, not_run_for(read));
 }
 
 }  // namespace qv::mcp

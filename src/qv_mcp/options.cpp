@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "cli/flag_value.hpp"
@@ -52,6 +53,13 @@ constexpr std::array kOwnRows = {
 static_assert(kOwnRows.size() == kFirstShared);
 
 // qv-cli's global options that every call is made with, read by their own rows.
+// Gating modes that contradict each other, in the order they are checked.
+constexpr std::array<std::pair<std::size_t, std::size_t>, 3> kExclusiveRows = {{
+    {kReadOnly, kAllowDestructive},
+    {kReadOnly, kConfirmDestructive},
+    {kAllowDestructive, kConfirmDestructive},
+}};
+
 constexpr std::array<std::string_view, 3> kSharedNames = {"port", "api-key", "timeout"};
 
 // Commas separate names; empty pieces are skipped.
@@ -128,14 +136,11 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
     options.given[*global_option_named(kSharedNames[i])] = given[kFirstShared + i];
   }
   options.secret_values = std::move(inv.secret_values);
-  if (options.gating.read_only && options.gating.allow_destructive) {
-    return plain_usage_error("'--read-only' cannot be used with '--allow-destructive'");
-  }
-  if (options.gating.read_only && options.gating.confirm_destructive) {
-    return plain_usage_error("'--read-only' cannot be used with '--confirm-destructive'");
-  }
-  if (options.gating.allow_destructive && options.gating.confirm_destructive) {
-    return plain_usage_error("'--allow-destructive' cannot be used with '--confirm-destructive'");
+  for (const auto& [first, second] : kExclusiveRows) {
+    if (given[first] && given[second]) {
+      return plain_usage_error("'--" + std::string(kOwnRows[first].name) + "' cannot be used with '--" +
+                               std::string(kOwnRows[second].name) + "'");
+    }
   }
   if (auto failed = check_gating(options.gating)) return plain_usage_error(failed->message);
   return options;

@@ -1,10 +1,14 @@
 #include "qv_mcp/request_state.hpp"
 
-#include <sys/random.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <sys/random.h>  // getentropy
+#endif
 
-#include <cerrno>
 #include <cstdint>
+#include <optional>
 
+#include "cli/flag_value.hpp"
 #include "common/escape.hpp"
 #include "common/sha256.hpp"
 
@@ -19,14 +23,6 @@ constexpr std::size_t kMaxTimeDigits = 15;
 
 std::int64_t ms_since_epoch(RequestStateSeal::Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
-
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 // Equal texts, in time that does not depend on where they first differ.
@@ -63,22 +59,17 @@ RequestStateSeal::Check RequestStateSeal::check(std::string_view state, std::str
   if (dot == std::string_view::npos) return Check::forged;
   const std::string_view lapses_at = state.substr(0, dot);
   const std::string_view mac = state.substr(dot + 1);
-  if (!all_digits(lapses_at) || lapses_at.size() > kMaxTimeDigits || mac.size() != kMacHexDigits) {
-    return Check::forged;
-  }
+  const std::optional<std::uint64_t> lapses =
+      lapses_at.size() <= kMaxTimeDigits ? parse_unsigned(lapses_at, UINT64_MAX) : std::nullopt;
+  if (!lapses || mac.size() != kMacHexDigits) return Check::forged;
   if (!same_text(mac, mac_hex(lapses_at, tool, arguments))) return Check::forged;
-  return std::stoll(std::string(lapses_at)) <= ms_since_epoch(now) ? Check::lapsed : Check::valid;
+  return static_cast<std::int64_t>(*lapses) <= ms_since_epoch(now) ? Check::lapsed : Check::valid;
 }
 
 std::string fresh_seal_key() {
   std::string key(32, '\0');
-  std::size_t filled = 0;
-  while (filled < key.size()) {
-    const ssize_t got = getrandom(key.data() + filled, key.size() - filled, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return {};
-    filled += static_cast<std::size_t>(got);
-  }
+  // One call gives up to 256 bytes, from the same source as getrandom where that exists.
+  if (::getentropy(key.data(), key.size()) != 0) return {};
   return key;
 }
 

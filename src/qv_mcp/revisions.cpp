@@ -21,11 +21,16 @@ bool is_stateless_version(const Json& version) {
   return std::find(kStatelessVersions.begin(), kStatelessVersions.end(), text) != kStatelessVersions.end();
 }
 
-bool carries_client_capabilities(const Json& params) {
+const Json* client_capabilities(const Json& params) {
   const auto meta = params.find("_meta");
-  if (meta == params.end() || !meta->is_object()) return false;
+  if (meta == params.end() || !meta->is_object()) return nullptr;
   const auto capabilities = meta->find(std::string(kMetaClientCapabilities));
-  return capabilities != meta->end() && capabilities->is_object();
+  return capabilities == meta->end() ? nullptr : &*capabilities;
+}
+
+bool carries_client_capabilities(const Json& params) {
+  const Json* capabilities = client_capabilities(params);
+  return capabilities != nullptr && capabilities->is_object();
 }
 
 bool removed_in_stateless(std::string_view method) { return method == "ping"; }
@@ -51,7 +56,7 @@ Json unsupported_version_data(const Json& requested) {
 }
 
 void mark_stateless_result(Json& result, bool cacheable) {
-  result["resultType"] = "complete";
+  if (!result.contains("resultType")) result["resultType"] = "complete";
   result["_meta"][std::string(kMetaServerInfo)] = server_info();
   if (cacheable) {
     result["ttlMs"] = kListTtlMs;

@@ -33,6 +33,9 @@ std::optional<Json> requested_stateless_version(const Json& params);
 
 bool is_stateless_version(const Json& version);
 
+// The client's capabilities in a stateless request's `_meta`, any JSON value; nothing when absent.
+const Json* client_capabilities(const Json& params);
+
 // A stateless request must carry the client's capabilities (an object, empty when it has none)
 // in its `_meta`: without them the request is malformed.
 bool carries_client_capabilities(const Json& params);
@@ -53,8 +56,8 @@ Json server_info();
 // The error data of an unsupported version: what is supported, what was asked for.
 Json unsupported_version_data(const Json& requested);
 
-// A stateless result: resultType and the server's identity in `_meta`; `cacheable` adds the
-// freshness fields of lists and discovery.
+// A stateless result: resultType ("complete" unless it says otherwise) and the server's identity
+// in `_meta`; `cacheable` adds the freshness fields of lists and discovery.
 void mark_stateless_result(Json& result, bool cacheable);
 
 }  // namespace qv::mcp

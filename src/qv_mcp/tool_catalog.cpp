@@ -33,21 +33,16 @@ std::string tool_name(const CommandSpec& group, const CommandSpec& command) {
 // another record's. Identifiers that may be that large are published as strings of digits and
 // written into the request as the number they spell; other integers are bounded by what a
 // double holds exactly, and ports by what a port is.
-constexpr std::uint64_t kLargestExactDouble = (std::uint64_t{1} << 53) - 1;
 constexpr std::uint64_t kLargestPort = 65535;
-
-bool ends_with(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 bool is_identifier(const FlagSpec& flag) {
   if (flag.kind != FlagKind::U64 && flag.kind != FlagKind::U64List) return false;
-  return flag.name == "id" || flag.name == "ids" || ends_with(flag.name, "-id") || ends_with(flag.name, "-ids");
+  return flag.name == "id" || flag.name == "ids" || flag.name.ends_with("-id") || flag.name.ends_with("-ids");
 }
 
 Json integer_schema(const FlagSpec& flag) {
-  std::uint64_t max = std::min(max_for(flag.kind), kLargestExactDouble);
-  if (ends_with(flag.name, "port")) max = std::min(max, kLargestPort);
+  std::uint64_t max = std::min(max_for(flag.kind), kLargestExactNumber);
+  if (flag.name.ends_with("port")) max = std::min(max, kLargestPort);
   return {{"type", "integer"}, {"minimum", 0}, {"maximum", max}};
 }
 
@@ -207,6 +202,13 @@ const std::vector<Tool>& all_tools() {
     return out;
   }();
   return tools;
+}
+
+const Tool* tool_named(std::string_view name) {
+  for (const Tool& tool : all_tools()) {
+    if (tool.name == name) return &tool;
+  }
+  return nullptr;
 }
 
 }  // namespace qv::mcp

@@ -1,7 +1,9 @@
 #pragma once
 // One tool per command of the table, generated: name, description, input schema and hints.
 // The refused commands and login (credentials never pass through the model) have none.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,13 @@ struct Tool {
 
 // Every tool, in the table's order.
 const std::vector<Tool>& all_tools();
+
+// The tool of that name, listed or not; nothing when the table has none.
+const Tool* tool_named(std::string_view name);
+
+// The largest integer a double, and so every JSON client, holds exactly: the bound published for
+// integers, and past which an identifier given as a number may have been rounded on its way.
+inline constexpr std::uint64_t kLargestExactNumber = (std::uint64_t{1} << 53) - 1;
 
 // The pattern of an identifier published as a string of digits (at most 2^64 - 1).
 inline constexpr std::string_view kDigitsPattern = "^[0-9]{1,20}$";

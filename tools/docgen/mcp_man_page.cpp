@@ -1,6 +1,8 @@
 #include "docgen/mcp_man_page.hpp"
 
 #include <chrono>
+#include <span>
+#include <string>
 
 #include "cli/command_table.hpp"
 #include "cli/help.hpp"
@@ -20,6 +22,16 @@
 namespace qv::docgen {
 
 namespace {
+
+// "a, b, c"
+std::string comma_list(std::span<const std::string_view> list) {
+  std::string out;
+  for (const std::string_view item : list) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
 
 std::string_view effect_word(Effect effect) {
   switch (effect) {
@@ -78,11 +90,8 @@ std::string tools_section() {
       out += "Required: " + roff(required) + ".\n";
     }
     if (!tool.command->one_of.members.empty()) {
-      std::string members;
-      for (const std::string_view key : tool.command->one_of.members) {
-        members += (members.empty() ? "" : ", ") + std::string(key);
-      }
-      out += (tool.command->one_of.exactly_one ? "Exactly one of: " : "At least one of: ") + roff(members) + ".\n";
+      out += (tool.command->one_of.exactly_one ? "Exactly one of: " : "At least one of: ") +
+             roff(comma_list(tool.command->one_of.members)) + ".\n";
     }
   }
   return out;
@@ -108,18 +117,6 @@ std::string arguments_section() {
          "Integer bounds are what a double holds exactly (at most 2^53 \\- 1), and a port is 0 to 65535.\n";
 }
 
-std::string default_groups() {
-  std::string out;
-  for (const std::string_view group : mcp::kDefaultGroups) out += (out.empty() ? "" : ", ") + std::string(group);
-  return out;
-}
-
-std::string versions(std::span<const std::string_view> list) {
-  std::string out;
-  for (const std::string_view v : list) out += (out.empty() ? "" : ", ") + std::string(v);
-  return out;
-}
-
 }  // namespace
 
 std::string mcp_man_page(std::string_view date) {
@@ -136,9 +133,9 @@ std::string mcp_man_page(std::string_view date) {
          "Standard output carries nothing but messages; standard error carries only the\n" +
          bold("QV_DEBUG") + " trace.\n"
          ".PP\n"
-         "It serves the revisions with a handshake (" + roff(versions(mcp::kLegacyVersions)) + ") through\n" +
+         "It serves the revisions with a handshake (" + roff(comma_list(mcp::kLegacyVersions)) + ") through\n" +
          bold("initialize") + " and " + bold("ping") + ", and the stateless revision (" +
-         roff(versions(mcp::kStatelessVersions)) + "), whose requests name their version in\n" +
+         roff(comma_list(mcp::kStatelessVersions)) + "), whose requests name their version in\n" +
          bold("_meta") + ", through " + bold("server/discover") + " and per\\-request metadata.\n"
          "A request that names another stateless version is answered with error " +
          std::to_string(mcp::kUnsupportedProtocolVersion) + " and the versions served.\n"
@@ -175,7 +172,7 @@ std::string mcp_man_page(std::string_view date) {
   out += options_section();
   out += ".SH GATING\n"
          "By default the tools that read and those that change are listed, of the default toolset's groups:\n" +
-         roff(default_groups()) + " (browser environments and what they use), so that a client that passes only\n"
+         roff(comma_list(mcp::kDefaultGroups)) + " (browser environments and what they use), so that a client that passes only\n"
          "the first 40 tools to its model keeps the whole list.\n" +
          bold("--groups") + " " + italic("LIST") + " lists the named groups instead (" + bold("cloudphone") + ", " +
          bold("schedule") + ", ...); " + bold("--groups all") + " lists every group.\n"
