@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace qvfuzz {
 
 void require(bool holds, std::string_view what, std::string_view detail) {
@@ -56,6 +59,24 @@ std::vector<std::string_view> nul_separated_args(std::string_view input) {
     start = end + 1;
   }
   return args;
+}
+
+Capture::Capture() : file_(std::tmpfile()) { require(file_ != nullptr, "no temporary file"); }
+
+int Capture::fd() const { return fileno(file_); }
+
+void Capture::clear() const { require(::ftruncate(fd(), 0) == 0 && ::lseek(fd(), 0, SEEK_SET) == 0, "cannot empty"); }
+
+std::string Capture::read() const {
+  std::string text;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd(), buffer, sizeof buffer, at);
+    require(n >= 0, "cannot read the capture");
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
 }
 
 }  // namespace qvfuzz

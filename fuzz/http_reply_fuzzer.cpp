@@ -32,33 +32,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using qvfuzz::Capture;
 using qvfuzz::require;
 
 constexpr auto kOpenLimit = 10ms;     // a reply that never ends waits this long per phase
 constexpr auto kClosedLimit = 2000ms; // a closed reply is read at once; this is never reached
 constexpr auto kSchedulingSlack = 1000ms;  // a loaded machine may run us late
-
-// A file the reporter writes into, emptied before each run and read back after.
-class Capture {
- public:
-  Capture() : file_(std::tmpfile()) { require(file_ != nullptr, "no temporary file"); }
-  int fd() const { return fileno(file_); }
-  void clear() const { require(::ftruncate(fd(), 0) == 0 && ::lseek(fd(), 0, SEEK_SET) == 0, "cannot empty"); }
-  std::string read() const {
-    std::string text;
-    char buffer[65536];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(fd(), buffer, sizeof buffer, at);
-      require(n >= 0, "cannot read the capture");
-      if (n == 0) return text;
-      text.append(buffer, static_cast<std::size_t>(n));
-      at += n;
-    }
-  }
-
- private:
-  std::FILE* file_;
-};
 
 // The server's listening socket, made once in a private directory. Each run's connection is
 // accepted as soon as the sender has connected, and the reply written then, so it is waiting

@@ -3,7 +3,6 @@
 // nothing is sent). Input: the lines of a session, separated by line feeds.
 // Invariants: nothing crashes or hangs whatever the nesting or size; every line written is one
 // JSON-RPC response object.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,21 +21,12 @@ namespace {
 using qv::Json;
 using qvfuzz::require;
 
-std::string read_all(int fd) {
-  std::string out;
-  char buffer[65536];
-  lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const int out_fd = memfd_create("mcp-dispatcher-out", 0);
-  require(out_fd >= 0, "memfd_create");
-  ftruncate(out_fd, 0);
-  lseek(out_fd, 0, SEEK_SET);
+  static const qvfuzz::Capture out;
+  out.clear();
+  const int out_fd = out.fd();
   {
     const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; },
                           "/nonexistent/qv-fuzz-ipc", -1, out_fd, -1};
@@ -55,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       input.remove_prefix(end + 1);
     }
   }  // the dispatcher waits for its calls here
-  const std::string written = read_all(out_fd);
+  const std::string written = out.read();
   std::string_view rest = written;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
