@@ -41,9 +41,17 @@ std::string flag_json_key(const FlagSpec& flag) {
 std::string command_action(const CommandSpec& command) { return camel(command.name, true); }
 
 std::optional<std::size_t> global_option_named(const CommandSpec& root, std::string_view name) {
-  const std::span<const FlagSpec> globals = root.options;
+  const std::span<const FlagSpec> globals = root.program.options;
   for (std::size_t g = 0; g < globals.size(); ++g) {
     if (globals[g].name == name || (!globals[g].hidden_alias.empty() && globals[g].hidden_alias == name)) return g;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> batch_option(const CommandSpec& root) {
+  const std::span<const FlagSpec> globals = root.program.options;
+  for (std::size_t g = 0; g < globals.size(); ++g) {
+    if (globals[g].option.batch == BatchOnly::Runs) return g;
   }
   return std::nullopt;
 }
@@ -51,7 +59,7 @@ std::optional<std::size_t> global_option_named(const CommandSpec& root, std::str
 bool declares_global(const CommandSpec& root, const CommandSpec& command, const FlagSpec& option) {
   return std::any_of(command.flags.begin(), command.flags.end(), [&](const FlagSpec& flag) {
     const auto g = global_option_named(root, flag.name);
-    return g && &root.options[*g] == &option;
+    return g && &root.program.options[*g] == &option;
   });
 }
 

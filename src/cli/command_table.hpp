@@ -54,6 +54,24 @@ using StoreOption = void (*)(Cli& cli, const Json& value);
 // The placeholder of the boolean flags that show the two accepted words instead of a name.
 inline constexpr std::string_view kBoolWords = "true|false";
 
+// Where a global option may stand, for the options of a batch's own command line (which runs a
+// batch and names no command).
+enum class BatchOnly : std::uint8_t {
+  No,
+  Runs,   // its word makes the command line a batch line; beside a command it is refused
+  Tunes,  // how the batch runs: refused on a command line that runs none
+};
+
+// What a global option's row says of the other options and of batch lines.
+struct OptionFacts {
+  // The options this one may not be given with, at whatever levels: one statement a pair, read
+  // both ways. The message names this one first; completion offers neither once the other is given.
+  std::span<const std::string_view> excludes = {};
+  BatchOnly batch = BatchOnly::No;
+  // It gives the command's body: a batch line refuses it, each item giving its own.
+  bool body_source = false;
+};
+
 struct FlagSpec {
   std::string_view name;               // long name without "--"
   char short_name = 0;                 // 0: none
@@ -68,6 +86,7 @@ struct FlagSpec {
   bool secret = false;                 // the value is wiped from argv once parsed
   bool hidden = false;                 // accepted, never shown in help, offered in a tip or by completions
   StoreOption store = nullptr;         // global options only: the Cli field the value goes to
+  OptionFacts option = {};             // global options only: what it excludes, where it may stand
   // What a tool argument's description says, where `help` is empty or speaks of the command
   // line (flags, repeating them); empty: `help`.
   std::string_view meaning = {};
@@ -183,17 +202,39 @@ struct OneOf {
 // configurations that start it are written against; where they differ from qv-cli's: a repeated
 // option's last value wins; a word starting with '-' is never a value, a lone "-" included;
 // arguments are taken as bytes, unchecked for UTF-8; a message quotes the word as given, names
-// an option without its placeholder, offers no tip, and closes with a blank line and "For more
-// information, try '--help'."; help is the program's own text.
+// an option without its placeholder (two that exclude each other: "'--a' cannot be used with
+// '--b'"), offers no tip, and closes with a blank line and "For more information, try
+// '--help'."; help is the program's own text.
 struct PlainUsage {
   std::string (*help)(const CommandSpec& root);
 };
 
-struct CommandSpec {
-  std::string_view name;
+// What only a command's tool (qv-mcp) reads of its row.
+struct ToolFacts {
   // What a tool's description says in the place of `about` and `after_help`, which are written
   // for the command line: what the command does, in a sentence or two. Empty: `about`.
   std::string_view summary = {};
+  Effect effect = Effect::Unset;
+  // Members a rule of the command's own requires (a custom rule, a path completion), named
+  // for its tool's schema.
+  std::span<const std::string_view> required = {};
+  // The body members a command that takes its body whole (no flags) is known to take: published
+  // in its tool's schema only; the command line still takes them through --json-data.
+  std::span<const FlagSpec> body_members = {};
+};
+
+// What only the root reads: the program's own facts.
+struct RootFacts {
+  // The options every level accepts (the global options), each row writing its own field of
+  // Cli, if it has one. A root without subcommands runs itself.
+  std::span<const FlagSpec> options = {};
+  // Set for a program that keeps the plain conventions.
+  const PlainUsage* plain_usage = nullptr;
+  std::string_view version = {};  // what --version prints after the program's name
+};
+
+struct CommandSpec {
+  std::string_view name;
   std::string_view about = {};
   std::string_view after_help = {};
   std::string_view method = "POST";  // the route: the API operation the command calls
@@ -207,19 +248,9 @@ struct CommandSpec {
   Assembler assemble = nullptr;      // replaces the generic assembly
   PathCompletion complete_path = nullptr;  // appends to the route's path once the body is final
   std::string_view refusal = {};     // non-empty: refused with this message, exit 1
-  Effect effect = Effect::Unset;
-  // The root only: the options every level accepts (the global options), each row writing its
-  // own field of Cli, if it has one. A root without subcommands runs itself.
-  std::span<const FlagSpec> options = {};
-  // The root only: set for a program that keeps the plain conventions.
-  const PlainUsage* plain_usage = nullptr;
+  ToolFacts tool = {};
+  RootFacts program = {};            // the root only
   OneOf one_of = {};
-  // Members a rule of the command's own requires (a custom rule, a path completion), named
-  // for its tool's schema.
-  std::span<const std::string_view> tool_required = {};
-  // The body members a command that takes its body whole (no flags) is known to take: published
-  // in its tool's schema only; the command line still takes them through --json-data.
-  std::span<const FlagSpec> body_members = {};
 
   bool is_group() const { return !subcommands.empty(); }
 };
@@ -232,6 +263,8 @@ std::string command_action(const CommandSpec& command);
 // command's own help text (login's --api-key): one value, at once the flag's and the option's.
 // Its index in the root's options, if it is one. The parser, the help and the docs all ask this.
 std::optional<std::size_t> global_option_named(const CommandSpec& root, std::string_view name);
+// The root's option that runs a batch (BatchOnly::Runs), as an index into its options.
+std::optional<std::size_t> batch_option(const CommandSpec& root);
 // Whether `command` declares a flag that is the global option `option`, shown in its place.
 bool declares_global(const CommandSpec& root, const CommandSpec& command, const FlagSpec& option);
 
@@ -239,20 +272,5 @@ bool declares_global(const CommandSpec& root, const CommandSpec& command, const 
 constexpr bool drops_body(const CommandSpec& group, const CommandSpec& command) {
   return group.get_drops_body && command.method == "GET";
 }
-
-// The top-level entries, one file each; the program's tree lists them in help order.
-namespace service {
-extern const CommandSpec kStatus;
-extern const CommandSpec kLogin;
-}  // namespace service
-namespace env { extern const CommandSpec kGroup; }
-namespace cloudphone { extern const CommandSpec kGroup; }
-namespace group { extern const CommandSpec kGroup; }
-namespace tag { extern const CommandSpec kGroup; }
-namespace proxy { extern const CommandSpec kGroup; }
-namespace schedule { extern const CommandSpec kGroup; }
-
-inline constexpr std::string_view kProgramName = "qv-cli";
-inline constexpr std::string_view kVersion = "0.1.0";
 
 }  // namespace qv

@@ -84,7 +84,7 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
     if (!flag.hidden) rows.emplace_back(option_left(flag), option_help(flag));
   }
   // A command that declares a global option's name shows its own line in place of the global one.
-  for (const FlagSpec& flag : path.front()->options) {
+  for (const FlagSpec& flag : path.front()->program.options) {
     if (!flag.hidden && !declares_global(*path.front(), command, flag)) rows.emplace_back(option_left(flag), option_help(flag));
   }
   rows.emplace_back("  -h, --help", std::string(kHelpOptionAbout));
@@ -100,8 +100,8 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
   return out;
 }
 
-std::string render_version(std::string_view program) {
-  return std::string(program) + " " + std::string(kVersion) + "\n";
+std::string render_version(std::string_view program, std::string_view version) {
+  return std::string(program) + " " + std::string(version) + "\n";
 }
 
 }  // namespace qv

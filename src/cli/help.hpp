@@ -19,7 +19,8 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
 // "qv-cli env start": the program as invoked and the command names below the root.
 std::string command_path_text(std::span<const CommandSpec* const> path, std::string_view program);
 
-std::string render_version(std::string_view program);
+// The program as invoked, then the version its root row declares.
+std::string render_version(std::string_view program, std::string_view version);
 
 // An option's help text as its help line shows it: " [default: ...]" added when it has one.
 std::string option_help(const FlagSpec& flag);

@@ -95,19 +95,26 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
   }
 }
 
-// Global options that may not both be given, at whatever levels: the second named is refused beside
-// the first, and completion offers neither once the other is given.
-constexpr std::pair<std::string_view, std::string_view> kExclusiveOptions[] = {{"json-data", "json-file"}};
-
-// The options of a batch line: with a command they are refused, and a batch line names no command.
-constexpr std::string_view kBatchOptions[] = {"batch", "jobs", "fail-fast"};
+// The pairs of global options that may not both be given, as indexes into the root's options:
+// the row that states the exclusion first, in row order. A name no row has excludes nothing (a
+// table test keeps every name known).
+std::vector<std::pair<std::size_t, std::size_t>> exclusions(const CommandSpec& root) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const std::span<const FlagSpec> globals = root.program.options;
+  for (std::size_t g = 0; g < globals.size(); ++g) {
+    for (const std::string_view name : globals[g].option.excludes) {
+      if (const std::optional<std::size_t> other = global_option_named(root, name)) out.emplace_back(g, *other);
+    }
+  }
+  return out;
+}
 
 class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
          const GivenOptions* outer = nullptr)
       : args_(args), program_(decode_utf8_lossy(program)), outer_(outer), root_(root),
-        plain_(root.plain_usage) {
+        plain_(root.program.plain_usage), exclusions_(exclusions(root)) {
     push(root);
   }
 
@@ -136,9 +143,9 @@ class Parser {
       }
       if (step(arg)) return refused();
     }
-    // A batch line takes no command, nor anything after its options; the value of the batch
-    // option the cursor stands after is still one (--jobs 4 --batch FILE).
-    if (gives_batch_options() && !(awaiting_ != nullptr && is_batch_option(awaiting_->name))) return refused();
+    // A batch line takes no command, nor anything after its options; the value of a batch-only
+    // option the cursor stands after is still one.
+    if (gives_batch_options() && !(awaiting_ != nullptr && is_batch_option(*awaiting_))) return refused();
     if (gives_exclusive_pair()) return refused();  // refused whatever follows
     out.options = open_options();
     if (awaiting_ != nullptr &&
@@ -163,8 +170,8 @@ class Parser {
     }
     if (batch_line_) return finish_batch_line();
     if (current().is_group()) {
-      // --jobs or --fail-fast without --batch is the mistake to name, command or not.
-      if (given_anywhere("jobs") || given_anywhere("fail-fast")) {
+      // An option that tunes a batch, on a line that runs none, is the mistake to name, command or not.
+      if (gives_batch_options(BatchOnly::Tunes)) {
         ParseResult refused = finish();
         if (std::holds_alternative<Display>(refused)) return refused;
       }
@@ -179,7 +186,7 @@ class Parser {
   const CommandSpec& current() const { return *levels_.back().command; }
 
   void push(const CommandSpec& command) {
-    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(root_.options.size()),
+    levels_.push_back(Level{&command, std::vector<std::optional<Json>>(root_.program.options.size()),
                             FlagValues{std::vector<std::optional<Json>>(command.flags.size())}});
     path_.push_back(&command);
   }
@@ -193,6 +200,14 @@ class Parser {
 
   Display help() const {
     return Display{plain_ != nullptr ? plain_->help(root_) : render_help(path_, program_), false, Exit::ok};
+  }
+
+  Display version() const { return Display{render_version(program_, root_.program.version), false, Exit::ok}; }
+
+  const FlagSpec& batch_runner() const { return root_.program.options[*batch_option(root_)]; }
+
+  std::string refused_beside_command(const FlagSpec& runner) const {
+    return "the argument '" + flag_display(runner) + "' cannot be used with a command";
   }
 
   // An option as messages name it.
@@ -216,17 +231,17 @@ class Parser {
 
     if (name == "help" && !inline_value) return ParseResult{help()};
     if (name == "version" && !inline_value && levels_.size() == 1) {
-      return ParseResult{Display{render_version(program_), false, Exit::ok}};
+      return ParseResult{version()};
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_flag(own, name)) return take(own[*i], *i, false, inline_value);
     if (auto g = global_option_named(root_, name)) {
-      return take(root_.options[*g], *g, true, inline_value);
+      return take(root_.program.options[*g], *g, true, inline_value);
     }
     if (plain_ != nullptr) return ParseResult{usage_error("unexpected argument '--" + std::string(body) + "' found")};
     std::vector<std::string_view> known;
     add_tip_names(known, own);
-    add_tip_names(known, root_.options);
+    add_tip_names(known, root_.program.options);
     std::string tip;
     if (auto near = closest(name, known)) tip = "  tip: a similar argument exists: '--" + std::string(*near) + "'\n";
     return ParseResult{usage_error("unexpected argument '--" + std::string(name) + "' found", tip)};
@@ -237,7 +252,7 @@ class Parser {
     const std::string_view rest = arg.substr(2);
     if (rest.empty() && c == 'h') return ParseResult{help()};
     if (rest.empty() && c == 'V' && levels_.size() == 1) {
-      return ParseResult{Display{render_version(program_), false, Exit::ok}};
+      return ParseResult{version()};
     }
     const std::span<const FlagSpec> own = current().flags;
     if (auto i = find_short(own, c)) {
@@ -252,7 +267,7 @@ class Parser {
   }
 
   std::optional<ParseResult> word(std::string_view arg) {
-    if (batch_line_) return ParseResult{usage_error("the argument '--batch <FILE>' cannot be used with a command")};
+    if (batch_line_) return ParseResult{usage_error(refused_beside_command(batch_runner()))};
     Level& level = levels_.back();
     if (level.command->is_group()) {
       if (arg == "help" && partial_) {
@@ -318,7 +333,7 @@ class Parser {
       }
     }
     // The view points into argv: the entry point overwrites it there once the run has its copy.
-    if (flag.secret || (is_global && root_.options[index].secret)) secret_values_.push_back(*value);
+    if (flag.secret || (is_global && root_.program.options[index].secret)) secret_values_.push_back(*value);
     std::optional<Json>& slot = is_global ? level.globals[index] : level.own.values[index];
     if (is_list_kind(flag.kind)) {
       if (!slot) slot = Json::array();
@@ -334,7 +349,7 @@ class Parser {
   }
 
   ParseResult finish() {
-    const std::span<const FlagSpec> globals = root_.options;
+    const std::span<const FlagSpec> globals = root_.program.options;
     std::vector<const Json*> winner(globals.size());
     if (outer_ != nullptr) {  // the batch line's options: a level above the root
       for (std::size_t g = 0; g < globals.size() && g < outer_->size(); ++g) {
@@ -359,18 +374,24 @@ class Parser {
     for (std::size_t g = 0; g < globals.size(); ++g) {
       if (winner[g] != nullptr && globals[g].store != nullptr) globals[g].store(inv.cli, *winner[g]);
     }
-    for (const auto& [first, second] : kExclusiveOptions) {
-      if (given_anywhere(first) && given_anywhere(second)) {
-        return usage_error("the argument '" + flag_display(globals[*global_option_named(root_, second)]) +
-                           "' cannot be used with '" + flag_display(globals[*global_option_named(root_, first)]) + "'");
+    for (const auto& [g, other] : exclusions_) {
+      if (given_anywhere(g) && given_anywhere(other)) {
+        return usage_error((plain_ != nullptr ? "'" : "the argument '") + shown(globals[g]) +
+                           "' cannot be used with '" + shown(globals[other]) + "'");
       }
     }
     if (!batch_line_) {
-      if (inv.cli.batch) return usage_error("the argument '--batch <FILE>' cannot be used with a command");
-      if (inv.cli.jobs || inv.cli.fail_fast) {
-        const std::string_view name = inv.cli.jobs ? "jobs" : "fail-fast";
-        return usage_error("the argument '" + flag_display(globals[*global_option_named(root_, name)]) +
-                           "' can only be used with '--batch <FILE>'");
+      // Given at a level or by the batch line above; a default filled in is not given.
+      const auto first_given = [&](BatchOnly batch) -> const FlagSpec* {
+        for (std::size_t g = 0; g < globals.size(); ++g) {
+          if (globals[g].option.batch == batch && winner[g] != nullptr && !defaults[g]) return &globals[g];
+        }
+        return nullptr;
+      };
+      if (const FlagSpec* runner = first_given(BatchOnly::Runs)) return usage_error(refused_beside_command(*runner));
+      if (const FlagSpec* tuning = first_given(BatchOnly::Tunes)) {
+        return usage_error("the argument '" + flag_display(*tuning) + "' can only be used with '" +
+                           flag_display(batch_runner()) + "'");
       }
     }
     inv.secret_values = std::move(secret_values_);
@@ -395,43 +416,47 @@ class Parser {
     ParseResult parsed = finish();
     if (std::holds_alternative<Display>(parsed)) return parsed;
     Invocation& inv = std::get<Invocation>(parsed);
-    const std::span<const FlagSpec> globals = root_.options;
-    for (const std::string_view name : {"json-data", "json-file"}) {
-      if (levels_[0].globals[*global_option_named(root_, name)]) {
-        return usage_error("the argument '" + flag_display(globals[*global_option_named(root_, name)]) +
-                           "' cannot be used with '--batch <FILE>'");
+    const std::span<const FlagSpec> globals = root_.program.options;
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      if (globals[g].option.body_source && levels_[0].globals[g]) {
+        return usage_error("the argument '" + flag_display(globals[g]) + "' cannot be used with '" +
+                           flag_display(batch_runner()) + "'");
       }
     }
     batch_line_result_.cli = std::move(inv.cli);
     batch_line_result_.secret_values = std::move(inv.secret_values);
     batch_line_result_.given = std::move(levels_[0].globals);
-    for (const std::string_view name : kBatchOptions) {
-      batch_line_result_.given[*global_option_named(root_, name)].reset();
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      if (globals[g].option.batch != BatchOnly::No) batch_line_result_.given[g].reset();
     }
     return parsed;
   }
 
   static PartialParse refused() { return PartialParse{.refused = true}; }
 
-  // Whether any level gave the global option `name`.
-  bool given_anywhere(std::string_view name) const {
-    const std::optional<std::size_t> g = global_option_named(root_, name);
-    return g && std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[*g].has_value(); });
+  // Whether any level gave the global option `g`.
+  bool given_anywhere(std::size_t g) const {
+    return std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.globals[g].has_value(); });
   }
 
   // Whether both options of an exclusive pair were given, at whatever levels.
   bool gives_exclusive_pair() const {
-    return std::any_of(std::begin(kExclusiveOptions), std::end(kExclusiveOptions),
+    return std::any_of(exclusions_.begin(), exclusions_.end(),
                        [&](const auto& pair) { return given_anywhere(pair.first) && given_anywhere(pair.second); });
   }
 
-  // Whether a level gave an option of a batch line.
-  bool gives_batch_options() const {
-    return std::any_of(std::begin(kBatchOptions), std::end(kBatchOptions),
-                       [&](std::string_view name) { return given_anywhere(name); });
+  // Whether a level gave an option of a batch line (of the one kind, when asked).
+  bool gives_batch_options(std::optional<BatchOnly> kind = std::nullopt) const {
+    const std::span<const FlagSpec> globals = root_.program.options;
+    for (std::size_t g = 0; g < globals.size(); ++g) {
+      const BatchOnly batch = globals[g].option.batch;
+      if (batch != BatchOnly::No && (!kind || batch == *kind) && given_anywhere(g)) return true;
+    }
+    return false;
   }
-  static bool is_batch_option(std::string_view name) {
-    return std::find(std::begin(kBatchOptions), std::end(kBatchOptions), name) != std::end(kBatchOptions);
+  bool is_batch_option(const FlagSpec& flag) const {
+    const std::optional<std::size_t> g = global_option_named(root_, flag.name);
+    return g && root_.program.options[*g].option.batch != BatchOnly::No;
   }
 
   // The options the next word may give at the level reached, in help order: the command's own
@@ -439,7 +464,7 @@ class Parser {
   // out unless it is repeatable, and so is one that excludes an option given at any level.
   std::vector<const FlagSpec*> open_options() const {
     const Level& level = levels_.back();
-    const std::span<const FlagSpec> globals = root_.options;
+    const std::span<const FlagSpec> globals = root_.program.options;
     std::vector<const FlagSpec*> out;
     const std::span<const FlagSpec> own = level.command->flags;
     for (std::size_t i = 0; i < own.size(); ++i) {
@@ -450,9 +475,8 @@ class Parser {
     for (std::size_t g = 0; g < globals.size(); ++g) {
       if (declares_global(root_, *level.command, globals[g])) continue;  // the command's own row stands for it
       if (level.globals[g] && !is_list_kind(globals[g].kind)) continue;
-      const bool excluded = std::any_of(std::begin(kExclusiveOptions), std::end(kExclusiveOptions), [&](const auto& pair) {
-        return (pair.first == globals[g].name && given_anywhere(pair.second)) ||
-               (pair.second == globals[g].name && given_anywhere(pair.first));
+      const bool excluded = std::any_of(exclusions_.begin(), exclusions_.end(), [&](const auto& pair) {
+        return (pair.first == g && given_anywhere(pair.second)) || (pair.second == g && given_anywhere(pair.first));
       });
       if (!excluded) out.push_back(&globals[g]);
     }
@@ -467,6 +491,7 @@ class Parser {
   const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
   const CommandSpec& root_;
   const PlainUsage* plain_ = nullptr;  // the root's plain conventions, if it keeps them
+  std::vector<std::pair<std::size_t, std::size_t>> exclusions_;
   bool batch_line_ = false;
   BatchLine batch_line_result_;
   std::size_t pos_ = 0;
@@ -478,7 +503,7 @@ class Parser {
 }  // namespace
 
 PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root) {
-  return Parser(words, kProgramName, root).partial();
+  return Parser(words, root.name, root).partial();
 }
 
 ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
@@ -490,11 +515,18 @@ Display plain_usage_error(const std::string& message) {
   return Display{"error: " + message + "\n\nFor more information, try '--help'.\n", true, Exit::usage, message};
 }
 
-bool is_batch_word(std::string_view word) { return word == "--batch" || word.starts_with("--batch="); }
+bool is_batch_word(const CommandSpec& root, std::string_view word) {
+  const std::optional<std::size_t> g = batch_option(root);
+  if (!g) return false;
+  const std::string option = "--" + std::string(root.program.options[*g].name);
+  return word == option || (word.starts_with(option) && word.substr(option.size()).starts_with('='));
+}
 
 std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
                                                                  std::string_view program, const CommandSpec& root) {
-  if (std::none_of(args.begin(), args.end(), is_batch_word)) return std::nullopt;
+  if (std::none_of(args.begin(), args.end(), [&](std::string_view word) { return is_batch_word(root, word); })) {
+    return std::nullopt;
+  }
   return Parser(args, program, root).run_batch_line();
 }
 

@@ -51,31 +51,33 @@ struct Display {
 using ParseResult = std::variant<Invocation, Display>;
 
 // args excludes the program name; program is the name shown in usage and help lines.
-// `root` is the tree: its subcommands and, in its options, the global rows; a root without
-// subcommands is itself the command (no arguments run it), and its plain_usage, if set, holds.
+// `root` is the tree: its subcommands and, in its program's options, the global rows; a root
+// without subcommands is itself the command (no arguments run it), and its plain_usage, if set,
+// holds.
 // `outer` (a batch line's options) acts as a level above the root: its values count where no
 // level of `args` gives the option.
-ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
-                               const CommandSpec& root, const GivenOptions* outer = nullptr);
+[[nodiscard]] ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program,
+                                             const CommandSpec& root, const GivenOptions* outer = nullptr);
 
 // A usage error in the plain conventions (PlainUsage), for a program's own checks after the parse.
-Display plain_usage_error(const std::string& message);
+[[nodiscard]] Display plain_usage_error(const std::string& message);
 
 // A command line that runs a batch: global options only, no command.
 struct BatchLine {
   Cli cli;
-  GivenOptions given;  // what every item inherits: the line's options but the batch ones
+  GivenOptions given;  // what every item inherits: the line's options but the batch-only ones
   std::vector<std::string_view> secret_values;
 };
 
-// Nothing when no word of `args` is --batch; else the batch line, or help, version or a usage
-// error. A word that is --batch is always the option: a value never starts with "--".
-std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
-                                                                 std::string_view program,
-                                                                 const CommandSpec& root);
+// Nothing when no word of `args` is the option that runs a batch (BatchOnly::Runs); else the
+// batch line, or help, version or a usage error. A word that is that option is always the
+// option: a value never starts with "--".
+[[nodiscard]] std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
+                                                                               std::string_view program,
+                                                                               const CommandSpec& root);
 
-// True when a word is the --batch option (alone or with "=value").
-bool is_batch_word(std::string_view word);
+// True when a word is the root's option that runs a batch (alone or with "=value").
+[[nodiscard]] bool is_batch_word(const CommandSpec& root, std::string_view word);
 
 // Where the words before a cursor leave the parser, for completion: it offers only what the
 // parser would take next.
@@ -87,6 +89,6 @@ struct PartialParse {
   std::vector<const FlagSpec*> options;   // what an option word may give next, hidden rows included
 };
 
-PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root);
+[[nodiscard]] PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root);
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "cli/command_table.hpp"
 #include "cli/flag_value.hpp"
 #include "cli/global_options.hpp"
+#include "commands/top_level_commands.hpp"
 
 namespace qv {
 
@@ -22,6 +23,9 @@ Result<Json> check_jobs(std::string_view text) {
   return Error{"expected a whole number from 1 to " + std::to_string(kMaxBatchJobs)};
 }
 
+// --json-file stands in for --json-data: a command takes its body from one of them.
+constexpr std::array<std::string_view, 1> kJsonFileExcludes = {"json-data"};
+
 // Each row writes its own field of Cli; a new option is one more row (and its field).
 constexpr std::array kGlobalOptions = {
     FlagSpec{.name = "port", .kind = FlagKind::U16, .help = "httpServer port (auto-detected via IPC pipe by default)",
@@ -32,11 +36,13 @@ constexpr std::array kGlobalOptions = {
              .written = Written::Never, .default_value = "15", .store = store_in<&Cli::timeout>},
     FlagSpec{.name = "json-data",
              .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
-             .written = Written::Never, .hidden_alias = "json", .store = store_in<&Cli::json_data>},
+             .written = Written::Never, .hidden_alias = "json", .store = store_in<&Cli::json_data>,
+             .option = {.body_source = true}},
     // Hidden: documented in the README and the man page, never in help or tips.
     FlagSpec{.name = "json-file", .placeholder = "PATH",
              .help = "Read the raw JSON payload from a file ('-': standard input), in place of --json-data",
-             .written = Written::Never, .hidden = true, .store = store_in<&Cli::json_file>},
+             .written = Written::Never, .hidden = true, .store = store_in<&Cli::json_file>,
+             .option = {.excludes = kJsonFileExcludes, .body_source = true}},
     FlagSpec{.name = "dry-run", .kind = FlagKind::Switch,
              .help = "Print the request that would be sent, key redacted, and send nothing",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::dry_run>},
@@ -49,13 +55,14 @@ constexpr std::array kGlobalOptions = {
     // Batch runs: read from the command line only, never inside an item (see parse_batch_line).
     FlagSpec{.name = "batch", .placeholder = "FILE",
              .help = "Run the operations listed in FILE ('-': standard input), one JSON Lines item each",
-             .written = Written::Never, .hidden = true, .store = store_in<&Cli::batch>},
+             .written = Written::Never, .hidden = true, .store = store_in<&Cli::batch>,
+             .option = {.batch = BatchOnly::Runs}},
     FlagSpec{.name = "jobs", .placeholder = "N", .kind = FlagKind::Checked,
              .help = "With --batch: run at most N items at once (1 to 64, default 1)", .written = Written::Never,
-             .check = check_jobs, .hidden = true, .store = store_in<&Cli::jobs>},
+             .check = check_jobs, .hidden = true, .store = store_in<&Cli::jobs>, .option = {.batch = BatchOnly::Tunes}},
     FlagSpec{.name = "fail-fast", .kind = FlagKind::Switch,
              .help = "With --batch: start no new item once one has failed", .written = Written::Never,
-             .hidden = true, .store = store_in<&Cli::fail_fast>},
+             .hidden = true, .store = store_in<&Cli::fail_fast>, .option = {.batch = BatchOnly::Tunes}},
 };
 
 }  // namespace
@@ -68,12 +75,12 @@ const CommandSpec& command_tree() {
       .name = kProgramName,
       .about = "Quorvanta CLI - Lightweight Local API command-line tool",
       .subcommands = top,
-      .options = kGlobalOptions,
+      .program = {.options = kGlobalOptions, .version = kVersion},
   };
   return root;
 }
 
-std::span<const FlagSpec> global_options() { return command_tree().options; }
+std::span<const FlagSpec> global_options() { return command_tree().program.options; }
 
 std::optional<std::size_t> global_option_named(std::string_view name) {
   return global_option_named(command_tree(), name);

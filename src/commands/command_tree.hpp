@@ -12,6 +12,10 @@
 
 namespace qv {
 
+inline constexpr std::string_view kProgramName = "qv-cli";
+// From the project's version in CMakeLists.txt, which the build hands every file.
+inline constexpr std::string_view kVersion = QV_VERSION;
+
 // The root: the top-level commands in help order and, as its options, the global rows.
 const CommandSpec& command_tree();
 // The global rows: the options every level accepts.
@@ -20,10 +24,10 @@ std::span<const FlagSpec> global_options();
 std::optional<std::size_t> global_option_named(std::string_view name);
 
 // The parser's entry points over the program's own tree.
-ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program);
-std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
-                                                                 std::string_view program);
-PartialParse parse_partial(std::span<const std::string_view> words);
+[[nodiscard]] ParseResult parse_command_line(std::span<const std::string_view> args, std::string_view program);
+[[nodiscard]] std::optional<std::variant<BatchLine, Display>> parse_batch_line(std::span<const std::string_view> args,
+                                                                               std::string_view program);
+[[nodiscard]] PartialParse parse_partial(std::span<const std::string_view> words);
 Completion complete(std::span<const std::string_view> words, std::size_t index);
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "cli/command_table.hpp"
+#include "commands/top_level_commands.hpp"
 
 namespace qv::group {
 
@@ -30,14 +31,14 @@ constexpr std::array kDeleteFlags = {
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .summary = "List environment groups, a page at a time", .about = "List groups", .path = "/api/envgroup/page", .flags = kListFlags,
-                .rules = kListRules, .effect = Effect::Reads},
-    CommandSpec{.name = "edit", .summary = "Rename an environment group", .about = "Modify group", .path = "/api/envgroup/edit", .flags = kEditFlags,
-                .rules = kEditRules, .effect = Effect::Changes},
-    CommandSpec{.name = "create", .summary = "Create an environment group", .about = "Create group", .path = "/api/envgroup/create", .flags = kCreateFlags,
-                .rules = kCreateRules, .effect = Effect::Changes},
-    CommandSpec{.name = "delete", .summary = "Delete environment groups", .about = "Delete group", .path = "/api/envgroup/delete", .flags = kDeleteFlags,
-                .rules = kDeleteRules, .effect = Effect::Destroys},
+    CommandSpec{.name = "list", .about = "List groups", .path = "/api/envgroup/page", .flags = kListFlags,
+                .rules = kListRules, .tool = {.summary = "List environment groups, a page at a time", .effect = Effect::Reads}},
+    CommandSpec{.name = "edit", .about = "Modify group", .path = "/api/envgroup/edit", .flags = kEditFlags,
+                .rules = kEditRules, .tool = {.summary = "Rename an environment group", .effect = Effect::Changes}},
+    CommandSpec{.name = "create", .about = "Create group", .path = "/api/envgroup/create", .flags = kCreateFlags,
+                .rules = kCreateRules, .tool = {.summary = "Create an environment group", .effect = Effect::Changes}},
+    CommandSpec{.name = "delete", .about = "Delete group", .path = "/api/envgroup/delete", .flags = kDeleteFlags,
+                .rules = kDeleteRules, .tool = {.summary = "Delete environment groups", .effect = Effect::Destroys}},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/command_table.hpp"
+#include "commands/top_level_commands.hpp"
 
 namespace qv::proxy {
 
@@ -82,15 +83,15 @@ constexpr std::array kDeleteFlags = {
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .summary = "List saved proxies, a page at a time, optionally filtered", .about = "List proxies", .path = "/api/proxyInfo/page", .flags = kListFlags,
-                .rules = kListRules, .fixed_action = true, .effect = Effect::Reads},
-    CommandSpec{.name = "create", .summary = "Save a new proxy", .about = "Add proxy", .path = "/api/proxyInfo/add", .flags = kProxyFlags,
-                .rules = kCreateRules, .fixed_action = true, .effect = Effect::Changes},
-    CommandSpec{.name = "edit", .summary = "Change a saved proxy", .about = "Modify proxy", .path = "/api/proxyInfo/update", .flags = kEditFlags,
-                .rules = kEditRules, .fixed_action = true, .effect = Effect::Changes},
+    CommandSpec{.name = "list", .about = "List proxies", .path = "/api/proxyInfo/page", .flags = kListFlags,
+                .rules = kListRules, .fixed_action = true, .tool = {.summary = "List saved proxies, a page at a time, optionally filtered", .effect = Effect::Reads}},
+    CommandSpec{.name = "create", .about = "Add proxy", .path = "/api/proxyInfo/add", .flags = kProxyFlags,
+                .rules = kCreateRules, .fixed_action = true, .tool = {.summary = "Save a new proxy", .effect = Effect::Changes}},
+    CommandSpec{.name = "edit", .about = "Modify proxy", .path = "/api/proxyInfo/update", .flags = kEditFlags,
+                .rules = kEditRules, .fixed_action = true, .tool = {.summary = "Change a saved proxy", .effect = Effect::Changes}},
     // Listed in help without a description.
-    CommandSpec{.name = "delete", .summary = "Delete saved proxies", .path = "/api/proxyInfo/delete", .flags = kDeleteFlags, .rules = kDeleteRules,
-                .fixed_action = true, .effect = Effect::Destroys},
+    CommandSpec{.name = "delete", .path = "/api/proxyInfo/delete", .flags = kDeleteFlags, .rules = kDeleteRules,
+                .fixed_action = true, .tool = {.summary = "Delete saved proxies", .effect = Effect::Destroys}},
 };
 
 }  // namespace

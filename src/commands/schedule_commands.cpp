@@ -8,6 +8,7 @@
 
 #include "cli/command_table.hpp"
 #include "commands/body_rules.hpp"
+#include "commands/top_level_commands.hpp"
 #include "common/escape.hpp"
 
 namespace qv::schedule {
@@ -111,29 +112,29 @@ Result<std::string, Failure> execution_path(const BuildContext& ctx, std::string
 }
 
 constexpr std::array kCommands = {
-    CommandSpec{.name = "template-market", .summary = "List the automation templates of the market, a page at a time", .about = "Get market template pages",
+    CommandSpec{.name = "template-market", .about = "Get market template pages",
                 .path = "/api/cloudphone/rpa/template/market/page", .flags = kTemplateMarketFlags,
-                .rules = kPageRules, .fixed_action = true, .effect = Effect::Reads},
-    CommandSpec{.name = "template-personal", .summary = "List your own automation templates, a page at a time", .about = "Get personal template pages",
+                .rules = kPageRules, .fixed_action = true, .tool = {.summary = "List the automation templates of the market, a page at a time", .effect = Effect::Reads}},
+    CommandSpec{.name = "template-personal", .about = "Get personal template pages",
                 .path = "/api/cloudphone/rpa/template/personal/page", .flags = kTemplatePersonalFlags,
-                .rules = kPageRules, .fixed_action = true, .effect = Effect::Reads},
-    CommandSpec{.name = "list", .summary = "List schedules, a page at a time, optionally filtered", .about = "Get a schedules list", .path = "/api/cloudphone/rpa/task/page",
-                .flags = kListFlags, .rules = kPageRules, .fixed_action = true, .effect = Effect::Reads},
-    CommandSpec{.name = "create-once-task", .summary = "Schedule an automation template to run once on a cloud phone", .about = "Save cloud phone once scheduled task",
+                .rules = kPageRules, .fixed_action = true, .tool = {.summary = "List your own automation templates, a page at a time", .effect = Effect::Reads}},
+    CommandSpec{.name = "list", .about = "Get a schedules list", .path = "/api/cloudphone/rpa/task/page",
+                .flags = kListFlags, .rules = kPageRules, .fixed_action = true, .tool = {.summary = "List schedules, a page at a time, optionally filtered", .effect = Effect::Reads}},
+    CommandSpec{.name = "create-once-task", .about = "Save cloud phone once scheduled task",
                 .path = "/api/cloudphone/rpa/onceTask/save", .flags = kCreateOnceTaskFlags, .fixed_action = true,
-                .effect = Effect::Changes},
-    CommandSpec{.name = "cancel", .summary = "Cancel a schedule", .about = "Cancel schedule", .path = "/api/cloudphone/rpa/task/cancel",
-                .flags = kIdFlags, .rules = kIdRequired, .fixed_action = true, .effect = Effect::Changes},
-    CommandSpec{.name = "subtask-list", .summary = "List the executions of schedules, a page at a time, optionally filtered", .about = "Page query task executions record",
+                .tool = {.summary = "Schedule an automation template to run once on a cloud phone", .effect = Effect::Changes}},
+    CommandSpec{.name = "cancel", .about = "Cancel schedule", .path = "/api/cloudphone/rpa/task/cancel",
+                .flags = kIdFlags, .rules = kIdRequired, .fixed_action = true, .tool = {.summary = "Cancel a schedule", .effect = Effect::Changes}},
+    CommandSpec{.name = "subtask-list", .about = "Page query task executions record",
                 .path = "/api/cloudphone/rpa/subTask/page", .flags = kSubtaskListFlags, .rules = kPageRules,
-                .fixed_action = true, .effect = Effect::Reads},
+                .fixed_action = true, .tool = {.summary = "List the executions of schedules, a page at a time, optionally filtered", .effect = Effect::Reads}},
     // The execution's identifier is appended to these two paths.
-    CommandSpec{.name = "subtask-detail", .summary = "Get one execution of a schedule", .about = "Get a task execution", .path = "/api/cloudphone/rpa/subTask/detail/",
+    CommandSpec{.name = "subtask-detail", .about = "Get a task execution", .path = "/api/cloudphone/rpa/subTask/detail/",
                 .flags = kSubtaskDetailFlags, .fixed_action = true, .complete_path = execution_path,
-                .effect = Effect::Reads, .tool_required = kIdMember},
-    CommandSpec{.name = "subtask-cancel", .summary = "Cancel one execution of a schedule", .about = "Cancel execution", .path = "/api/cloudphone/rpa/subTask/cancel/",
+                .tool = {.summary = "Get one execution of a schedule", .effect = Effect::Reads, .required = kIdMember}},
+    CommandSpec{.name = "subtask-cancel", .about = "Cancel execution", .path = "/api/cloudphone/rpa/subTask/cancel/",
                 .flags = kExecutionIdFlags, .rules = kIdRequired, .fixed_action = true, .complete_path = execution_path,
-                .effect = Effect::Changes},
+                .tool = {.summary = "Cancel one execution of a schedule", .effect = Effect::Changes}},
 };
 
 }  // namespace

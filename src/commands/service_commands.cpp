@@ -2,6 +2,7 @@
 #include <array>
 
 #include "cli/command_table.hpp"
+#include "commands/top_level_commands.hpp"
 
 namespace qv::service {
 
@@ -18,10 +19,11 @@ constexpr std::array kLoginFlags = {
 
 // status sends no body and never reads --json-data.
 constinit const CommandSpec kStatus{.name = "status",
-                                    .summary = "Check whether the desktop application's local service is running",
                                     .about = "Check Quorvanta service status", .path = "/status",
-                                    .no_body = true, .effect = Effect::Reads};
+                                    .no_body = true,
+                                    .tool = {.summary = "Check whether the desktop application's local service is running",
+                                             .effect = Effect::Reads}};
 constinit const CommandSpec kLogin{.name = "login", .about = "Authenticate with API credentials",
-                                   .path = "/api/user/login", .flags = kLoginFlags, .effect = Effect::Changes};
+                                   .path = "/api/user/login", .flags = kLoginFlags, .tool = {.effect = Effect::Changes}};
 
 }  // namespace qv::service

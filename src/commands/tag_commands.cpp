@@ -2,6 +2,7 @@
 #include <array>
 
 #include "cli/command_table.hpp"
+#include "commands/top_level_commands.hpp"
 
 namespace qv::tag {
 
@@ -26,14 +27,14 @@ constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 // `list` has no flags and no rules: its route is GET, so whatever it assembles is dropped, but
 // an invalid --json-data still fails.
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .summary = "List every environment tag", .about = "List all tags", .method = "GET", .path = "/api/envtag/all",
-                .effect = Effect::Reads},
-    CommandSpec{.name = "edit", .summary = "Rename a tag", .about = "Modify tag", .path = "/api/envtag/edit", .flags = kEditFlags,
-                .rules = kEditRules, .effect = Effect::Changes},
-    CommandSpec{.name = "create", .summary = "Create a tag", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
-                .rules = kCreateRules, .effect = Effect::Changes},
-    CommandSpec{.name = "delete", .summary = "Delete environment tags", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
-                .rules = kDeleteRules, .effect = Effect::Destroys},
+    CommandSpec{.name = "list", .about = "List all tags", .method = "GET", .path = "/api/envtag/all",
+                .tool = {.summary = "List every environment tag", .effect = Effect::Reads}},
+    CommandSpec{.name = "edit", .about = "Modify tag", .path = "/api/envtag/edit", .flags = kEditFlags,
+                .rules = kEditRules, .tool = {.summary = "Rename a tag", .effect = Effect::Changes}},
+    CommandSpec{.name = "create", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
+                .rules = kCreateRules, .tool = {.summary = "Create a tag", .effect = Effect::Changes}},
+    CommandSpec{.name = "delete", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
+                .rules = kDeleteRules, .tool = {.summary = "Delete environment tags", .effect = Effect::Destroys}},
 };
 
 }  // namespace

@@ -104,7 +104,8 @@ void BatchRunner::perform(Slot& slot) {
     slot.record = error_record(slot.line, item.id, kExitBadItem, message);
   };
   if (item.error) return refuse(*item.error);
-  if (std::any_of(item.words.begin(), item.words.end(), is_batch_word)) {
+  if (std::any_of(item.words.begin(), item.words.end(),
+                  [](std::string_view word) { return is_batch_word(command_tree(), word); })) {
     return refuse("'--batch' cannot be used inside a batch item");
   }
   const std::vector<std::string_view> words(item.words.begin(), item.words.end());

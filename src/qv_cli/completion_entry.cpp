@@ -5,6 +5,7 @@
 
 #include "cli/completion.hpp"
 #include "cli/flag_value.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv {
 

@@ -12,6 +12,7 @@
 #include "engine/session.hpp"
 #include "cli/completion.hpp"
 #include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv {
 

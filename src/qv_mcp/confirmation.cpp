@@ -63,7 +63,7 @@ std::string not_run_reason(NotRun why) {
 
 }  // namespace
 
-bool needs_confirmation(const Tool& tool) { return tool.command->effect == Effect::Destroys; }
+bool needs_confirmation(const Tool& tool) { return tool.command->tool.effect == Effect::Destroys; }
 
 bool would_send(const Tool& tool, const Json* arguments, const GivenOptions& given) {
   return std::holds_alternative<RequestPlan>(plan_request(tool_invocation(tool, arguments, given)));

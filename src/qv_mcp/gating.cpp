@@ -29,7 +29,7 @@ std::optional<Error> check_names(const Gating& gating) {
 std::optional<Error> check_named_destroyers(const Gating& gating) {
   if (gating.allow_destructive || gating.confirm_destructive || gating.read_only) return std::nullopt;
   for (const std::string& name : gating.tools) {
-    if (tool_named(name)->command->effect == Effect::Destroys) {
+    if (tool_named(name)->command->tool.effect == Effect::Destroys) {
       return Error{"tool '" + name + "' in --tools deletes or wipes data: it is listed only with --allow-destructive or --confirm-destructive"};
     }
   }
@@ -72,7 +72,7 @@ std::string group_list(const Gating& gating) {
 }  // namespace
 
 HiddenBy hidden_by(const Gating& gating, const Tool& tool) {
-  const Effect effect = tool.command->effect;
+  const Effect effect = tool.command->tool.effect;
   if (effect == Effect::Unset) return HiddenBy::Tools;  // a table row without an effect serves nothing
   if (gating.read_only && effect != Effect::Reads) return HiddenBy::ReadOnly;
   if (effect == Effect::Destroys && !gating.allow_destructive && !gating.confirm_destructive) {

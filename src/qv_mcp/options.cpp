@@ -30,11 +30,16 @@ Result<Json> check_max_result_chars(std::string_view text) {
                std::to_string(kLargestMaxResultChars)};
 }
 
+// Gating modes that contradict each other.
+constexpr std::array<std::string_view, 2> kReadOnlyExcludes = {"allow-destructive", "confirm-destructive"};
+constexpr std::array<std::string_view, 1> kAllowDestructiveExcludes = {"confirm-destructive"};
+
 constexpr std::array kOwnRows = {
     FlagSpec{.name = "read-only", .kind = FlagKind::Switch, .help = "List only the tools that read",
-             .written = Written::Never},
+             .written = Written::Never, .option = {.excludes = kReadOnlyExcludes}},
     FlagSpec{.name = "allow-destructive", .kind = FlagKind::Switch,
-             .help = "Also list the tools that delete, clear or wipe data", .written = Written::Never},
+             .help = "Also list the tools that delete, clear or wipe data", .written = Written::Never,
+             .option = {.excludes = kAllowDestructiveExcludes}},
     FlagSpec{.name = "confirm-destructive", .kind = FlagKind::Switch,
              .help = "Also list those tools, and ask the person to confirm each call of one first",
              .written = Written::Never},
@@ -53,13 +58,6 @@ constexpr std::array kOwnRows = {
 static_assert(kOwnRows.size() == kFirstShared);
 
 // qv-cli's global options that every call is made with, read by their own rows.
-// Gating modes that contradict each other, in the order they are checked.
-constexpr std::array<std::pair<std::size_t, std::size_t>, 3> kExclusiveRows = {{
-    {kReadOnly, kAllowDestructive},
-    {kReadOnly, kConfirmDestructive},
-    {kAllowDestructive, kConfirmDestructive},
-}};
-
 constexpr std::array<std::string_view, 3> kSharedNames = {"port", "api-key", "timeout"};
 
 // Commas separate names; empty pieces are skipped.
@@ -86,7 +84,7 @@ void append_help_line(std::string& out, char short_name, std::string_view name, 
 
 std::string server_help(const CommandSpec& root) {
   std::string out = std::string(root.about) + "\n\nUsage: " + std::string(root.name) + " [OPTIONS]\n\nOptions:\n";
-  for (const FlagSpec& row : root.options) {
+  for (const FlagSpec& row : root.program.options) {
     if (row.hidden) continue;
     append_help_line(out, row.short_name, row.name, row.kind == FlagKind::Switch ? "" : flag_placeholder(row),
                      option_help(row));
@@ -112,8 +110,7 @@ const CommandSpec& server_tree() {
   static const CommandSpec root{
       .name = kServerName,
       .about = "Serves every qv-cli command as a tool for AI agents, over the Model Context Protocol (stdio)",
-      .options = rows,
-      .plain_usage = &kPlainUsage,
+      .program = {.options = rows, .plain_usage = &kPlainUsage, .version = kVersion},
   };
   return root;
 }
@@ -136,12 +133,6 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
     options.given[*global_option_named(kSharedNames[i])] = given[kFirstShared + i];
   }
   options.secret_values = std::move(inv.secret_values);
-  for (const auto& [first, second] : kExclusiveRows) {
-    if (given[first] && given[second]) {
-      return plain_usage_error("'--" + std::string(kOwnRows[first].name) + "' cannot be used with '--" +
-                               std::string(kOwnRows[second].name) + "'");
-    }
-  }
   if (auto failed = check_gating(options.gating)) return plain_usage_error(failed->message);
   return options;
 }

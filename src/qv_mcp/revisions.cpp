@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/command_table.hpp"
+#include "commands/command_tree.hpp"
 #include "common/json_text.hpp"
 
 namespace qv::mcp {

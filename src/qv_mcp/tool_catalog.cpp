@@ -107,7 +107,7 @@ std::string quoted_list(std::span<const std::string_view> names) {
 // What the command does, what it needs, and the choice it asks for: the model reads nothing else
 // before its first call.
 std::string description(const CommandSpec& command, const Json& schema) {
-  std::string text = sentence(command.summary.empty() ? command.about : command.summary);
+  std::string text = sentence(command.tool.summary.empty() ? command.about : command.tool.summary);
   if (const auto required = schema.find("required"); required != schema.end()) {
     std::vector<std::string_view> names;
     for (const Json& name : *required) names.push_back(name.get_ref<const std::string&>());
@@ -145,7 +145,7 @@ Json input_schema(const CommandSpec& command) {
     }
   };
   publish(command.flags);
-  publish(command.body_members);
+  publish(command.tool.body_members);
   if (!proxy.empty()) {
     properties["proxy"] = {{"type", "object"},
                            {"properties", std::move(proxy)},
@@ -160,7 +160,7 @@ Json input_schema(const CommandSpec& command) {
       properties[std::string(rule.key)]["minItems"] = 1;
     }
   }
-  for (const std::string_view key : command.tool_required) add_required(required, key);
+  for (const std::string_view key : command.tool.required) add_required(required, key);
   if (!properties.empty()) schema["properties"] = std::move(properties);
   if (!required.empty()) schema["required"] = std::move(required);
   return schema;
@@ -188,7 +188,7 @@ const std::vector<Tool>& all_tools() {
           {"name", tool.name},
           {"description", description(command, schema)},
           {"inputSchema", schema},
-          {"annotations", tool_annotations(command.effect)},
+          {"annotations", tool_annotations(command.tool.effect)},
       };
       out.push_back(std::move(tool));
     };

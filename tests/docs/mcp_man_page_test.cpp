@@ -18,7 +18,7 @@ TEST(McpManPage, DocumentsEveryOptionAndTool) {
   const std::string page = read_file(kPage);
   ASSERT_FALSE(page.empty()) << kPage;
   std::vector<std::string> options = {"help", "version"};
-  for (const qv::FlagSpec& row : qv::mcp::server_tree().options) options.emplace_back(row.name);
+  for (const qv::FlagSpec& row : qv::mcp::server_tree().program.options) options.emplace_back(row.name);
   for (const std::string& option : options) {
     EXPECT_NE(page.find(qv::docgen::bold("--" + option)), std::string::npos) << option;
   }

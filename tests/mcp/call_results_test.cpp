@@ -90,7 +90,7 @@ TEST(McpCallResults, TheLimitOptionIsCheckedAndHidden) {
 // command's flag never reads as one of them wherever the two meet (the README, the man page).
 TEST(McpCallResults, TheServersOwnOptionsClashWithNoCommandFlag) {
   std::vector<std::string_view> own;
-  for (const qv::FlagSpec& row : qv::mcp::server_tree().options) {
+  for (const qv::FlagSpec& row : qv::mcp::server_tree().program.options) {
     if (!qv::global_option_named(row.name)) own.push_back(row.name);
   }
   ASSERT_FALSE(own.empty());

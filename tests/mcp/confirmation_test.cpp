@@ -231,7 +231,7 @@ TEST(McpConfirmOptions, ModesAndTheirConflicts) {
 // is called that, so a configuration written for one program never means something else to the other.
 void collect_flag_names(const qv::CommandSpec& command, std::vector<std::string_view>& out) {
   for (const qv::FlagSpec& flag : command.flags) out.push_back(flag.name);
-  for (const qv::FlagSpec& option : command.options) out.push_back(option.name);
+  for (const qv::FlagSpec& option : command.program.options) out.push_back(option.name);
   for (const qv::CommandSpec& sub : command.subcommands) collect_flag_names(sub, out);
 }
 

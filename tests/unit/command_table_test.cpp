@@ -112,16 +112,16 @@ TEST(CommandTable, EveryCommandSaysWhatItDoesToTheData) {
   };
   for (const Entry& e : all_commands()) {
     if (e.command->is_group()) {
-      EXPECT_EQ(e.command->effect, Effect::Unset) << e.label;
+      EXPECT_EQ(e.command->tool.effect, Effect::Unset) << e.label;
       continue;
     }
-    EXPECT_NE(e.command->effect, Effect::Unset) << e.label;
+    EXPECT_NE(e.command->tool.effect, Effect::Unset) << e.label;
     if (e.command->method == "GET") {
-      EXPECT_EQ(e.command->effect, Effect::Reads) << e.label;
+      EXPECT_EQ(e.command->tool.effect, Effect::Reads) << e.label;
     }
     for (const NameRule& rule : rules) {
       if (has_word(e.command->name, rule.word)) {
-        EXPECT_EQ(e.command->effect, rule.effect) << e.label << " (\"" << rule.word << "\")";
+        EXPECT_EQ(e.command->tool.effect, rule.effect) << e.label << " (\"" << rule.word << "\")";
         break;
       }
     }
@@ -132,7 +132,7 @@ TEST(CommandTable, EveryCommandSaysWhatItDoesToTheData) {
     if (e.label == "cloudphone exe-command") exe = e.command;
   }
   ASSERT_NE(exe, nullptr);
-  EXPECT_EQ(exe->effect, Effect::Destroys);
+  EXPECT_EQ(exe->tool.effect, Effect::Destroys);
 }
 
 // A required-field message names the flag that writes the key, so there must be one.

@@ -129,7 +129,7 @@ const CommandSpec& short_tree() {
       FlagSpec{.name = "ids", .short_name = 'i', .kind = FlagKind::TextList},
   };
   static const std::array kThing = {CommandSpec{.name = "thing", .about = "A thing", .flags = kFlags}};
-  static const CommandSpec root{.name = "qv-cli", .subcommands = kThing, .options = global_options()};
+  static const CommandSpec root{.name = "qv-cli", .subcommands = kThing, .program = {.options = global_options()}};
   return root;
 }
 

@@ -40,7 +40,7 @@ constexpr std::array kTopCommands = {
     CommandSpec{.name = "auth", .about = "Shares --api-key", .flags = kAuthFlags},
     CommandSpec{.name = "grp", .about = "A group", .subcommands = kGroupCommands},
 };
-const CommandSpec kRoot{.name = "tool", .about = "Test tool", .subcommands = kTopCommands, .options = global_options()};
+const CommandSpec kRoot{.name = "tool", .about = "Test tool", .subcommands = kTopCommands, .program = {.options = global_options(), .version = kVersion}};
 
 ParseResult parse(const std::vector<std::string>& words) {
   std::vector<std::string_view> views(words.begin(), words.end());

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cli/command_table.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::docgen {
 

@@ -10,6 +10,7 @@
 #include "docgen/completion_scripts.hpp"
 #include "docgen/man_page.hpp"
 #include "docgen/mcp_man_page.hpp"
+#include "commands/command_tree.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/help.hpp"
+#include "commands/command_tree.hpp"
 #include "docgen/roff.hpp"
 #include "qv_mcp/json_rpc.hpp"
 #include "net/line_reader.hpp"
@@ -55,7 +56,7 @@ std::string option_item(char short_name, std::string_view name, std::string_view
 // The server's rows as its help lists them, then --help and --version.
 std::string options_section() {
   std::string out = ".SH OPTIONS\n";
-  for (const FlagSpec& row : mcp::server_tree().options) {
+  for (const FlagSpec& row : mcp::server_tree().program.options) {
     std::string help = option_help(row);
     if (row.hidden) help += ". Not shown by --help";
     out += option_item(row.short_name, row.name, row.kind == FlagKind::Switch ? "" : flag_placeholder(row), help);
@@ -72,9 +73,9 @@ std::string tools_section() {
          " refuses.\nEach names what it does to the application's data: it "
          "reads, changes or destroys.\n";
   for (const mcp::Tool& tool : mcp::all_tools()) {
-    std::string about(tool.command->summary.empty() ? tool.command->about : tool.command->summary);
+    std::string about(tool.command->tool.summary.empty() ? tool.command->about : tool.command->tool.summary);
     if (about.empty()) about = std::string(tool.command->name);
-    out += ".TP\n" + bold(tool.name) + " (" + std::string(effect_word(tool.command->effect)) + ")\n";
+    out += ".TP\n" + bold(tool.name) + " (" + std::string(effect_word(tool.command->tool.effect)) + ")\n";
     out += roff(about) + "\n";
     const Json& schema = tool.definition["inputSchema"];
     if (schema.contains("properties")) {

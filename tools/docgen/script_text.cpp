@@ -1,7 +1,7 @@
 #include "docgen/script_text.hpp"
 
-#include "cli/command_table.hpp"
 #include "cli/completion.hpp"
+#include "commands/command_tree.hpp"
 
 namespace qv::docgen {
 
