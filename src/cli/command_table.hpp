@@ -138,8 +138,8 @@ struct BuildContext {
   const FlagValues& flags;
   std::optional<std::string_view> json_data;
   std::string label;           // "env set-group"
-  // A JSON value given in --json-data's place, had ahead where --json-data would be parsed
-  // (--json-file's content, a tool call's arguments); the assembly moves it out.
+  // A JSON value given in the body text's place, had ahead where the text would be parsed (a
+  // body file's content, a tool call's arguments); the assembly moves it out.
   Json* given_value = nullptr;
 
   const Json* flag(std::string_view name) const;
@@ -209,7 +209,7 @@ struct PlainUsage {
   std::string (*help)(const CommandSpec& root);
 };
 
-// What only a command's tool (qv-mcp) reads of its row.
+// What only a command's tool reads of its row.
 struct ToolFacts {
   // What a tool's description says in the place of `about` and `after_help`, which are written
   // for the command line: what the command does, in a sentence or two. Empty: `about`.
@@ -219,7 +219,7 @@ struct ToolFacts {
   // for its tool's schema.
   std::span<const std::string_view> required = {};
   // The body members a command that takes its body whole (no flags) is known to take: published
-  // in its tool's schema only; the command line still takes them through --json-data.
+  // in its tool's schema only; the command line still takes them in the body text.
   std::span<const FlagSpec> body_members = {};
 };
 
@@ -244,7 +244,7 @@ struct CommandSpec {
   std::span<const Rule> rules = {};               // non-empty: the body must be a JSON object
   bool fixed_action = false;         // the flag object carries "action": command_action(command)
   bool get_drops_body = false;       // group: a GET route sends no body
-  bool no_body = false;              // sends no body and never reads --json-data
+  bool no_body = false;              // sends no body and never reads the body text
   Assembler assemble = nullptr;      // replaces the generic assembly
   PathCompletion complete_path = nullptr;  // appends to the route's path once the body is final
   std::string_view refusal = {};     // non-empty: refused with this message, exit 1

@@ -95,9 +95,9 @@ void add_tip_names(std::vector<std::string_view>& names, std::span<const FlagSpe
   }
 }
 
-// The pairs of global options that may not both be given, as indexes into the root's options:
-// the row that states the exclusion first, in row order. A name no row has excludes nothing (a
-// table test keeps every name known).
+// The pairs of global options that may not both be given, in row order, as indexes into the
+// root's options: the row that states the exclusion, then the row it names. A name no row has
+// excludes nothing (a table test keeps every name known).
 std::vector<std::pair<std::size_t, std::size_t>> exclusions(const CommandSpec& root) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   const std::span<const FlagSpec> globals = root.program.options;

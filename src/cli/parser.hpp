@@ -26,8 +26,8 @@ struct Invocation {
   const CommandSpec* group = nullptr;    // top-level command
   const CommandSpec* command = nullptr;  // its subcommand, or the top-level command itself
   FlagValues flags;
-  // A body given as a value (a tool call's arguments), never by the parser: it plays
-  // --json-data's part with the same meaning, the value the text would have been read to.
+  // A body given as a value (a tool call's arguments), never by the parser: it plays the body
+  // text's part with the same meaning, the value the text would have been read to.
   std::optional<Json> json_value;
   // A root that runs itself (no subcommands): its options as given, by index into the root's
   // options, defaults not applied. Empty when a command below the root runs.

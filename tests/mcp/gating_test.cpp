@@ -179,9 +179,13 @@ TEST(McpOptions, UsageErrorsKeepTheirWording) {
       {{"--port="}, "invalid value '' for '--port'"},
       {{"--timeout", "18446744073709551616"}, "invalid value '18446744073709551616' for '--timeout'"},
       {{"--port", "1", "--port", "x"}, "invalid value 'x' for '--port'"},
+      // Each pair of gating modes, in either order, is named as its row states it.
       {{"--allow-destructive", "--read-only"}, "'--read-only' cannot be used with '--allow-destructive'"},
       {{"--groups", "nosuch", "--read-only", "--allow-destructive"},
        "'--read-only' cannot be used with '--allow-destructive'"},
+      {{"--read-only", "--confirm-destructive"}, "'--read-only' cannot be used with '--confirm-destructive'"},
+      {{"--confirm-destructive", "--allow-destructive"},
+       "'--allow-destructive' cannot be used with '--confirm-destructive'"},
       {{"--groups=-x"}, "unknown group '-x' in --groups"},
       {{"--bogus", "--help"}, "unexpected argument '--bogus' found"},
   };

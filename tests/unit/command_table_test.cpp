@@ -1,5 +1,6 @@
 // What holds for every row of the program's own table, and what a row leaves to its name.
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,6 +61,32 @@ TEST(CommandTable, NamesAreUniquePerCommandAndAgainstTheGlobalOptions) {
       // The one deliberate exception: login's --api-key is the global option under its own help.
       const bool shared = e.label == "login" && flag.name == "api-key";
       EXPECT_EQ(is_global(flag.name) || is_global(flag.hidden_alias), shared) << e.label << " --" << flag.name;
+    }
+  }
+}
+
+// The parser finds what an option's facts name by name, and reads them from the global rows only:
+// an exclusion naming no row, or one pair stated from both sides, a second option that runs a
+// batch, or facts on a command's own flag would each be passed over without a word.
+TEST(CommandTable, OptionFactsNameRowsThatExist) {
+  std::set<std::pair<std::string_view, std::string_view>> pairs;
+  std::size_t runs_batch = 0;
+  for (const FlagSpec& option : global_options()) {
+    for (const std::string_view name : option.option.excludes) {
+      const std::optional<std::size_t> g = global_option_named(name);
+      ASSERT_TRUE(g) << "--" << option.name << " excludes --" << name << ", which no row has";
+      const std::string_view other = global_options()[*g].name;
+      EXPECT_NE(other, option.name);
+      EXPECT_TRUE(pairs.insert({std::min(option.name, other), std::max(option.name, other)}).second)
+          << "--" << option.name << " and --" << other << " are stated twice";
+    }
+    if (option.option.batch == BatchOnly::Runs) ++runs_batch;
+  }
+  EXPECT_EQ(runs_batch, 1u);
+  for (const Entry& e : all_commands()) {
+    for (const FlagSpec& flag : e.command->flags) {
+      EXPECT_TRUE(flag.option.excludes.empty() && flag.option.batch == BatchOnly::No && !flag.option.body_source)
+          << e.label << " --" << flag.name;
     }
   }
 }
