@@ -54,11 +54,29 @@ using StoreOption = void (*)(Cli& cli, const Json& value);
 // The placeholder of the boolean flags that show the two accepted words instead of a name.
 inline constexpr std::string_view kBoolWords = "true|false";
 
+// What a flag's value is, where something other than the parser acts on it; the kind says only
+// how the value is spelled. Completion offers file names for a path; a tool bounds a port and
+// takes a 64-bit identifier as a string of digits; a cut answer points at the members that ask a
+// listing for less. Bits, since one value can be two of these: an identifier that filters a list.
+enum class ValueIs : std::uint8_t {
+  plain = 0,
+  path = 1 << 0,        // names a file, so file names are offered for it (a Text flag)
+  port = 1 << 1,        // a TCP port, at most 65535 (an integer kind)
+  identifier = 1 << 2,  // a record's 64-bit identifier (U64, U64List)
+  page = 1 << 3,        // which page of a listing, or how long a page is
+  filter = 1 << 4,      // narrows what a listing lists
+};
+
+constexpr ValueIs operator|(ValueIs a, ValueIs b) {
+  return static_cast<ValueIs>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+
 struct FlagSpec {
   std::string_view name;               // long name without "--"
   char short_name = 0;                 // 0: none
   std::string_view placeholder = {};   // empty: the name in UPPER_SNAKE (see flag_placeholder)
   FlagKind kind = FlagKind::Text;
+  ValueIs is = ValueIs::plain;         // what the value means to completion and to the tools
   std::string_view help = {};          // empty: help shows the flag without text
   std::string_view json_key = {};      // empty: the name in camelCase (see flag_json_key)
   Written written = Written::WhenGiven;
@@ -72,6 +90,11 @@ struct FlagSpec {
   // line (flags, repeating them); empty: `help`.
   std::string_view meaning = {};
 };
+
+// Whether the flag's value is `what` (among what else it is).
+constexpr bool value_is(const FlagSpec& flag, ValueIs what) {
+  return (static_cast<std::uint8_t>(flag.is) & static_cast<std::uint8_t>(what)) != 0;
+}
 
 // What help shows inside <...>: the row's own placeholder, else the name in UPPER_SNAKE
 // ("env-id" -> "ENV_ID"). Booleans that show "true|false" say so in their row.
@@ -99,6 +122,12 @@ constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
 // A shared flag under a tool argument description of its own.
 constexpr FlagSpec with_meaning(FlagSpec flag, std::string_view meaning) {
   flag.meaning = meaning;
+  return flag;
+}
+
+// A shared flag as one of the filters of the listing whose table it is in.
+constexpr FlagSpec as_filter(FlagSpec flag) {
+  flag.is = flag.is | ValueIs::filter;
   return flag;
 }
 

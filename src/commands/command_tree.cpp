@@ -24,7 +24,8 @@ Result<Json> check_jobs(std::string_view text) {
 
 // Each row writes its own field of Cli; a new option is one more row (and its field).
 constexpr std::array kGlobalOptions = {
-    FlagSpec{.name = "port", .kind = FlagKind::U16, .help = "httpServer port (auto-detected via IPC pipe by default)",
+    FlagSpec{.name = "port", .kind = FlagKind::U16, .is = ValueIs::port,
+             .help = "httpServer port (auto-detected via IPC pipe by default)",
              .written = Written::Never, .store = store_in<&Cli::port>},
     FlagSpec{.name = "api-key", .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var",
              .written = Written::Never, .secret = true, .store = store_in<&Cli::api_key>},
@@ -34,7 +35,7 @@ constexpr std::array kGlobalOptions = {
              .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
              .written = Written::Never, .hidden_alias = "json", .store = store_in<&Cli::json_data>},
     // Hidden: documented in the README and the man page, never in help or tips.
-    FlagSpec{.name = "json-file", .placeholder = "PATH",
+    FlagSpec{.name = "json-file", .placeholder = "PATH", .is = ValueIs::path,
              .help = "Read the raw JSON payload from a file ('-': standard input), in place of --json-data",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::json_file>},
     FlagSpec{.name = "dry-run", .kind = FlagKind::Switch,
@@ -47,7 +48,7 @@ constexpr std::array kGlobalOptions = {
              .help = "Keep trying for up to SECONDS while the desktop application is not up yet",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::wait>},
     // Batch runs: read from the command line only, never inside an item (see parse_batch_line).
-    FlagSpec{.name = "batch", .placeholder = "FILE",
+    FlagSpec{.name = "batch", .placeholder = "FILE", .is = ValueIs::path,
              .help = "Run the operations listed in FILE ('-': standard input), one JSON Lines item each",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::batch>},
     FlagSpec{.name = "jobs", .placeholder = "N", .kind = FlagKind::Checked,

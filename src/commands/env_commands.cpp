@@ -57,11 +57,12 @@ constexpr FlagSpec kBrowserTypeId{.name = "browser-type-id", .kind = U32, .help 
 constexpr FlagSpec kOperatorSystemId{.name = "operator-system-id", .kind = U32, .help = kOsHelp};
 
 constexpr std::array kListFlags = {
-    FlagSpec{.name = "env-name", .meaning = "Only environments of this name"},
-    FlagSpec{.name = "group-id", .kind = U64, .meaning = "Only environments of this group (group ID)"},
-    kEnvId,
-    FlagSpec{.name = "page-no", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
-    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Environments per page (default 10)"},
+    FlagSpec{.name = "env-name", .is = ValueIs::filter, .meaning = "Only environments of this name"},
+    FlagSpec{.name = "group-id", .kind = U64, .is = ValueIs::identifier | ValueIs::filter,
+             .meaning = "Only environments of this group (group ID)"},
+    as_filter(kEnvId),
+    FlagSpec{.name = "page-no", .kind = U32, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .is = ValueIs::page, .meaning = "Environments per page (default 10)"},
 };
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
@@ -71,7 +72,7 @@ constexpr auto kCreateQuickFlags = joined(std::array{
     kOperatorSystemId,
     // The range is the API's to enforce: 0 and 51 are sent as given.
     FlagSpec{.name = "quantity", .kind = U32, .help = "Number of environments to create. Range: 1-50"},
-    FlagSpec{.name = "group-id", .kind = U64, .help = "Environment group ID"},
+    FlagSpec{.name = "group-id", .kind = U64, .is = ValueIs::identifier, .help = "Environment group ID"},
 }, kProxyPayloadFlags);
 constexpr std::array kCreateQuickRules = {
     default_number_rule("browserTypeId", 1),
@@ -118,11 +119,11 @@ constexpr std::array kUaGetFlags = {
 constexpr std::array kOsRequired = {require_present_rule("os")};
 
 constexpr std::array kResolutionListFlags = {
-    kOs,
-    FlagSpec{.name = "ua", .help = "User-Agent string used to filter matching resolutions"},
+    as_filter(kOs),
+    FlagSpec{.name = "ua", .is = ValueIs::filter, .help = "User-Agent string used to filter matching resolutions"},
 };
 
-constexpr std::array kOsOnlyFlags = {kOs};
+constexpr std::array kOsOnlyFlags = {as_filter(kOs)};
 
 constexpr std::array kClearCloudCacheFlags = {
     FlagSpec{.name = "cookie", .kind = Bool, .meaning = "Clear the cookies kept in the cloud"},
@@ -250,7 +251,8 @@ constexpr std::array<std::string_view, 2> kTargetLists = {"envIds", "uniqueIds"}
 // batch setters' members and the examples; a tool's schema publishes them and stays open.
 constexpr FlagSpec kEnvNameMember{.name = "env-name", .meaning = "Name of the environment"};
 constexpr FlagSpec kEnvRemarkMember{.name = "env-remark", .meaning = "Remark of the environment"};
-constexpr FlagSpec kGroupIdMember{.name = "group-id", .kind = U64, .meaning = "ID of the environment's group"};
+constexpr FlagSpec kGroupIdMember{.name = "group-id", .kind = U64, .is = ValueIs::identifier,
+                                  .meaning = "ID of the environment's group"};
 constexpr auto kCreateAdvancedMembers = joined(
     std::array{kBrowserTypeId, kOperatorSystemId, kEnvNameMember, kEnvRemarkMember, kGroupIdMember}, kProxyPayloadFlags);
 constexpr auto kUpdateMembers = joined(
