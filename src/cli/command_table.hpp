@@ -167,7 +167,6 @@ enum class RuleKind : std::uint8_t {
   MergeFlag,              // key, flag: merge_object_field with the flag's value when given
   RequirePresent,         // key; the message names the flag that writes the key
   RequireNonEmptyArray,   // key; likewise
-  RequireTargetIds,       // -
   Custom,                 // fn
 };
 
@@ -189,7 +188,6 @@ constexpr Rule merge_flag_rule(std::string_view key, std::string_view flag) {
 }
 constexpr Rule require_present_rule(std::string_view key) { return {RuleKind::RequirePresent, key}; }
 constexpr Rule require_non_empty_array_rule(std::string_view key) { return {RuleKind::RequireNonEmptyArray, key}; }
-constexpr Rule require_target_ids_rule() { return {RuleKind::RequireTargetIds}; }
 constexpr Rule custom_rule(CustomRule fn) { return {RuleKind::Custom, {}, 0, {}, fn}; }
 
 // What a command does to the application's data. Tool lists gate on it and derive their hints
@@ -201,11 +199,20 @@ enum class Effect : std::uint8_t {
   Destroys,  // deletes, clears, wipes, or runs arbitrary code
 };
 
-// Members of which a tool call must give one (or, `exactly_one`, one and no more); the one-shot
-// command leaves the choice to the API or to a rule of its own.
+// What counts as giving one member of a one-of.
+enum class OneOfGiven : std::uint8_t {
+  present,          // the member is there and not null ("" is given)
+  non_empty_array,  // the member is a non-empty array
+};
+
+// Members of which a call must give one (or, `exactly_one`, one and no more). A tool call is held
+// to it before anything is built, a member given when present and not null. The one-shot command
+// holds the assembled body to it (so --json-data counts like a flag) where `command_line` says
+// what counts there, before the row's rules; without it the command leaves the choice to the API.
 struct OneOf {
   std::span<const std::string_view> members = {};
   bool exactly_one = false;
+  std::optional<OneOfGiven> command_line = std::nullopt;
 };
 
 // The plainer command-line conventions of a program of one level (qv-mcp), whose messages the

@@ -142,25 +142,8 @@ constexpr std::array kFingerprintRefreshFlags = {
              .written = ByRule, .check = parse_json_object_arg},
 };
 
-// Exactly one of envId and uniqueId, judged on the assembled body, so --json-data counts like
-// a flag. "" is a target; null is none and stays in the body.
-std::optional<Failure> require_one_fingerprint_target(const BuildContext& ctx, Json& body) {
-  const auto given = [&](const char* key) { return body.contains(key) && !body[key].is_null(); };
-  const bool env_id = given("envId");
-  const bool unique_id = given("uniqueId");
-  if (env_id && unique_id) return failed_check(ctx, BodyFailure::Check::both_of, {"envId", "uniqueId"});
-  if (!env_id && !unique_id) {
-    Failure failure = failed_check(ctx, BodyFailure::Check::none_of, {"envId", "uniqueId"});
-    std::get<BodyFailure>(failure.fact).exactly_one = true;
-    return failure;
-  }
-  return std::nullopt;
-}
-
-constexpr std::array kFingerprintRefreshRules = {
-    custom_rule(require_one_fingerprint_target),
-    merge_flag_rule("advancedSetting", "advanced-setting"),
-};
+// The one target (the row's one-of) is checked first.
+constexpr std::array kFingerprintRefreshRules = {merge_flag_rule("advancedSetting", "advanced-setting")};
 
 // The batch setters: one setting on many environments, chosen by identifier list (envIds) or
 // serial-number list (uniqueIds). Both lists may be given; both are sent.
@@ -183,10 +166,10 @@ constexpr FlagSpec kUniqueIdsTarget{
     "\n" \
     "Examples:\n"
 
-// Targets are checked before the value.
+// Targets (the row's one-of) are checked before the value.
 constexpr std::array kSetGroupFlags = {kEnvIdsTarget, kUniqueIdsTarget,
                                        FlagSpec{.name = "group-name", .meaning = "Name of the group to move them to"}};
-constexpr std::array kSetGroupRules = {require_target_ids_rule(), require_present_rule("groupName")};
+constexpr std::array kSetGroupRules = {require_present_rule("groupName")};
 constexpr std::string_view kSetGroupAfterHelp =
     QV_TARGET_SELECTION_HELP
     "  qv-cli env set-group --env-ids 1001 --env-ids 1002 --group-name cli-test-group\n"
@@ -194,7 +177,7 @@ constexpr std::string_view kSetGroupAfterHelp =
 
 constexpr std::array kSetRemarkFlags = {kEnvIdsTarget, kUniqueIdsTarget,
                                         FlagSpec{.name = "env-remark", .meaning = "The remark to set"}};
-constexpr std::array kSetRemarkRules = {require_target_ids_rule(), require_present_rule("envRemark")};
+constexpr std::array kSetRemarkRules = {require_present_rule("envRemark")};
 constexpr std::string_view kSetRemarkAfterHelp =
     QV_TARGET_SELECTION_HELP
     "  qv-cli env set-remark --env-ids 1001 --env-remark cli-remark\n"
@@ -237,15 +220,18 @@ Result<Json, Failure> assemble_set_proxy(const BuildContext& ctx) {
   Json body = data.value() && data.value()->is_object() ? std::move(*data.value()) : Json::object();
   Json targets = build_flag_object(ctx.command, ctx.flags);  // the proxy flags are not in it
   for (auto it = targets.begin(); it != targets.end(); ++it) body[it.key()] = std::move(*it);
-  merge_proxy_flags(ctx, body);
+  if (auto failed = merge_proxy_flags(ctx, body)) return *failed;
   return body;
 }
 
-// The choices a tool call makes between members, which the one-shot command leaves to the API
-// (or to a rule of its own).
+// The choices between members. The one-shot command leaves the identifier's to the API; it
+// holds the body to exactly one fingerprint target ("" is one; null is none and stays in the
+// body), and to at least one non-empty target list.
 constexpr std::array<std::string_view, 3> kIdentifierChoice = {"id", "envId", "uniqueId"};
 constexpr std::array<std::string_view, 2> kFingerprintTargets = {"envId", "uniqueId"};
 constexpr std::array<std::string_view, 2> kTargetLists = {"envIds", "uniqueIds"};
+constexpr OneOf kOneFingerprintTarget{kFingerprintTargets, true, OneOfGiven::present};
+constexpr OneOf kSomeTargetList{kTargetLists, false, OneOfGiven::non_empty_array};
 
 // The members the two whole-body commands are known to take, from create-quick's flags, the
 // batch setters' members and the examples; a tool's schema publishes them and stays open.
@@ -309,16 +295,16 @@ constexpr std::array kCommands = {
     CommandSpec{.name = "clear-cloud-cache", .summary = "Clear what a browser environment keeps in the cloud: cookies, other data", .about = "Clear cloud cache", .path = "/api/env/cache/cleanCloud",
                 .flags = kClearCloudCacheFlags, .effect = Effect::Destroys},
     CommandSpec{.name = "fingerprint-refresh", .summary = "Give a browser environment a new fingerprint", .about = "Refresh Fingerprint", .path = "/api/env/fingerprint/refresh",
-                .flags = kFingerprintRefreshFlags, .rules = kFingerprintRefreshRules, .effect = Effect::Changes, .one_of = {kFingerprintTargets, true}},
+                .flags = kFingerprintRefreshFlags, .rules = kFingerprintRefreshRules, .effect = Effect::Changes, .one_of = kOneFingerprintTarget},
     CommandSpec{.name = "set-group", .summary = "Move browser environments into a group", .about = "Batch set group", .after_help = kSetGroupAfterHelp,
                 .path = "/api/env/setGroup/batch", .flags = kSetGroupFlags, .rules = kSetGroupRules,
-                .effect = Effect::Changes, .one_of = {kTargetLists}},
+                .effect = Effect::Changes, .one_of = kSomeTargetList},
     CommandSpec{.name = "set-proxy", .summary = "Set the proxy of browser environments", .about = "Batch set proxy", .after_help = kSetProxyAfterHelp,
                 .path = "/api/env/setProxy/batch", .flags = kSetProxyFlags, .assemble = assemble_set_proxy,
                 .effect = Effect::Changes},
     CommandSpec{.name = "set-remark", .summary = "Set the remark of browser environments", .about = "Batch set remark", .after_help = kSetRemarkAfterHelp,
                 .path = "/api/env/setRemark/batch", .flags = kSetRemarkFlags, .rules = kSetRemarkRules,
-                .effect = Effect::Changes, .one_of = {kTargetLists}},
+                .effect = Effect::Changes, .one_of = kSomeTargetList},
     CommandSpec{.name = "mobile-devices", .summary = "List the mobile device models an environment can emulate", .about = "Mobile device models", .path = "/api/env/base/mobile/devices",
                 .effect = Effect::Reads},
 };

@@ -50,10 +50,10 @@ inline constexpr std::string_view kProxyObjectMeaning =
 
 // One member per proxy flag the command was given, in the set's order, with the value the
 // flag's kind parsed (numbers, strings, the boolean). Nothing when no proxy flag was given.
-std::optional<Json> build_proxy_object(const CommandSpec& command, const FlagValues& flags);
+[[nodiscard]] std::optional<Json> build_proxy_object(const CommandSpec& command, const FlagValues& flags);
 
 // Post-assembly rule: merges the proxy object under `proxy` member by member, so flags win
 // over a `proxy` object from --json-data and its other members stay. No proxy flag: no change.
-std::optional<Failure> merge_proxy_flags(const BuildContext& ctx, Json& body);
+[[nodiscard]] std::optional<Failure> merge_proxy_flags(const BuildContext& ctx, Json& body);
 
 }  // namespace qv

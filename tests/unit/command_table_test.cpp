@@ -153,6 +153,24 @@ TEST(CommandTable, RulesNameKeysAndFlagsTheCommandHas) {
   }
 }
 
+// Where the command line holds a body to a row's one-of, the generic assembly checks it (an
+// assembler of the row's own would skip it), and its message names two members and the flags
+// that write them.
+TEST(CommandTable, AOneOfTheCommandLineChecksCanBeWorded) {
+  for (const Entry& e : all_commands()) {
+    const OneOf& one_of = e.command->one_of;
+    if (!one_of.command_line) continue;
+    SCOPED_TRACE(e.label);
+    EXPECT_EQ(e.command->assemble, nullptr);
+    EXPECT_EQ(one_of.members.size(), 2u);
+    for (const std::string_view member : one_of.members) {
+      bool written = false;
+      for (const FlagSpec& flag : e.command->flags) written = written || flag_json_key(flag) == member;
+      EXPECT_TRUE(written) << "no flag writes `" << member << "`";
+    }
+  }
+}
+
 TEST(CommandTable, PlaceholderKeyAndActionFollowFromTheName) {
   struct Case {
     FlagSpec flag;
