@@ -9,14 +9,14 @@
 namespace qv {
 
 // Exactly ASCII digits (no sign, blanks, hex, octal or exponent; "010" is 10), at most `max`.
-std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max);
+[[nodiscard]] std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max);
 
 // The largest value an integer kind takes (for a list kind: each element).
 std::uint64_t max_for(FlagKind kind);
 
 // The JSON value for one occurrence, or the reason the value is refused.
 // For list kinds this is the single element.
-Result<Json> parse_flag_value(const FlagSpec& flag, std::string_view text);
+[[nodiscard]] Result<Json> parse_flag_value(const FlagSpec& flag, std::string_view text);
 
 bool is_list_kind(FlagKind kind);
 

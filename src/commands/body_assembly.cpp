@@ -31,7 +31,7 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags) {
 
 namespace {
 
-std::optional<Failure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
+[[nodiscard]] std::optional<Failure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
   switch (rule.kind) {
     case RuleKind::DefaultNumber:
       default_number(body, rule.key, rule.number);

@@ -17,7 +17,7 @@ namespace {
 // --jobs: how many items of a batch may be in flight at once.
 constexpr std::uint64_t kMaxBatchJobs = 64;
 
-Result<Json> check_jobs(std::string_view text) {
+[[nodiscard]] Result<Json> check_jobs(std::string_view text) {
   if (const auto n = parse_unsigned(text, kMaxBatchJobs); n && *n >= 1) return Json(*n);
   return Error{"expected a whole number from 1 to " + std::to_string(kMaxBatchJobs)};
 }
