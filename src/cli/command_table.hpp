@@ -72,11 +72,29 @@ struct OptionFacts {
   bool body_source = false;
 };
 
+// What a flag's value is, where something other than the parser acts on it; the kind says only
+// how the value is spelled. Completion offers file names for a path; a tool bounds a port and
+// takes a 64-bit identifier as a string of digits; a cut answer points at the members that ask a
+// listing for less. Bits, since one value can be two of these: an identifier that filters a list.
+enum class ValueIs : std::uint8_t {
+  plain = 0,
+  path = 1 << 0,        // names a file, so file names are offered for it (a Text flag)
+  port = 1 << 1,        // a TCP port, at most 65535 (an integer kind)
+  identifier = 1 << 2,  // a record's 64-bit identifier (U64, U64List)
+  page = 1 << 3,        // which page of a listing, or how long a page is
+  filter = 1 << 4,      // narrows what a listing lists
+};
+
+constexpr ValueIs operator|(ValueIs a, ValueIs b) {
+  return static_cast<ValueIs>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+
 struct FlagSpec {
   std::string_view name;               // long name without "--"
   char short_name = 0;                 // 0: none
   std::string_view placeholder = {};   // empty: the name in UPPER_SNAKE (see flag_placeholder)
   FlagKind kind = FlagKind::Text;
+  ValueIs is = ValueIs::plain;         // what the value means to completion and to the tools
   std::string_view help = {};          // empty: help shows the flag without text
   std::string_view json_key = {};      // empty: the name in camelCase (see flag_json_key)
   Written written = Written::WhenGiven;
@@ -91,6 +109,11 @@ struct FlagSpec {
   // line (flags, repeating them); empty: `help`.
   std::string_view meaning = {};
 };
+
+// Whether the flag's value is `what` (among what else it is).
+constexpr bool value_is(const FlagSpec& flag, ValueIs what) {
+  return (static_cast<std::uint8_t>(flag.is) & static_cast<std::uint8_t>(what)) != 0;
+}
 
 // What help shows inside <...>: the row's own placeholder, else the name in UPPER_SNAKE
 // ("env-id" -> "ENV_ID"). Booleans that show "true|false" say so in their row.
@@ -118,6 +141,12 @@ constexpr FlagSpec with_help(FlagSpec flag, std::string_view help) {
 // A shared flag under a tool argument description of its own.
 constexpr FlagSpec with_meaning(FlagSpec flag, std::string_view meaning) {
   flag.meaning = meaning;
+  return flag;
+}
+
+// A shared flag as one of the filters of the listing whose table it is in.
+constexpr FlagSpec as_filter(FlagSpec flag) {
+  flag.is = flag.is | ValueIs::filter;
   return flag;
 }
 
@@ -157,7 +186,6 @@ enum class RuleKind : std::uint8_t {
   MergeFlag,              // key, flag: merge_object_field with the flag's value when given
   RequirePresent,         // key; the message names the flag that writes the key
   RequireNonEmptyArray,   // key; likewise
-  RequireTargetIds,       // -
   Custom,                 // fn
 };
 
@@ -179,7 +207,6 @@ constexpr Rule merge_flag_rule(std::string_view key, std::string_view flag) {
 }
 constexpr Rule require_present_rule(std::string_view key) { return {RuleKind::RequirePresent, key}; }
 constexpr Rule require_non_empty_array_rule(std::string_view key) { return {RuleKind::RequireNonEmptyArray, key}; }
-constexpr Rule require_target_ids_rule() { return {RuleKind::RequireTargetIds}; }
 constexpr Rule custom_rule(CustomRule fn) { return {RuleKind::Custom, {}, 0, {}, fn}; }
 
 // What a command does to the application's data. Tool lists gate on it and derive their hints
@@ -191,11 +218,20 @@ enum class Effect : std::uint8_t {
   Destroys,  // deletes, clears, wipes, or runs arbitrary code
 };
 
-// Members of which a tool call must give one (or, `exactly_one`, one and no more); the one-shot
-// command leaves the choice to the API or to a rule of its own.
+// What counts as giving one member of a one-of.
+enum class OneOfGiven : std::uint8_t {
+  present,          // the member is there and not null ("" is given)
+  non_empty_array,  // the member is a non-empty array
+};
+
+// Members of which a call must give one (or, `exactly_one`, one and no more). A tool call is held
+// to it before anything is built, a member given when present and not null. The one-shot command
+// holds the assembled body to it (so --json-data counts like a flag) where `command_line` says
+// what counts there, before the row's rules; without it the command leaves the choice to the API.
 struct OneOf {
   std::span<const std::string_view> members = {};
   bool exactly_one = false;
+  std::optional<OneOfGiven> command_line = std::nullopt;
 };
 
 // The plainer command-line conventions of a program of one level (qv-mcp), whose messages the

@@ -31,7 +31,7 @@ Completion values(const FlagSpec& flag, std::string_view typed, std::string_view
     answer.offer("false", {});
   }
   Completion& out = answer.result();
-  out.files = flag_takes_path(flag);
+  out.files = value_is(flag, ValueIs::path);
   if (!out.candidates.empty() || out.files) out.value_prefix = std::string(prefix);
   return out;
 }
@@ -81,12 +81,6 @@ Completion option_word(const PartialParse& at, std::string_view typed) {
 }
 
 }  // namespace
-
-bool flag_takes_path(const FlagSpec& flag) {
-  return flag.kind == FlagKind::Text &&
-         (flag.name == "file" || flag.name.ends_with("-file") || flag.name.ends_with("-path") ||
-          flag.placeholder == "FILE" || flag.placeholder == "PATH");
-}
 
 Completion complete(std::span<const std::string_view> words, std::size_t index, const CommandSpec& root) {
   if (index > words.size()) return {};

@@ -38,8 +38,4 @@ Completion complete(std::span<const std::string_view> words, std::size_t index,
 // "prefix=TEXT", blank separated), then one line per candidate, "WORD" or "WORD<TAB>HELP".
 std::string completion_text(const Completion& completion);
 
-// Options whose value names a file on this machine: file names are offered after them. Known by
-// the name (file, *-file, *-path) or by the placeholder help shows (FILE, PATH: --batch FILE).
-bool flag_takes_path(const FlagSpec& flag);
-
 }  // namespace qv

@@ -31,7 +31,7 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags) {
 
 namespace {
 
-std::optional<Failure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
+[[nodiscard]] std::optional<Failure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
   switch (rule.kind) {
     case RuleKind::DefaultNumber:
       default_number(body, rule.key, rule.number);
@@ -46,8 +46,6 @@ std::optional<Failure> apply_rule(const Rule& rule, const BuildContext& ctx, Jso
       return require_present(ctx, body, rule.key);
     case RuleKind::RequireNonEmptyArray:
       return require_non_empty_array(ctx, body, rule.key);
-    case RuleKind::RequireTargetIds:
-      return require_target_ids(ctx, body);
     case RuleKind::Custom:
       return rule.fn(ctx, body);
   }
@@ -61,8 +59,10 @@ Result<Json, Failure> build_body(const BuildContext& ctx) {
   Result<std::optional<Json>, Failure> given = given_json(ctx);
   if (!given) return given.error();
   Result<Json, Failure> body = merge_payload(build_flag_object(ctx.command, ctx.flags), std::move(given.value()));
-  if (ctx.command.rules.empty()) return body;
+  if (ctx.command.rules.empty() && !ctx.command.one_of.command_line) return body;
   if (auto failed = require_payload_object(ctx, body.value())) return *failed;
+  // Which records the call is about comes before what it does to them.
+  if (auto failed = require_one_of(ctx, ctx.command.one_of, body.value())) return *failed;
   for (const Rule& rule : ctx.command.rules) {
     if (auto failed = apply_rule(rule, ctx, body.value())) return *failed;
   }

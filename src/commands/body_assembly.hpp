@@ -11,20 +11,20 @@ namespace qv {
 
 // The flag object: each given flag's key, keys written always (null when absent) and the
 // fixed `action` member where the entry asks for them.
-Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
+[[nodiscard]] Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
 
-// The entry's own assembler, or the generic assembly followed by the entry's post-assembly
-// rules in order; the first failure ends it.
-Result<Json, Failure> build_body(const BuildContext& ctx);
+// The entry's own assembler, or the generic assembly followed by the entry's one-of, where the
+// command line holds a body to it, and its post-assembly rules in order; the first failure ends it.
+[[nodiscard]] Result<Json, Failure> build_body(const BuildContext& ctx);
 
-BuildContext make_build_context(const Invocation& inv);
+[[nodiscard]] BuildContext make_build_context(const Invocation& inv);
 
 // What --json-data, --json-file or a given value gave the command: nothing, its one JSON value,
 // or why the text is not one.
-Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx);
+[[nodiscard]] Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx);
 
 // --json-data's text (or another given text, named by `source`) as its one JSON value.
-Result<std::optional<Json>, Failure> parse_given_json(std::optional<std::string_view> text,
-                                                      JsonOrigin source = JsonOrigin::json_data);
+[[nodiscard]] Result<std::optional<Json>, Failure> parse_given_json(std::optional<std::string_view> text,
+                                                                    JsonOrigin source = JsonOrigin::json_data);
 
 }  // namespace qv

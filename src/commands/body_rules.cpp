@@ -78,9 +78,33 @@ std::optional<Failure> require_non_empty_array(const BuildContext& ctx, const Js
   return failed_check(ctx, BodyFailure::Check::missing, {std::string(key)}, MemberKind::non_empty_array);
 }
 
-std::optional<Failure> require_target_ids(const BuildContext& ctx, const Json& object) {
-  if (is_non_empty_array(object, "envIds") || is_non_empty_array(object, "uniqueIds")) return std::nullopt;
-  return failed_check(ctx, BodyFailure::Check::none_of, {"envIds", "uniqueIds"}, MemberKind::non_empty_array);
+OneOfCount count_one_of(const OneOf& one_of, const Json& object, OneOfGiven given) {
+  OneOfCount count;
+  if (one_of.members.empty()) return count;
+  for (const std::string_view member : one_of.members) {
+    const std::string key(member);
+    if (given == OneOfGiven::non_empty_array) {
+      count.given += is_non_empty_array(object, key) ? 1 : 0;
+    } else {
+      const auto it = object.find(key);
+      count.given += it != object.end() && !it->is_null() ? 1 : 0;
+    }
+  }
+  if (count.given == 0) count.fails = BodyFailure::Check::none_of;
+  if (count.given > 1 && one_of.exactly_one) count.fails = BodyFailure::Check::both_of;
+  return count;
+}
+
+std::optional<Failure> require_one_of(const BuildContext& ctx, const OneOf& one_of, const Json& object) {
+  if (!one_of.command_line) return std::nullopt;
+  const OneOfCount count = count_one_of(one_of, object, *one_of.command_line);
+  if (!count.fails) return std::nullopt;
+  const MemberKind each = *one_of.command_line == OneOfGiven::non_empty_array ? MemberKind::non_empty_array
+                                                                               : MemberKind::any;
+  std::vector<std::string> members(one_of.members.begin(), one_of.members.end());
+  Failure failure = failed_check(ctx, *count.fails, std::move(members), each);
+  std::get<BodyFailure>(failure.fact).exactly_one = one_of.exactly_one;
+  return failure;
 }
 
 Result<std::string, Failure> require_id_value(const BuildContext& ctx, const Json& body) {

@@ -17,16 +17,16 @@ namespace {
 using enum FlagKind;
 using enum Written;
 
-constexpr FlagSpec kNumberId{.name = "id", .kind = U64, .meaning = "Cloud phone ID"};
+constexpr FlagSpec kNumberId{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Cloud phone ID"};
 constexpr FlagSpec kTextId{.name = "id", .meaning = "Cloud phone ID"};
 constexpr FlagSpec kIds{.name = "ids", .short_name = 'i', .kind = TextList, .meaning = "Cloud phone IDs"};
 
 constexpr std::array kListFlags = {
     // Both filters go out in every list request, null when not given.
-    FlagSpec{.name = "keyword", .written = Always, .meaning = "Only cloud phones that match this text"},
-    FlagSpec{.name = "bind-ip", .kind = Bool, .written = Always, .meaning = "Only cloud phones with (true) or without (false) a bound IP"},
-    FlagSpec{.name = "page-no", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
-    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Cloud phones per page (default 100)"},
+    FlagSpec{.name = "keyword", .is = ValueIs::filter, .written = Always, .meaning = "Only cloud phones that match this text"},
+    FlagSpec{.name = "bind-ip", .kind = Bool, .is = ValueIs::filter, .written = Always, .meaning = "Only cloud phones with (true) or without (false) a bound IP"},
+    FlagSpec{.name = "page-no", .kind = U32, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .is = ValueIs::page, .meaning = "Cloud phones per page (default 100)"},
 };
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 100)};
 
@@ -49,16 +49,17 @@ constexpr std::array kIdsFlags = {kIds};
 constexpr std::array kIdsRequired = {require_non_empty_array_rule("ids")};
 
 constexpr std::array kNumberIdFlags = {kNumberId};
+constexpr std::array kAppInstalledListFlags = {as_filter(kNumberId)};
 constexpr std::array kIdRequired = {require_present_rule("id")};
 
 // A number here, where create takes the model as text.
 constexpr std::array kBrandModelsFlags = {
-    FlagSpec{.name = "sku-id", .kind = U64, .meaning = "Cloud phone model code, such as 10002"}};
+    FlagSpec{.name = "sku-id", .kind = U64, .is = ValueIs::identifier, .meaning = "Cloud phone model code, such as 10002"}};
 constexpr std::array kBrandModelsRules = {require_present_rule("skuId")};
 
 // update-adb checks the kinds, not just the presence, of both keys. The body is an object by
 // now; it goes out unchanged, whatever the elements of `ids` are.
-std::optional<Failure> validate_update_adb(const BuildContext& ctx, Json& body) {
+[[nodiscard]] std::optional<Failure> validate_update_adb(const BuildContext& ctx, Json& body) {
   using Check = BodyFailure::Check;
   const auto failed = [&](Check check, const char* member, MemberKind expected) {
     return failed_check(ctx, check, {member}, expected, BodyFailure::Hint::with_value);
@@ -97,13 +98,13 @@ constexpr std::array kPowerFlags = {kTextId};
 // upload and install-app are refused before anything is built; their flags exist only so that
 // the parser accepts (or rejects) the command line as usual. They write no key.
 constexpr std::array kUploadFlags = {FlagSpec{.name = "id", .written = Never},
-                                     FlagSpec{.name = "file", .written = Never}};
+                                     FlagSpec{.name = "file", .is = ValueIs::path, .written = Never}};
 constexpr std::array kInstallAppFlags = {
     FlagSpec{.name = "id", .written = Never},
     FlagSpec{.name = "app-version-id", .written = Never},
     FlagSpec{.name = "package-name", .written = Never},
     FlagSpec{.name = "version-code", .kind = U32, .written = Never},
-    FlagSpec{.name = "file", .written = Never},
+    FlagSpec{.name = "file", .is = ValueIs::path, .written = Never},
 };
 
 constexpr std::array kFileGetUploadUrlFlags = {kNumberId,
@@ -122,18 +123,19 @@ constexpr std::array kFileUploadResultFlags = {kNumberId,
                                                FlagSpec{.name = "file-id", .meaning = "File ID of the upload"}};
 constexpr std::array kFileUploadResultRules = {require_present_rule("id"), require_present_rule("fileId")};
 
-constexpr std::array kFilePathFlags = {kNumberId, FlagSpec{.name = "file-path", .meaning = "Path of the file"}};
+constexpr std::array kFilePathFlags = {kNumberId,
+                                       FlagSpec{.name = "file-path", .is = ValueIs::path, .meaning = "Path of the file"}};
 constexpr std::array kFilePathRules = {require_present_rule("id"), require_present_rule("filePath")};
 
 constexpr std::array kFileDownloadResultFlags = {
-    kNumberId, FlagSpec{.name = "down-id", .kind = U64, .meaning = "ID of the download"}};
+    kNumberId, FlagSpec{.name = "down-id", .kind = U64, .is = ValueIs::identifier, .meaning = "ID of the download"}};
 constexpr std::array kFileDownloadResultRules = {require_present_rule("id"), require_present_rule("downId")};
 
 // Pages are counted from `pageNum` here, not the `pageNo` of list, and ten to a page.
 constexpr std::array kAppListFlags = {
-    FlagSpec{.name = "app-name", .written = Always, .meaning = "Only apps of this name"},
-    FlagSpec{.name = "page-num", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
-    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Apps per page (default 10)"},
+    FlagSpec{.name = "app-name", .is = ValueIs::filter, .written = Always, .meaning = "Only apps of this name"},
+    FlagSpec{.name = "page-num", .kind = U32, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .is = ValueIs::page, .meaning = "Apps per page (default 10)"},
 };
 constexpr std::array kAppListRules = {default_number_rule("pageNum", 1), default_number_rule("pageSize", 10)};
 
@@ -144,7 +146,7 @@ constexpr std::array kAppRules = {require_present_rule("id"), require_present_ru
 
 // Lists on both sides: several phones, several packages.
 constexpr std::array kAppHideAccessibilityFlags = {
-    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .meaning = "Cloud phone IDs"},
+    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .is = ValueIs::identifier, .meaning = "Cloud phone IDs"},
     FlagSpec{.name = "package-name", .short_name = 'p', .kind = TextList, .meaning = "Package names of the apps"},
 };
 constexpr std::array kAppHideAccessibilityRules = {require_non_empty_array_rule("ids"),
@@ -201,7 +203,7 @@ constexpr std::array kCommands = {
     CommandSpec{.name = "app-list", .about = "Get APP application list", .path = "/api/cloudphone/app/page",
                 .flags = kAppListFlags, .rules = kAppListRules, .tool = {.summary = "List the apps that can be installed, a page at a time", .effect = Effect::Reads}},
     CommandSpec{.name = "app-installed-list", .about = "Query installed apps list",
-                .path = "/api/cloudphone/app/installedList", .flags = kNumberIdFlags, .rules = kIdRequired,
+                .path = "/api/cloudphone/app/installedList", .flags = kAppInstalledListFlags, .rules = kIdRequired,
                 .tool = {.summary = "List the apps installed on a cloud phone", .effect = Effect::Reads}},
     CommandSpec{.name = "app-start", .about = "Launch APP", .path = "/api/cloudphone/app/start",
                 .flags = kAppFlags, .rules = kAppRules, .tool = {.summary = "Launch an app on a cloud phone", .effect = Effect::Changes}},

@@ -18,7 +18,7 @@ namespace {
 // --jobs: how many items of a batch may be in flight at once.
 constexpr std::uint64_t kMaxBatchJobs = 64;
 
-Result<Json> check_jobs(std::string_view text) {
+[[nodiscard]] Result<Json> check_jobs(std::string_view text) {
   if (const auto n = parse_unsigned(text, kMaxBatchJobs); n && *n >= 1) return Json(*n);
   return Error{"expected a whole number from 1 to " + std::to_string(kMaxBatchJobs)};
 }
@@ -28,7 +28,8 @@ constexpr std::array<std::string_view, 1> kJsonFileExcludes = {"json-data"};
 
 // Each row writes its own field of Cli; a new option is one more row (and its field).
 constexpr std::array kGlobalOptions = {
-    FlagSpec{.name = "port", .kind = FlagKind::U16, .help = "httpServer port (auto-detected via IPC pipe by default)",
+    FlagSpec{.name = "port", .kind = FlagKind::U16, .is = ValueIs::port,
+             .help = "httpServer port (auto-detected via IPC pipe by default)",
              .written = Written::Never, .store = store_in<&Cli::port>},
     FlagSpec{.name = "api-key", .help = "API Key (Bearer Token), can also be set via QV_API_KEY env var",
              .written = Written::Never, .secret = true, .store = store_in<&Cli::api_key>},
@@ -39,7 +40,7 @@ constexpr std::array kGlobalOptions = {
              .written = Written::Never, .hidden_alias = "json", .store = store_in<&Cli::json_data>,
              .option = {.body_source = true}},
     // Hidden: documented in the README and the man page, never in help or tips.
-    FlagSpec{.name = "json-file", .placeholder = "PATH",
+    FlagSpec{.name = "json-file", .placeholder = "PATH", .is = ValueIs::path,
              .help = "Read the raw JSON payload from a file ('-': standard input), in place of --json-data",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::json_file>,
              .option = {.excludes = kJsonFileExcludes, .body_source = true}},
@@ -53,7 +54,7 @@ constexpr std::array kGlobalOptions = {
              .help = "Keep trying for up to SECONDS while the desktop application is not up yet",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::wait>},
     // Batch runs: read from the command line only, never inside an item (see parse_batch_line).
-    FlagSpec{.name = "batch", .placeholder = "FILE",
+    FlagSpec{.name = "batch", .placeholder = "FILE", .is = ValueIs::path,
              .help = "Run the operations listed in FILE ('-': standard input), one JSON Lines item each",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::batch>,
              .option = {.batch = BatchOnly::Runs}},

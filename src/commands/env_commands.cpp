@@ -58,11 +58,12 @@ constexpr FlagSpec kBrowserTypeId{.name = "browser-type-id", .kind = U32, .help 
 constexpr FlagSpec kOperatorSystemId{.name = "operator-system-id", .kind = U32, .help = kOsHelp};
 
 constexpr std::array kListFlags = {
-    FlagSpec{.name = "env-name", .meaning = "Only environments of this name"},
-    FlagSpec{.name = "group-id", .kind = U64, .meaning = "Only environments of this group (group ID)"},
-    kEnvId,
-    FlagSpec{.name = "page-no", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
-    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Environments per page (default 10)"},
+    FlagSpec{.name = "env-name", .is = ValueIs::filter, .meaning = "Only environments of this name"},
+    FlagSpec{.name = "group-id", .kind = U64, .is = ValueIs::identifier | ValueIs::filter,
+             .meaning = "Only environments of this group (group ID)"},
+    as_filter(kEnvId),
+    FlagSpec{.name = "page-no", .kind = U32, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .is = ValueIs::page, .meaning = "Environments per page (default 10)"},
 };
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
@@ -72,7 +73,7 @@ constexpr auto kCreateQuickFlags = joined(std::array{
     kOperatorSystemId,
     // The range is the API's to enforce: 0 and 51 are sent as given.
     FlagSpec{.name = "quantity", .kind = U32, .help = "Number of environments to create. Range: 1-50"},
-    FlagSpec{.name = "group-id", .kind = U64, .help = "Environment group ID"},
+    FlagSpec{.name = "group-id", .kind = U64, .is = ValueIs::identifier, .help = "Environment group ID"},
 }, kProxyPayloadFlags);
 constexpr std::array kCreateQuickRules = {
     default_number_rule("browserTypeId", 1),
@@ -119,11 +120,11 @@ constexpr std::array kUaGetFlags = {
 constexpr std::array kOsRequired = {require_present_rule("os")};
 
 constexpr std::array kResolutionListFlags = {
-    kOs,
-    FlagSpec{.name = "ua", .help = "User-Agent string used to filter matching resolutions"},
+    as_filter(kOs),
+    FlagSpec{.name = "ua", .is = ValueIs::filter, .help = "User-Agent string used to filter matching resolutions"},
 };
 
-constexpr std::array kOsOnlyFlags = {kOs};
+constexpr std::array kOsOnlyFlags = {as_filter(kOs)};
 
 constexpr std::array kClearCloudCacheFlags = {
     FlagSpec{.name = "cookie", .kind = Bool, .meaning = "Clear the cookies kept in the cloud"},
@@ -142,25 +143,8 @@ constexpr std::array kFingerprintRefreshFlags = {
              .written = ByRule, .check = parse_json_object_arg},
 };
 
-// Exactly one of envId and uniqueId, judged on the assembled body, so --json-data counts like
-// a flag. "" is a target; null is none and stays in the body.
-std::optional<Failure> require_one_fingerprint_target(const BuildContext& ctx, Json& body) {
-  const auto given = [&](const char* key) { return body.contains(key) && !body[key].is_null(); };
-  const bool env_id = given("envId");
-  const bool unique_id = given("uniqueId");
-  if (env_id && unique_id) return failed_check(ctx, BodyFailure::Check::both_of, {"envId", "uniqueId"});
-  if (!env_id && !unique_id) {
-    Failure failure = failed_check(ctx, BodyFailure::Check::none_of, {"envId", "uniqueId"});
-    std::get<BodyFailure>(failure.fact).exactly_one = true;
-    return failure;
-  }
-  return std::nullopt;
-}
-
-constexpr std::array kFingerprintRefreshRules = {
-    custom_rule(require_one_fingerprint_target),
-    merge_flag_rule("advancedSetting", "advanced-setting"),
-};
+// The one target (the row's one-of) is checked first.
+constexpr std::array kFingerprintRefreshRules = {merge_flag_rule("advancedSetting", "advanced-setting")};
 
 // The batch setters: one setting on many environments, chosen by identifier list (envIds) or
 // serial-number list (uniqueIds). Both lists may be given; both are sent.
@@ -183,10 +167,10 @@ constexpr FlagSpec kUniqueIdsTarget{
     "\n" \
     "Examples:\n"
 
-// Targets are checked before the value.
+// Targets (the row's one-of) are checked before the value.
 constexpr std::array kSetGroupFlags = {kEnvIdsTarget, kUniqueIdsTarget,
                                        FlagSpec{.name = "group-name", .meaning = "Name of the group to move them to"}};
-constexpr std::array kSetGroupRules = {require_target_ids_rule(), require_present_rule("groupName")};
+constexpr std::array kSetGroupRules = {require_present_rule("groupName")};
 constexpr std::string_view kSetGroupAfterHelp =
     QV_TARGET_SELECTION_HELP
     "  qv-cli env set-group --env-ids 1001 --env-ids 1002 --group-name cli-test-group\n"
@@ -194,7 +178,7 @@ constexpr std::string_view kSetGroupAfterHelp =
 
 constexpr std::array kSetRemarkFlags = {kEnvIdsTarget, kUniqueIdsTarget,
                                         FlagSpec{.name = "env-remark", .meaning = "The remark to set"}};
-constexpr std::array kSetRemarkRules = {require_target_ids_rule(), require_present_rule("envRemark")};
+constexpr std::array kSetRemarkRules = {require_present_rule("envRemark")};
 constexpr std::string_view kSetRemarkAfterHelp =
     QV_TARGET_SELECTION_HELP
     "  qv-cli env set-remark --env-ids 1001 --env-remark cli-remark\n"
@@ -231,27 +215,31 @@ constexpr std::string_view kSetProxyAfterHelp =
 // set-proxy's own assembly: an object is always sent. A non-object --json-data is dropped
 // (an empty object takes its place), the target lists are written over it, and the proxy
 // flags merge into its `proxy` member by member. Nothing is required.
-Result<Json, Failure> assemble_set_proxy(const BuildContext& ctx) {
+[[nodiscard]] Result<Json, Failure> assemble_set_proxy(const BuildContext& ctx) {
   Result<std::optional<Json>, Failure> data = given_json(ctx);
   if (!data) return data.error();
   Json body = data.value() && data.value()->is_object() ? std::move(*data.value()) : Json::object();
   Json targets = build_flag_object(ctx.command, ctx.flags);  // the proxy flags are not in it
   for (auto it = targets.begin(); it != targets.end(); ++it) body[it.key()] = std::move(*it);
-  merge_proxy_flags(ctx, body);
+  if (auto failed = merge_proxy_flags(ctx, body)) return *failed;
   return body;
 }
 
-// The choices a tool call makes between members, which the one-shot command leaves to the API
-// (or to a rule of its own).
+// The choices between members. The one-shot command leaves the identifier's to the API; it
+// holds the body to exactly one fingerprint target ("" is one; null is none and stays in the
+// body), and to at least one non-empty target list.
 constexpr std::array<std::string_view, 3> kIdentifierChoice = {"id", "envId", "uniqueId"};
 constexpr std::array<std::string_view, 2> kFingerprintTargets = {"envId", "uniqueId"};
 constexpr std::array<std::string_view, 2> kTargetLists = {"envIds", "uniqueIds"};
+constexpr OneOf kOneFingerprintTarget{kFingerprintTargets, true, OneOfGiven::present};
+constexpr OneOf kSomeTargetList{kTargetLists, false, OneOfGiven::non_empty_array};
 
 // The members the two whole-body commands are known to take, from create-quick's flags, the
 // batch setters' members and the examples; a tool's schema publishes them and stays open.
 constexpr FlagSpec kEnvNameMember{.name = "env-name", .meaning = "Name of the environment"};
 constexpr FlagSpec kEnvRemarkMember{.name = "env-remark", .meaning = "Remark of the environment"};
-constexpr FlagSpec kGroupIdMember{.name = "group-id", .kind = U64, .meaning = "ID of the environment's group"};
+constexpr FlagSpec kGroupIdMember{.name = "group-id", .kind = U64, .is = ValueIs::identifier,
+                                  .meaning = "ID of the environment's group"};
 constexpr auto kCreateAdvancedMembers = joined(
     std::array{kBrowserTypeId, kOperatorSystemId, kEnvNameMember, kEnvRemarkMember, kGroupIdMember}, kProxyPayloadFlags);
 constexpr auto kUpdateMembers = joined(
@@ -308,16 +296,16 @@ constexpr std::array kCommands = {
     CommandSpec{.name = "clear-cloud-cache", .about = "Clear cloud cache", .path = "/api/env/cache/cleanCloud",
                 .flags = kClearCloudCacheFlags, .tool = {.summary = "Clear what a browser environment keeps in the cloud: cookies, other data", .effect = Effect::Destroys}},
     CommandSpec{.name = "fingerprint-refresh", .about = "Refresh Fingerprint", .path = "/api/env/fingerprint/refresh",
-                .flags = kFingerprintRefreshFlags, .rules = kFingerprintRefreshRules, .tool = {.summary = "Give a browser environment a new fingerprint", .effect = Effect::Changes}, .one_of = {kFingerprintTargets, true}},
+                .flags = kFingerprintRefreshFlags, .rules = kFingerprintRefreshRules, .tool = {.summary = "Give a browser environment a new fingerprint", .effect = Effect::Changes}, .one_of = kOneFingerprintTarget},
     CommandSpec{.name = "set-group", .about = "Batch set group", .after_help = kSetGroupAfterHelp,
                 .path = "/api/env/setGroup/batch", .flags = kSetGroupFlags, .rules = kSetGroupRules,
-                .tool = {.summary = "Move browser environments into a group", .effect = Effect::Changes}, .one_of = {kTargetLists}},
+                .tool = {.summary = "Move browser environments into a group", .effect = Effect::Changes}, .one_of = kSomeTargetList},
     CommandSpec{.name = "set-proxy", .about = "Batch set proxy", .after_help = kSetProxyAfterHelp,
                 .path = "/api/env/setProxy/batch", .flags = kSetProxyFlags, .assemble = assemble_set_proxy,
                 .tool = {.summary = "Set the proxy of browser environments", .effect = Effect::Changes}},
     CommandSpec{.name = "set-remark", .about = "Batch set remark", .after_help = kSetRemarkAfterHelp,
                 .path = "/api/env/setRemark/batch", .flags = kSetRemarkFlags, .rules = kSetRemarkRules,
-                .tool = {.summary = "Set the remark of browser environments", .effect = Effect::Changes}, .one_of = {kTargetLists}},
+                .tool = {.summary = "Set the remark of browser environments", .effect = Effect::Changes}, .one_of = kSomeTargetList},
     CommandSpec{.name = "mobile-devices", .about = "Mobile device models", .path = "/api/env/base/mobile/devices",
                 .tool = {.summary = "List the mobile device models an environment can emulate", .effect = Effect::Reads}},
 };

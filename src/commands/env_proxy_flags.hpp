@@ -12,10 +12,12 @@ namespace qv {
 // object; build_proxy_object turns the values into `proxy`. --proxy-provider is text here ("0"
 // stays a string), and --proxy-port takes 0 as well, whatever its help says.
 inline constexpr std::array kProxyPayloadFlags = {
-    FlagSpec{.name = "proxy-id", .kind = FlagKind::U64, .help = "Existing proxy ID to bind", .written = Written::ByRule},
+    FlagSpec{.name = "proxy-id", .kind = FlagKind::U64, .is = ValueIs::identifier, .help = "Existing proxy ID to bind",
+             .written = Written::ByRule},
     FlagSpec{.name = "proxy-ip", .help = "Proxy IP (required for most providers when not binding by proxyId)",
              .written = Written::ByRule},
-    FlagSpec{.name = "proxy-port", .kind = FlagKind::U16, .help = "Proxy port (1-65535)", .written = Written::ByRule},
+    FlagSpec{.name = "proxy-port", .kind = FlagKind::U16, .is = ValueIs::port, .help = "Proxy port (1-65535)",
+             .written = Written::ByRule},
     FlagSpec{.name = "proxy-type", .kind = FlagKind::U8, .help = "Proxy type. 0=http, 1=https",
              .written = Written::ByRule},
     FlagSpec{.name = "proxy-provider",
@@ -48,10 +50,10 @@ inline constexpr std::string_view kProxyObjectMeaning =
 
 // One member per proxy flag the command was given, in the set's order, with the value the
 // flag's kind parsed (numbers, strings, the boolean). Nothing when no proxy flag was given.
-std::optional<Json> build_proxy_object(const CommandSpec& command, const FlagValues& flags);
+[[nodiscard]] std::optional<Json> build_proxy_object(const CommandSpec& command, const FlagValues& flags);
 
 // Post-assembly rule: merges the proxy object under `proxy` member by member, so flags win
 // over a `proxy` object from --json-data and its other members stay. No proxy flag: no change.
-std::optional<Failure> merge_proxy_flags(const BuildContext& ctx, Json& body);
+[[nodiscard]] std::optional<Failure> merge_proxy_flags(const BuildContext& ctx, Json& body);
 
 }  // namespace qv

@@ -13,12 +13,12 @@ using enum FlagKind;
 constexpr FlagSpec kGroupName{.name = "group-name", .meaning = "Name of the group"};
 
 constexpr std::array kListFlags = {
-    with_meaning(kGroupName, "Only groups of this name"),
-    FlagSpec{.name = "page-no", .kind = U32, .meaning = "Page number, from 1 (default 1)"},
-    FlagSpec{.name = "page-size", .kind = U32, .meaning = "Groups per page (default 10)"}};
+    as_filter(with_meaning(kGroupName, "Only groups of this name")),
+    FlagSpec{.name = "page-no", .kind = U32, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"},
+    FlagSpec{.name = "page-size", .kind = U32, .is = ValueIs::page, .meaning = "Groups per page (default 10)"}};
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
-constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Group ID"},
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Group ID"},
                                    with_meaning(kGroupName, "The new name")};
 constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("groupName")};
 
@@ -27,7 +27,8 @@ constexpr std::array kCreateRules = {require_present_rule("groupName")};
 
 // `--ids/-i`: repeated, never split at commas.
 constexpr std::array kDeleteFlags = {
-    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .meaning = "IDs of the groups to delete"}};
+    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .is = ValueIs::identifier,
+             .meaning = "IDs of the groups to delete"}};
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 constexpr std::array kCommands = {

@@ -29,6 +29,6 @@ using JsonFileReader = std::function<Result<JsonFileContent, Failure>(std::strin
 // --json-file is read through `read_json_file` where --json-data would be read: after the route
 // and the refusal, and never for a command that sends no body. Without a reader it is not read.
 // The invocation's json_value is taken there too, as the value --json-data's text would give.
-PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file = {});
+[[nodiscard]] PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file = {});
 
 }  // namespace qv

@@ -18,18 +18,19 @@ namespace {
 using enum FlagKind;
 using enum Written;
 
-constexpr FlagSpec kPageNo{.name = "page-no", .kind = U64, .meaning = "Page number, from 1 (default 1)"};
-constexpr FlagSpec kPageSize{.name = "page-size", .kind = U64, .meaning = "Items per page (default 10)"};
+constexpr FlagSpec kPageNo{.name = "page-no", .kind = U64, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"};
+constexpr FlagSpec kPageSize{.name = "page-size", .kind = U64, .is = ValueIs::page, .meaning = "Items per page (default 10)"};
 constexpr FlagSpec kSearchKey{.name = "search-key", .written = Always, .meaning = "Only templates that match this text"};
-constexpr FlagSpec kTaskName{.name = "task-name", .written = Always, .meaning = "Only schedules of this name"};
-constexpr FlagSpec kTaskState{.name = "task-state", .kind = U8,
+constexpr FlagSpec kTaskName{.name = "task-name", .is = ValueIs::filter, .written = Always, .meaning = "Only schedules of this name"};
+constexpr FlagSpec kTaskState{.name = "task-state", .kind = U8, .is = ValueIs::filter,
                               .help = "Schedule status. 0=awaiting-execution, 1=executing, 2=completed, 3=cancelled",
                               .written = Always};
-constexpr FlagSpec kTemplateId{.name = "template-id", .kind = U64, .written = Always,
+constexpr FlagSpec kTemplateId{.name = "template-id", .kind = U64, .is = ValueIs::identifier, .written = Always,
                                .meaning = "ID of the automation template"};
-constexpr FlagSpec kTemplateTitle{.name = "template-title", .written = Always,
+constexpr FlagSpec kTemplateTitle{.name = "template-title", .is = ValueIs::filter, .written = Always,
                                   .meaning = "Only schedules of this automation template title"};
-constexpr FlagSpec kCloudPhoneId{.name = "cloud-phone-id", .kind = U64, .written = Always, .meaning = "Cloud phone ID"};
+constexpr FlagSpec kCloudPhoneId{.name = "cloud-phone-id", .kind = U64, .is = ValueIs::identifier, .written = Always,
+                                 .meaning = "Cloud phone ID"};
 
 constexpr std::array kPageRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
@@ -40,7 +41,7 @@ constexpr std::array kTemplatePersonalFlags = {
     kPageSize};
 
 constexpr std::array kListFlags = {
-    FlagSpec{.name = "enabled", .placeholder = kBoolWords, .kind = Bool, .written = Always,
+    FlagSpec{.name = "enabled", .placeholder = kBoolWords, .kind = Bool, .is = ValueIs::filter, .written = Always,
              .meaning = "Only schedules that are enabled (true) or disabled (false)"},
     kTaskName, kTemplateTitle, kTaskState, kPageNo, kPageSize,
 };
@@ -56,27 +57,30 @@ constexpr std::array kCreateOnceTaskFlags = {
     FlagSpec{.name = "description", .written = Always, .meaning = "Description of the schedule"},
 };
 
-constexpr std::array kIdFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Schedule ID"}};
-constexpr std::array kExecutionIdFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Execution ID"}};
+constexpr std::array kIdFlags = {FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Schedule ID"}};
+constexpr std::array kExecutionIdFlags = {
+    FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Execution ID"}};
 constexpr std::array kIdRequired = {require_present_rule("id")};
 
 constexpr std::array kSubtaskListFlags = {
-    FlagSpec{.name = "task-id", .kind = U64, .written = Always, .meaning = "Only executions of this schedule (schedule ID)"},
+    FlagSpec{.name = "task-id", .kind = U64, .is = ValueIs::identifier | ValueIs::filter, .written = Always,
+             .meaning = "Only executions of this schedule (schedule ID)"},
     kTaskName,
     kTaskState,
-    with_meaning(kTemplateId, "Only executions of this automation template (template ID)"),
+    as_filter(with_meaning(kTemplateId, "Only executions of this automation template (template ID)")),
     kTemplateTitle,
-    with_meaning(kCloudPhoneId, "Only executions on this cloud phone (cloud phone ID)"),
-    FlagSpec{.name = "cloud-phone-name", .written = Always, .meaning = "Only executions on cloud phones of this name"},
-    FlagSpec{.name = "begin-time", .written = Always, .meaning = "Only executions from this time on"},
-    FlagSpec{.name = "end-time", .written = Always, .meaning = "Only executions up to this time"},
+    as_filter(with_meaning(kCloudPhoneId, "Only executions on this cloud phone (cloud phone ID)")),
+    FlagSpec{.name = "cloud-phone-name", .is = ValueIs::filter, .written = Always,
+             .meaning = "Only executions on cloud phones of this name"},
+    FlagSpec{.name = "begin-time", .is = ValueIs::filter, .written = Always, .meaning = "Only executions from this time on"},
+    FlagSpec{.name = "end-time", .is = ValueIs::filter, .written = Always, .meaning = "Only executions up to this time"},
     kPageNo,
     kPageSize,
 };
 
 // The identifier of subtask-detail only names the path; the body never carries it.
 constexpr std::array kSubtaskDetailFlags = {
-    FlagSpec{.name = "id", .kind = U64, .written = ByRule, .meaning = "Execution ID"}};
+    FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .written = ByRule, .meaning = "Execution ID"}};
 constexpr std::array<std::string_view, 1> kIdMember = {"id"};
 
 bool is_unreserved(unsigned char c) {
@@ -88,7 +92,7 @@ bool is_unreserved(unsigned char c) {
 // every byte outside the unreserved set is percent-encoded, so "/", "?", "#", blanks, controls
 // and non-ASCII cannot cut the path or climb out of it, and the dot segments are refused.
 // Plain identifiers (digits, letters) come through unchanged.
-Result<std::string, Failure> path_segment(const BuildContext& ctx, std::string_view id) {
+[[nodiscard]] Result<std::string, Failure> path_segment(const BuildContext& ctx, std::string_view id) {
   if (id == "." || id == "..") {
     return failed_check(ctx, BodyFailure::Check::wrong_kind, {"id"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
   }
@@ -97,7 +101,8 @@ Result<std::string, Failure> path_segment(const BuildContext& ctx, std::string_v
 
 // subtask-detail and subtask-cancel name the execution in the path: the --id flag in decimal
 // when given, otherwise the final body's `id`.
-Result<std::string, Failure> execution_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
+[[nodiscard]] Result<std::string, Failure> execution_path(const BuildContext& ctx, std::string_view route_path,
+                                                          const Json& body) {
   std::string id;
   if (const Json* given = ctx.flag("id")) {
     id = std::to_string(given->get<std::uint64_t>());

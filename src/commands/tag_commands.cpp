@@ -12,7 +12,7 @@ using enum FlagKind;
 
 constexpr FlagSpec kTagName{.name = "tag-name", .meaning = "Name of the tag"};
 
-constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64, .meaning = "Tag ID"},
+constexpr std::array kEditFlags = {FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Tag ID"},
                                    with_meaning(kTagName, "The new name")};
 constexpr std::array kEditRules = {require_present_rule("id"), require_present_rule("tagName")};
 
@@ -21,7 +21,8 @@ constexpr std::array kCreateRules = {require_present_rule("tagName")};
 
 // `--ids/-i`: repeated, never split at commas.
 constexpr std::array kDeleteFlags = {
-    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .meaning = "IDs of the tags to delete"}};
+    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .is = ValueIs::identifier,
+             .meaning = "IDs of the tags to delete"}};
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 // `list` has no flags and no rules: its route is GET, so whatever it assembles is dropped, but

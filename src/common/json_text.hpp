@@ -43,6 +43,6 @@ Result<Json> parse_json_value(std::string_view text);
 Json copy_json(const Json& source);
 
 // Value check of an object-valued flag: "invalid JSON object: <e>" or "expected a JSON object".
-Result<Json> parse_json_object_arg(std::string_view text);
+[[nodiscard]] Result<Json> parse_json_object_arg(std::string_view text);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/flag_value.hpp"
+#include "commands/body_rules.hpp"
 
 namespace qv::mcp {
 
@@ -189,16 +190,13 @@ std::optional<std::string> check_arguments(const Tool& tool, Json& arguments) {
     }
   }
   const OneOf& one_of = tool.command->one_of;
-  if (!one_of.members.empty()) {
-    std::size_t count = 0;
-    for (const std::string_view key : one_of.members) count += given(object, key) ? 1 : 0;
-    if (count == 0) {
-      check.problems.push_back(std::string(one_of.exactly_one ? "Exactly one" : "At least one") + " of " +
-                               member_list(one_of.members) + " is required; none was given.");
-    } else if (count > 1 && one_of.exactly_one) {
-      check.problems.push_back("Only one of " + member_list(one_of.members) + " may be given; got " +
-                               std::to_string(count) + ".");
-    }
+  const OneOfCount chosen = count_one_of(one_of, object, OneOfGiven::present);
+  if (chosen.fails == BodyFailure::Check::none_of) {
+    check.problems.push_back(std::string(one_of.exactly_one ? "Exactly one" : "At least one") + " of " +
+                             member_list(one_of.members) + " is required; none was given.");
+  } else if (chosen.fails == BodyFailure::Check::both_of) {
+    check.problems.push_back("Only one of " + member_list(one_of.members) + " may be given; got " +
+                             std::to_string(chosen.given) + ".");
   }
   if (check.problems.empty()) return std::nullopt;
   std::string words = "Invalid arguments for " + tool.name + ":";

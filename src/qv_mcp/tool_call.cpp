@@ -34,8 +34,8 @@ void keep_always_written_members(Invocation& inv, const Json& arguments) {
   }
 }
 
-// The tool's arguments that ask for a smaller answer: its paging members, then, for a listing,
-// the other members it takes (its filters).
+// The tool's arguments that ask for a smaller answer, as their rows say: its paging members,
+// then the members that filter a listing; in the order its schema lists them.
 void narrowing_arguments(const Tool& tool, std::vector<std::string>& paging, std::vector<std::string>& filters) {
   const Json* properties = nullptr;
   if (const auto schema = tool.definition.find("inputSchema"); schema != tool.definition.end()) {
@@ -44,12 +44,13 @@ void narrowing_arguments(const Tool& tool, std::vector<std::string>& paging, std
     }
   }
   if (properties == nullptr) return;
-  const bool listing = tool.name.size() > 5 && tool.name.ends_with("_list");
   for (const auto& member : properties->items()) {
     const std::string& name = member.key();
-    if (name.starts_with("page") || name == "limit" || name == "offset") {
+    const FlagSpec* flag = member_flag(*tool.command, name);
+    if (flag == nullptr) continue;
+    if (value_is(*flag, ValueIs::page)) {
       paging.push_back(name);
-    } else if (listing) {
+    } else if (value_is(*flag, ValueIs::filter)) {
       filters.push_back(name);
     }
   }

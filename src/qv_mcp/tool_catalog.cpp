@@ -35,14 +35,11 @@ std::string tool_name(const CommandSpec& group, const CommandSpec& command) {
 // double holds exactly, and ports by what a port is.
 constexpr std::uint64_t kLargestPort = 65535;
 
-bool is_identifier(const FlagSpec& flag) {
-  if (flag.kind != FlagKind::U64 && flag.kind != FlagKind::U64List) return false;
-  return flag.name == "id" || flag.name == "ids" || flag.name.ends_with("-id") || flag.name.ends_with("-ids");
-}
+bool is_identifier(const FlagSpec& flag) { return value_is(flag, ValueIs::identifier); }
 
 Json integer_schema(const FlagSpec& flag) {
   std::uint64_t max = std::min(max_for(flag.kind), kLargestExactNumber);
-  if (flag.name.ends_with("port")) max = std::min(max, kLargestPort);
+  if (value_is(flag, ValueIs::port)) max = std::min(max, kLargestPort);
   return {{"type", "integer"}, {"minimum", 0}, {"maximum", max}};
 }
 
@@ -127,6 +124,17 @@ void add_required(Json& required, std::string_view key) {
 }
 
 }  // namespace
+
+const FlagSpec* member_flag(const CommandSpec& command, std::string_view member) {
+  if (command.no_body) return nullptr;
+  for (const std::span<const FlagSpec> flags : {command.flags, command.tool.body_members}) {
+    for (const FlagSpec& flag : flags) {
+      if (flag.hidden || is_proxy_payload_flag(flag)) continue;
+      if (flag_json_key(flag) == member) return &flag;
+    }
+  }
+  return nullptr;
+}
 
 Json input_schema(const CommandSpec& command) {
   Json schema = {{"type", "object"}};

@@ -37,6 +37,10 @@ inline constexpr std::string_view kDigitsPattern = "^[0-9]{1,20}$";
 // requires a member; other members allowed.
 Json input_schema(const CommandSpec& command);
 
+// The row that publishes `member` in the command's schema: the first flag (or listed body
+// member) writing that key. Nothing for a member no row publishes on its own (`proxy`).
+const FlagSpec* member_flag(const CommandSpec& command, std::string_view member);
+
 // The four hints, all explicit, from what the command does to the data.
 Json tool_annotations(Effect effect);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/body_assembly.hpp"
 #include "mcp_child.hpp"
 #include "qv_mcp/argument_check.hpp"
 #include "qv_mcp/tool_catalog.hpp"
@@ -119,6 +120,54 @@ TEST(McpArgumentCheck, BrokenArgumentsAreRefusedInWordsForAModel) {
     EXPECT_NE(refused->find("Nothing was sent"), std::string::npos);
     EXPECT_EQ(refused->find("--"), std::string::npos) << *refused;
   }
+}
+
+// The one-of failure of the command's body as the one-shot command assembles it from `given` (as
+// --json-data), if the one-of is what fails.
+std::optional<qv::BodyFailure> command_line_one_of_failure(const qv::mcp::Tool& t, const Json& given) {
+  const qv::FlagValues no_flags{std::vector<std::optional<Json>>(t.command->flags.size())};
+  Json value = given;
+  const qv::BuildContext ctx{*t.command, no_flags, std::nullopt, t.name, &value};
+  const qv::Result<Json, qv::Failure> body = qv::build_body(ctx);
+  if (body) return std::nullopt;
+  const qv::BodyFailure* failure = body.error().as<qv::BodyFailure>();
+  if (failure == nullptr) return std::nullopt;
+  const bool one_of = failure->check == qv::BodyFailure::Check::none_of || failure->check == qv::BodyFailure::Check::both_of;
+  return one_of ? std::optional(*failure) : std::nullopt;
+}
+
+// A one-of is stated once, in its row: a model is refused from it before anything is built, the
+// command line from it once the body is assembled (where the row says the command line holds a
+// body to it; elsewhere the API judges), and both name the row's members.
+TEST(McpArgumentCheck, AOneOfRefusesAModelAndTheCommandLineFromTheSameRow) {
+  std::size_t held_on_the_command_line = 0;
+  for (const qv::mcp::Tool& t : qv::mcp::all_tools()) {
+    const qv::OneOf& one_of = t.command->one_of;
+    if (one_of.members.empty()) continue;
+    SCOPED_TRACE(t.name);
+    const std::vector<std::string> members(one_of.members.begin(), one_of.members.end());
+    std::string listed;
+    Json every = Json::object();
+    for (const std::string& member : members) {
+      listed += (listed.empty() ? "`" : ", `") + member + "`";
+      every[member] = t.definition["inputSchema"]["properties"][member]["type"] == "array" ? Json::array({"1"}) : Json("1");
+    }
+    held_on_the_command_line += one_of.command_line ? 1 : 0;
+    for (const Json& given : {Json::object(), every}) {
+      SCOPED_TRACE(given.dump());
+      const bool broken = given.empty() || one_of.exactly_one;
+      Json arguments = given;
+      const std::optional<std::string> model = qv::mcp::check_arguments(t, arguments);
+      EXPECT_EQ(model && model->find(" of " + listed + " ") != std::string::npos, broken) << model.value_or("");
+      const std::optional<qv::BodyFailure> line = command_line_one_of_failure(t, given);
+      EXPECT_EQ(line.has_value(), broken && one_of.command_line.has_value());
+      if (line) {
+        EXPECT_EQ(line->members, members);
+        EXPECT_EQ(line->check, given.empty() ? qv::BodyFailure::Check::none_of : qv::BodyFailure::Check::both_of);
+      }
+    }
+  }
+  EXPECT_GT(held_on_the_command_line, 0u);
 }
 
 TEST(McpArgumentCheck, DepthIsCountedToTheLimitOnly) {

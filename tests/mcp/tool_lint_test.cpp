@@ -114,6 +114,30 @@ TEST(McpToolLint, AMemberHasOneTypeInEveryTool) {
   }
 }
 
+// A cut answer names the members that ask for less as their rows mark them: a listing (a tool
+// named *_list) has each member marked as one of its pages or filters, and no other tool offers
+// a filter, so a shared flag marked a filter where it is defined leaks into no other command.
+TEST(McpToolLint, AListingsMembersPageOrFilterIt) {
+  for (const qv::mcp::Tool* tool : every_tool()) {
+    SCOPED_TRACE(tool->name);
+    const bool listing = tool->name.ends_with("_list");
+    const Json& properties = tool->definition["inputSchema"].value("properties", Json::object());
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+      const qv::FlagSpec* flag = qv::mcp::member_flag(*tool->command, it.key());
+      if (flag == nullptr) {
+        EXPECT_EQ(it.key(), "proxy") << "the one member no row publishes on its own";
+        EXPECT_FALSE(listing);
+        continue;
+      }
+      if (listing) {
+        EXPECT_TRUE(qv::value_is(*flag, qv::ValueIs::page) || qv::value_is(*flag, qv::ValueIs::filter)) << it.key();
+      } else {
+        EXPECT_FALSE(qv::value_is(*flag, qv::ValueIs::filter)) << it.key();
+      }
+    }
+  }
+}
+
 // Every tool is reachable through some group, and the default list is kept whole by a client
 // that passes only the first 40 tools to its model.
 TEST(McpToolLint, TheDefaultListIsShortAndEveryGroupReachable) {

@@ -180,6 +180,24 @@ TEST(CommandTable, RulesNameKeysAndFlagsTheCommandHas) {
   }
 }
 
+// Where the command line holds a body to a row's one-of, the generic assembly checks it (an
+// assembler of the row's own would skip it), and its message names two members and the flags
+// that write them.
+TEST(CommandTable, AOneOfTheCommandLineChecksCanBeWorded) {
+  for (const Entry& e : all_commands()) {
+    const OneOf& one_of = e.command->one_of;
+    if (!one_of.command_line) continue;
+    SCOPED_TRACE(e.label);
+    EXPECT_EQ(e.command->assemble, nullptr);
+    EXPECT_EQ(one_of.members.size(), 2u);
+    for (const std::string_view member : one_of.members) {
+      bool written = false;
+      for (const FlagSpec& flag : e.command->flags) written = written || flag_json_key(flag) == member;
+      EXPECT_TRUE(written) << "no flag writes `" << member << "`";
+    }
+  }
+}
+
 TEST(CommandTable, PlaceholderKeyAndActionFollowFromTheName) {
   struct Case {
     FlagSpec flag;
@@ -217,6 +235,49 @@ TEST(CommandTable, CredentialFlagsAreSecret) {
   for (const Entry& e : entries) {
     for (const FlagSpec& flag : e.command->flags) {
       EXPECT_EQ(flag.secret, holds_credential(flag.name)) << e.label << " --" << flag.name;
+    }
+  }
+}
+
+// What a flag's value is, completion and the tools read from its row alone; the names follow a
+// convention, and a row named by it but left unmarked (or marked against its kind) is a slip:
+// no file names offered, an identifier rounded by a client, a port left unbounded, a page size
+// the cut note does not mention.
+TEST(CommandTable, ValuesNamedForWhatTheyAreAreMarkedSo) {
+  const auto integer = [](FlagKind kind) {
+    return kind == FlagKind::U8 || kind == FlagKind::U16 || kind == FlagKind::U32 || kind == FlagKind::U64 ||
+           kind == FlagKind::U8List || kind == FlagKind::U64List;
+  };
+  const auto named_path = [](const FlagSpec& flag) {
+    return flag.kind == FlagKind::Text &&
+           (flag.name == "file" || flag.name.ends_with("-file") || flag.name.ends_with("-path") ||
+            flag.placeholder == "FILE" || flag.placeholder == "PATH");
+  };
+  const auto named_identifier = [](const FlagSpec& flag) {
+    const std::string_view n = flag.name;
+    return (flag.kind == FlagKind::U64 || flag.kind == FlagKind::U64List) &&
+           (n == "id" || n == "ids" || n.ends_with("-id") || n.ends_with("-ids"));
+  };
+  const auto named_page = [](const FlagSpec& flag) {
+    const std::string key = flag_json_key(flag);
+    return key.starts_with("page") || key == "limit" || key == "offset";
+  };
+  std::vector<Entry> entries = all_commands();
+  const CommandSpec globals{.name = "(global)", .flags = global_options()};
+  entries.push_back({"(global)", &globals});
+  for (const Entry& e : entries) {
+    for (const std::span<const FlagSpec> rows : {e.command->flags, e.command->tool.body_members}) {
+      for (const FlagSpec& flag : rows) {
+        SCOPED_TRACE(e.label + " --" + std::string(flag.name));
+        EXPECT_EQ(value_is(flag, ValueIs::path), named_path(flag));
+        EXPECT_EQ(value_is(flag, ValueIs::identifier), named_identifier(flag));
+        EXPECT_EQ(value_is(flag, ValueIs::port), integer(flag.kind) && flag.name.ends_with("port"));
+        EXPECT_EQ(value_is(flag, ValueIs::page), named_page(flag));
+        if (value_is(flag, ValueIs::page)) {
+          EXPECT_TRUE(integer(flag.kind));
+          EXPECT_FALSE(value_is(flag, ValueIs::filter)) << "a page is no filter";
+        }
+      }
     }
   }
 }

@@ -125,7 +125,7 @@ TEST(Completion, AnswersEachPositionAsTheParserReadsIt) {
 const CommandSpec& short_tree() {
   static constexpr std::array kFlags = {
       FlagSpec{.name = "mode", .short_name = 'm', .kind = FlagKind::Bool, .help = "Mode"},
-      FlagSpec{.name = "input-file", .short_name = 'f', .help = "Input"},
+      FlagSpec{.name = "input-file", .short_name = 'f', .is = ValueIs::path, .help = "Input"},
       FlagSpec{.name = "ids", .short_name = 'i', .kind = FlagKind::TextList},
   };
   static const std::array kThing = {CommandSpec{.name = "thing", .about = "A thing", .flags = kFlags}};
@@ -160,24 +160,6 @@ TEST(Completion, TextHasADirectiveLineThenOneCandidateALine) {
       {{{{"env", "Browser\tenvironment\nmanagement"}}}, ":\nenv\tBrowser environment management\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(completion_text(c.completion), c.text);
-}
-
-TEST(Completion, PathOptionsAreTheFileNamedTextOptions) {
-  for (const auto& [flag, path] : std::vector<std::pair<FlagSpec, bool>>{
-           {{.name = "file"}, true},
-           {{.name = "file-path"}, true},
-           {{.name = "json-file"}, true},
-           {{.name = "file-name"}, false},
-           {{.name = "file-id"}, false},
-           {{.name = "profile"}, false},
-           {{.name = "file", .kind = FlagKind::Bool}, false},
-           // Named for what it does, its placeholder says it takes a file.
-           {{.name = "batch", .placeholder = "FILE"}, true},
-           {{.name = "input", .placeholder = "PATH"}, true},
-           {{.name = "jobs", .placeholder = "N"}, false},
-       }) {
-    EXPECT_EQ(flag_takes_path(flag), path) << flag.name;
-  }
 }
 
 // The hidden first argument: the answer on the run's output, nothing read from the world.

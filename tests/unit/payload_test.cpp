@@ -394,8 +394,10 @@ TEST(PayloadRequire, TargetIdsEitherNonEmptyArray) {
       {R"({"envId":"1","uniqueId":"u"})", false},
       {"{}", false},
   };
+  static constexpr std::array<std::string_view, 2> kTargetLists = {"envIds", "uniqueIds"};
+  constexpr OneOf kSomeTargetList{kTargetLists, false, OneOfGiven::non_empty_array};
   for (const auto& c : cases) {
-    const auto e = words_of(require_target_ids(context("env set-group"), parse(c.object)));
+    const auto e = words_of(require_one_of(context("env set-group"), kSomeTargetList, parse(c.object)));
     EXPECT_EQ(!e.has_value(), c.passes) << c.object;
     if (e) {
       EXPECT_EQ(e->message,
