@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
 #include "commands/request_plan.hpp"

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
 #include "commands/body_assembly.hpp"

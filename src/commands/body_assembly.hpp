@@ -15,16 +15,16 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags);
 
 // The entry's own assembler, or the generic assembly followed by the entry's post-assembly
 // rules in order; the first failure ends it.
-Result<Json, Failure> build_body(const BuildContext& ctx);
+Result<Json, BuildFailure> build_body(const BuildContext& ctx);
 
 BuildContext make_build_context(const Invocation& inv);
 
 // What --json-data, --json-file or a given value gave the command: nothing, its one JSON value,
 // or why the text is not one.
-Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx);
+Result<std::optional<Json>, BuildFailure> given_json(const BuildContext& ctx);
 
 // --json-data's text (or another given text, named by `source`) as its one JSON value.
-Result<std::optional<Json>, Failure> parse_given_json(std::optional<std::string_view> text,
+Result<std::optional<Json>, BuildFailure> parse_given_json(std::optional<std::string_view> text,
                                                       JsonOrigin source = JsonOrigin::json_data);
 
 }  // namespace qv

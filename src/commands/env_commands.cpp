@@ -143,13 +143,13 @@ constexpr std::array kFingerprintRefreshFlags = {
 
 // Exactly one of envId and uniqueId, judged on the assembled body, so --json-data counts like
 // a flag. "" is a target; null is none and stays in the body.
-std::optional<Failure> require_one_fingerprint_target(const BuildContext& ctx, Json& body) {
+std::optional<BuildFailure> require_one_fingerprint_target(const BuildContext& ctx, Json& body) {
   const auto given = [&](const char* key) { return body.contains(key) && !body[key].is_null(); };
   const bool env_id = given("envId");
   const bool unique_id = given("uniqueId");
   if (env_id && unique_id) return failed_check(ctx, BodyFailure::Check::both_of, {"envId", "uniqueId"});
   if (!env_id && !unique_id) {
-    Failure failure = failed_check(ctx, BodyFailure::Check::none_of, {"envId", "uniqueId"});
+    BuildFailure failure = failed_check(ctx, BodyFailure::Check::none_of, {"envId", "uniqueId"});
     std::get<BodyFailure>(failure.fact).exactly_one = true;
     return failure;
   }
@@ -230,13 +230,13 @@ constexpr std::string_view kSetProxyAfterHelp =
 // set-proxy's own assembly: an object is always sent. A non-object --json-data is dropped
 // (an empty object takes its place), the target lists are written over it, and the proxy
 // flags merge into its `proxy` member by member. Nothing is required.
-Result<Json, Failure> assemble_set_proxy(const BuildContext& ctx) {
-  Result<std::optional<Json>, Failure> data = given_json(ctx);
+Result<Json, BuildFailure> assemble_set_proxy(const BuildContext& ctx) {
+  Result<std::optional<Json>, BuildFailure> data = given_json(ctx);
   if (!data) return data.error();
   Json body = data.value() && data.value()->is_object() ? std::move(*data.value()) : Json::object();
   Json targets = build_flag_object(ctx.command, ctx.flags);  // the proxy flags are not in it
   for (auto it = targets.begin(); it != targets.end(); ++it) body[it.key()] = std::move(*it);
-  merge_proxy_flags(ctx, body);
+  if (auto failed = merge_proxy_flags(ctx, body)) return *failed;
   return body;
 }
 

@@ -29,20 +29,73 @@ std::string reader_error_text(const Json::parse_error& e, std::string_view input
   return decode_utf8_lossy(message);
 }
 
+// The library gives its error as one text,
+//   parse error at line <n>, column <n>: <what>[; last read: '<token>'][; expected <token kind>]
+// (a fault of the whole text without the place), taken apart here into the error's fields.
+// A text of another form is all `what`; whatever the form, the fields put together again
+// (json_error_description) give the text back byte for byte.
+JsonError split_reader_message(std::string_view message) {
+  JsonError error;
+  const auto number = [&](std::string_view prefix, std::string_view suffix) -> std::optional<std::uint64_t> {
+    if (!message.starts_with(prefix)) return std::nullopt;
+    const std::string_view rest = message.substr(prefix.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && digits < 19 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    // The library writes its numbers without leading zeros; any other spelling stays text.
+    if (digits == 0 || (digits > 1 && rest[0] == '0') || !rest.substr(digits).starts_with(suffix)) return std::nullopt;
+    message = rest.substr(digits + suffix.size());
+    return std::stoull(std::string(rest.substr(0, digits)));
+  };
+  const std::string_view whole = message;
+  const std::optional<std::uint64_t> line = number("parse error at line ", ", column ");
+  const std::optional<std::uint64_t> column = line ? number("", ": ") : std::nullopt;
+  if (line && column) {
+    error.place = JsonError::Place{*line, *column};
+  } else {
+    message = whole;
+  }
+  // What the reader found wrong comes first, in words of its own: the first mark is its own.
+  constexpr std::string_view kLastRead = "; last read: '";
+  constexpr std::string_view kExpected = "; expected ";
+  const std::size_t read_at = message.find(kLastRead);
+  if (read_at != std::string_view::npos) {
+    std::string_view token = message.substr(read_at + kLastRead.size());
+    const std::size_t expected_at = token.rfind("'" + std::string(kExpected));
+    if (expected_at != std::string_view::npos) {
+      error.expected = std::string(token.substr(expected_at + 1 + kExpected.size()));
+      token = token.substr(0, expected_at);
+    } else if (token.ends_with('\'')) {
+      token.remove_suffix(1);
+    } else {
+      error.what = std::string(message);
+      return error;
+    }
+    error.what = std::string(message.substr(0, read_at));
+    error.last_read = std::string(token);
+    return error;
+  }
+  if (const std::size_t expected_at = message.rfind(kExpected); expected_at != std::string_view::npos) {
+    error.expected = std::string(message.substr(expected_at + kExpected.size()));
+    message = message.substr(0, expected_at);
+  }
+  error.what = std::string(message);
+  return error;
+}
+
 // The reader takes a NUL byte for the end of the input, so `{"a":1}<NUL>{"b":2}` would pass as
 // `{"a":1}`. A NUL is never valid JSON text: it is refused where it stands, unless the reader
 // stopped at an error before it.
-Error nul_byte_error(std::string_view text, std::size_t at) {
+JsonError nul_byte_error(std::string_view text, std::size_t at) {
   const std::string_view before = text.substr(0, at);
   const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
   const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-  return Error{"parse error at line " + std::to_string(line) + ", column " + std::to_string(at - line_start + 1) +
-               ": a NUL byte (U+0000) is not allowed in JSON text"};
+  return JsonError{JsonError::Place{static_cast<std::uint64_t>(line), at - line_start + 1},
+                   "a NUL byte (U+0000) is not allowed in JSON text"};
 }
 
 }  // namespace
 
-Result<Json> parse_json_value(std::string_view text) {
+Result<Json, JsonError> parse_json_value(std::string_view text) {
   const std::size_t nul = text.find('\0');
   try {
     Json value = Json::parse(text.begin(), text.end());
@@ -51,9 +104,9 @@ Result<Json> parse_json_value(std::string_view text) {
   } catch (const Json::parse_error& e) {
     // e.byte counts the bytes read, the failing one included.
     if (nul != std::string_view::npos && e.byte > nul) return nul_byte_error(text, nul);
-    return Error{reader_error_text(e, text)};
+    return split_reader_message(reader_error_text(e, text));
   } catch (const Json::exception& e) {
-    return Error{decode_utf8_lossy(json_error_text(e))};
+    return split_reader_message(decode_utf8_lossy(json_error_text(e)));
   }
 }
 
@@ -225,7 +278,7 @@ std::string write_json_consuming(Json&& value, std::size_t size_hint) {
 
 Result<Json> parse_json_object_arg(std::string_view text) {
   auto parsed = parse_json_value(text);
-  if (!parsed) return Error{"invalid JSON object: " + parsed.error()};
+  if (!parsed) return Error{"invalid JSON object: " + json_error_description(parsed.error())};
   if (!parsed.value().is_object()) return Error{std::string("expected a JSON object")};
   return std::move(parsed.value());
 }

@@ -241,7 +241,7 @@ TEST(ResultBudget, FailuresAreWordedForAModel) {
   using namespace std::chrono_literals;
   const std::string url = "http://127.0.0.1:50325/api/env/start";
   const auto request = [&](qv::FailureKind kind, std::optional<qv::Phase> phase, qv::FailureCause cause) {
-    return qv::Failure{qv::RequestFailure{kind, phase, url, std::move(cause)}};
+    return qv::Failure{qv::RequestFailure{kind, phase, url, std::move(cause), 50325}};
   };
   struct Case {
     const char* what;

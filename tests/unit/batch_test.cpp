@@ -186,11 +186,7 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    Outcome outcome;
-    outcome.shape = Outcome::Shape::Answer;
-    outcome.http_status = 201;
-    outcome.answer = ByteBuffer(c.answer);
-    const BatchRecord record = outcome_record(3, std::nullopt, std::move(outcome));
+    const BatchRecord record = outcome_record(3, std::nullopt, Outcome::answered(ByteBuffer(c.answer), 201, ""));
     EXPECT_EQ(text_of(record),
               R"({"line":3,"exit":0,"status":201,"answer":)" + c.written + "}\n");
   }
@@ -201,7 +197,6 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
   const auto answer = [] {
     Outcome out = Outcome::answered(ByteBuffer("{}"), 404, "Not Found");
     out.exit_status = Exit::http_error;
-    out.failed_status = true;
     return out;
   };
   const auto usage = [] {

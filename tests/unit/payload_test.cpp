@@ -8,7 +8,7 @@
 
 #include "common/utf8.hpp"
 #include "commands/body_assembly.hpp"
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 
 namespace qv::payload_test {
 namespace {
@@ -32,11 +32,11 @@ Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text
 }
 
 // A check's failure in the command line's words, or nothing.
-std::optional<Error> words_of(const std::optional<Failure>& failure) {
+std::optional<Error> words_of(const std::optional<BuildFailure>& failure) {
   if (!failure) return std::nullopt;
   return Error{command_line_words(*failure)};
 }
-Result<std::string> words_of(Result<std::string, Failure> result) {
+Result<std::string> words_of(Result<std::string, BuildFailure> result) {
   if (!result) return Error{command_line_words(result.error())};
   return std::move(result.value());
 }
