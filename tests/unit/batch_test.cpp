@@ -215,6 +215,17 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
       {Outcome::failed(Failure{unreachable}), std::nullopt,
        R"json({"line":9,"exit":2,"error":"qvhttp error: RequestError(kind=connect, url=\"x\", cause=OsError(code=111, text=\"refused\"))"})json"},
       {Outcome::text(ByteBuffer("Usage: qv-cli\n")), std::nullopt, R"({"line":9,"exit":0,"output":"Usage: qv-cli\n"})"},
+      // A body that is not JSON: the place and the kind of error, never the token read.
+      {Outcome::failed(Failure{InvalidJson{JsonOrigin::json_data,
+                                           {JsonError::Place{1, 9}, "syntax error while parsing object separator - invalid literal",
+                                            R"("pass" h)", "':'"}}}),
+       std::nullopt,
+       R"({"line":9,"exit":2,"error":"invalid JSON for --json-data: parse error at line 1, column 9: syntax error while parsing object separator - invalid literal"})"},
+      {Outcome::failed(Failure{InvalidJson{JsonOrigin::json_file,
+                                           {JsonError::Place{1, 2}, "syntax error while parsing object key - unexpected end of input",
+                                            std::nullopt, "string literal"}}}),
+       std::nullopt,
+       R"({"line":9,"exit":2,"error":"invalid JSON for --json-file: parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected string literal"})"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.record);

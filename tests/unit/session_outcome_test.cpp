@@ -26,12 +26,14 @@ TEST(SessionOutcome, RequestFailuresAreValues) {
     FailureKind kind;
     std::optional<Phase> phase;
     bool refused;
+    bool tried;  // the exchange was begun, so the failure names its port
   };
   const std::vector<Case> cases = {
-      {"nobody listens", {"--port", port, "status"}, FailureKind::connect, Phase::connect, true},
-      {"no time at all", {"--port", port, "--timeout", "0", "status"}, FailureKind::timeout, Phase::connect, false},
+      {"nobody listens", {"--port", port, "status"}, FailureKind::connect, Phase::connect, true, true},
+      {"no time at all", {"--port", port, "--timeout", "0", "status"}, FailureKind::timeout, Phase::connect, false,
+       true},
       {"a key that cannot be sent", {"--port", port, "--api-key", "k\x01y", "status"},
-       FailureKind::invalid_header_value, std::nullopt, false},
+       FailureKind::invalid_header_value, std::nullopt, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,6 +44,7 @@ TEST(SessionOutcome, RequestFailuresAreValues) {
     EXPECT_EQ(out.request_failure()->phase, c.phase);
     EXPECT_EQ(out.request_failure()->url, "http://127.0.0.1:" + port + "/status");
     EXPECT_EQ(out.request_failure()->refused(), c.refused);
+    EXPECT_EQ(out.request_failure()->port, c.tried ? std::optional<std::uint16_t>(closed) : std::nullopt);
     EXPECT_EQ(command_line_words(*out.failure()), request_failure_words(*out.request_failure()));
   }
 }
