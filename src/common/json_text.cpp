@@ -3,6 +3,8 @@
 #include "common/escape.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,41 +31,43 @@ std::string reader_error_text(const Json::parse_error& e, std::string_view input
   return decode_utf8_lossy(message);
 }
 
+// "parse error at line <n>, column <n>: " at the start of the library's message: the place, the
+// message then taken past it. Only the library's own spelling counts (no sign, no leading zero),
+// so the place writes the same text back.
+std::optional<JsonError::Place> leading_place(std::string_view& message) {
+  constexpr std::string_view kLine = "parse error at line ";
+  constexpr std::string_view kColumn = ", column ";
+  if (!message.starts_with(kLine)) return std::nullopt;
+  JsonError::Place place;
+  const char* const end = message.data() + message.size();
+  const auto line = std::from_chars(message.data() + kLine.size(), end, place.line);
+  if (line.ec != std::errc{} || !std::string_view(line.ptr, end - line.ptr).starts_with(kColumn)) return std::nullopt;
+  if (std::from_chars(line.ptr + kColumn.size(), end, place.column).ec != std::errc{}) return std::nullopt;
+  const std::string written = json_error_description(JsonError{place});
+  if (!message.starts_with(written)) return std::nullopt;
+  message.remove_prefix(written.size());
+  return place;
+}
+
 // The library gives its error as one text,
 //   parse error at line <n>, column <n>: <what>[; last read: '<token>'][; expected <token kind>]
-// (a fault of the whole text without the place), taken apart here into the error's fields.
-// A text of another form is all `what`; whatever the form, the fields put together again
-// (json_error_description) give the text back byte for byte.
+// (a fault of the whole text without the place), taken apart here into the error's fields, once,
+// where the library hands it over. A text of another form is all `what`; whatever the form, the
+// fields put together again (json_error_description) give the text back byte for byte.
 JsonError split_reader_message(std::string_view message) {
   JsonError error;
-  const auto number = [&](std::string_view prefix, std::string_view suffix) -> std::optional<std::uint64_t> {
-    if (!message.starts_with(prefix)) return std::nullopt;
-    const std::string_view rest = message.substr(prefix.size());
-    std::size_t digits = 0;
-    while (digits < rest.size() && digits < 19 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-    // The library writes its numbers without leading zeros; any other spelling stays text.
-    if (digits == 0 || (digits > 1 && rest[0] == '0') || !rest.substr(digits).starts_with(suffix)) return std::nullopt;
-    message = rest.substr(digits + suffix.size());
-    return std::stoull(std::string(rest.substr(0, digits)));
-  };
-  const std::string_view whole = message;
-  const std::optional<std::uint64_t> line = number("parse error at line ", ", column ");
-  const std::optional<std::uint64_t> column = line ? number("", ": ") : std::nullopt;
-  if (line && column) {
-    error.place = JsonError::Place{*line, *column};
-  } else {
-    message = whole;
-  }
-  // What the reader found wrong comes first, in words of its own: the first mark is its own.
+  error.place = leading_place(message);
   constexpr std::string_view kLastRead = "; last read: '";
   constexpr std::string_view kExpected = "; expected ";
-  const std::size_t read_at = message.find(kLastRead);
-  if (read_at != std::string_view::npos) {
+  constexpr std::string_view kQuotedThenExpected = "'; expected ";
+  // What the reader found wrong comes first, in words of its own (which may say what it
+  // expected, "invalid number; expected digit after '-'"): the first mark is its own.
+  if (const std::size_t read_at = message.find(kLastRead); read_at != std::string_view::npos) {
     std::string_view token = message.substr(read_at + kLastRead.size());
-    const std::size_t expected_at = token.rfind("'" + std::string(kExpected));
-    if (expected_at != std::string_view::npos) {
-      error.expected = std::string(token.substr(expected_at + 1 + kExpected.size()));
-      token = token.substr(0, expected_at);
+    // The token may hold quotes: it ends at the last one, or at the last before the expectation.
+    if (const std::size_t quote_at = token.rfind(kQuotedThenExpected); quote_at != std::string_view::npos) {
+      error.expected = std::string(token.substr(quote_at + kQuotedThenExpected.size()));
+      token = token.substr(0, quote_at);
     } else if (token.ends_with('\'')) {
       token.remove_suffix(1);
     } else {

@@ -25,7 +25,7 @@ std::size_t nesting_depth(const Json& value, std::size_t limit);
 // Nothing when the arguments may be sent (and `arguments` is then in the request's form), else
 // the words for the model: each broken rule in a sentence naming the member, what it must be and
 // what it got. `arguments` is an object or null (none given).
-std::optional<std::string> check_arguments(const Tool& tool, Json& arguments);
+[[nodiscard]] std::optional<std::string> check_arguments(const Tool& tool, Json& arguments);
 
 // The tools/call result of a refusal: the words as text, isError.
 Json argument_error_result(const std::string& words);
