@@ -36,8 +36,9 @@ if(QV_BUILD_TESTS)
 endif()
 
 # The server as a child process over pipes: bad input, both revisions, load, gating, secrets.
+# qv-cli's words are linked too: a tool call's failure is compared with the command line's.
 if(QV_BUILD_TESTS AND TARGET qv_test_support)
   file(GLOB qv_mcp_test_sources CONFIGURE_DEPENDS tests/mcp/*.cpp)
-  qv_test_binary(qv_mcp_tests SOURCES ${qv_mcp_test_sources} PRODUCT layer_qv_mcp layer_engine
+  qv_test_binary(qv_mcp_tests SOURCES ${qv_mcp_test_sources} PRODUCT layer_qv_mcp layer_qv_cli layer_engine
                  LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
 endif()

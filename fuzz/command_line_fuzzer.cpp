@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
 #include "commands/request_plan.hpp"
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const qv::PlanResult plan = qv::plan_request(std::get<qv::Invocation>(parsed));
-  if (const auto* failure = std::get_if<qv::Failure>(&plan)) {
+  if (const auto* failure = std::get_if<qv::BuildFailure>(&plan)) {
     const std::string words = qv::command_line_words(*failure);
     const qv::ExitStatus status = qv::exit_status_of(*failure);
     require(status == 1 || status == 2, "internal error on a parsed command", words);

@@ -25,7 +25,8 @@
 
 #include "common/utf8.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
+#include "qv_cli/request_failure_words.hpp"
 #include "qv_cli/report.hpp"
 #include "http/request_sender.hpp"
 
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   out.clear();
   err.clear();
   const bool failed = outcome.failed();
-  const std::string text = failed ? qv::failure_message(*outcome.error) : std::string(outcome.text.view());
+  const std::string text = failed ? qv::request_failure_words(*outcome.error) : std::string(outcome.text.view());
   const int status = qv::report(qv::from_request(std::move(outcome)), qv::OutputSink{out.fd(), err.fd()});
   const std::string printed = out.read();
   require(err.read().empty(), "something on the error stream");

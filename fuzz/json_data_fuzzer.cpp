@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "common/utf8.hpp"
 #include "commands/body_assembly.hpp"
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          : qv::FlagValues{std::vector<std::optional<Json>>(leaf.command->flags.size())};
   inv.cli.json_data = std::string(text);
   const Json flag_object = qv::build_flag_object(*leaf.command, inv.flags);
-  const qv::Result<std::optional<Json>, qv::Failure> given = qv::parse_given_json(text);
+  const qv::Result<std::optional<Json>, qv::BuildFailure> given = qv::parse_given_json(text);
   if (!given) {
     const std::string words = qv::command_line_words(given.error());
     require(given.error().as<qv::InvalidJson>() != nullptr, "invalid text is another failure", words);
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto* request = std::get_if<qv::RequestPlan>(&plan)) {
     if (request->body) read_back(*request->body);
   } else {
-    const qv::Failure& failure = std::get<qv::Failure>(plan);
+    const qv::Failure failure = std::get<qv::BuildFailure>(plan);
     const std::string words = qv::command_line_words(failure);
     const qv::ExitStatus status = qv::exit_status_of(failure);
     require(status == 1 || status == 2, "internal error", words);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Each folder of src/ is a layer, and each layer is one library. A layer uses only its own folder
-# and the layers listed before it; the two front ends (qv_cli, qv_mcp) stand side by side at the top
-# and neither uses the other. Checked twice: by the includes of the sources, and by the symbols of
+# and the layers listed before it (or fewer, where it says so); the two front ends (qv_cli, qv_mcp)
+# stand side by side at the top and neither uses the other. Checked twice: by the includes of the sources, and by the symbols of
 # the built libraries, so a use that no include shows (a declaration written by hand, a link
 # line) is caught too.
 # usage: layers_test.sh SRC_DIR [FOLDER=LIBRARY.a ...]   (libraries in layer order)
@@ -13,9 +13,18 @@ front_ends=(qv_cli qv_mcp)
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
-# What a folder may use: the layers below it and itself; a front end also has every layer.
+# Layers that stand on fewer than all the layers below them: the command-line framework knows
+# nothing of sockets or requests.
+declare -A stands_on=([cli]="common")
+
+# What a folder may use: the layers below it (or those it stands on) and itself; a front end also
+# has every layer.
 allowed_for() {
   local folder=$1 i
+  if [[ -n ${stands_on[$folder]:-} ]]; then
+    printf '%s\n' ${stands_on[$folder]} "$folder"
+    return
+  fi
   for i in "${!layers[@]}"; do
     echo "${layers[i]}"
     [[ ${layers[i]} == "$folder" ]] && return

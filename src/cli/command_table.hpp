@@ -15,7 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "cli/failure.hpp"
+#include "cli/build_failure.hpp"
 #include "common/result.hpp"
 
 namespace qv {
@@ -175,10 +175,10 @@ struct BuildContext {
 };
 
 // The one builder signature: a body from the running command, or why there is none.
-using Assembler = Result<Json, Failure> (*)(const BuildContext& ctx);
-using CustomRule = std::optional<Failure> (*)(const BuildContext& ctx, Json& body);
-using PathCompletion = Result<std::string, Failure> (*)(const BuildContext& ctx, std::string_view route_path,
-                                               const Json& body);
+using Assembler = Result<Json, BuildFailure> (*)(const BuildContext& ctx);
+using CustomRule = std::optional<BuildFailure> (*)(const BuildContext& ctx, Json& body);
+using PathCompletion = Result<std::string, BuildFailure> (*)(const BuildContext& ctx, std::string_view route_path,
+                                                    const Json& body);
 
 enum class RuleKind : std::uint8_t {
   DefaultNumber,          // key, number

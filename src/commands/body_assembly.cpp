@@ -31,7 +31,7 @@ Json build_flag_object(const CommandSpec& command, const FlagValues& flags) {
 
 namespace {
 
-[[nodiscard]] std::optional<Failure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
+[[nodiscard]] std::optional<BuildFailure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
   switch (rule.kind) {
     case RuleKind::DefaultNumber:
       default_number(body, rule.key, rule.number);
@@ -49,16 +49,16 @@ namespace {
     case RuleKind::Custom:
       return rule.fn(ctx, body);
   }
-  return Failure{Inconsistency{"unknown payload rule"}};
+  return BuildFailure{Inconsistency{"unknown payload rule"}};
 }
 
 }  // namespace
 
-Result<Json, Failure> build_body(const BuildContext& ctx) {
+Result<Json, BuildFailure> build_body(const BuildContext& ctx) {
   if (ctx.command.assemble != nullptr) return ctx.command.assemble(ctx);
-  Result<std::optional<Json>, Failure> given = given_json(ctx);
+  Result<std::optional<Json>, BuildFailure> given = given_json(ctx);
   if (!given) return given.error();
-  Result<Json, Failure> body = merge_payload(build_flag_object(ctx.command, ctx.flags), std::move(given.value()));
+  Result<Json, BuildFailure> body = merge_payload(build_flag_object(ctx.command, ctx.flags), std::move(given.value()));
   if (ctx.command.rules.empty() && !ctx.command.one_of.command_line) return body;
   if (auto failed = require_payload_object(ctx, body.value())) return *failed;
   // Which records the call is about comes before what it does to them.
@@ -75,15 +75,15 @@ BuildContext make_build_context(const Invocation& inv) {
   return BuildContext{*inv.command, inv.flags, json_data, inv.label()};
 }
 
-Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx) {
+Result<std::optional<Json>, BuildFailure> given_json(const BuildContext& ctx) {
   if (ctx.given_value != nullptr) return std::optional<Json>(std::move(*ctx.given_value));
   return parse_given_json(ctx.json_data);
 }
 
-Result<std::optional<Json>, Failure> parse_given_json(std::optional<std::string_view> text, JsonOrigin source) {
+Result<std::optional<Json>, BuildFailure> parse_given_json(std::optional<std::string_view> text, JsonOrigin source) {
   if (!text) return std::optional<Json>{};
-  Result<Json> parsed = parse_json_value(*text);
-  if (!parsed) return Failure{InvalidJson{source, parsed.error()}};
+  Result<Json, JsonError> parsed = parse_json_value(*text);
+  if (!parsed) return BuildFailure{InvalidJson{source, parsed.error()}};
   return std::optional<Json>{std::move(parsed.value())};
 }
 

@@ -15,16 +15,16 @@ namespace qv {
 
 // The entry's own assembler, or the generic assembly followed by the entry's one-of, where the
 // command line holds a body to it, and its post-assembly rules in order; the first failure ends it.
-[[nodiscard]] Result<Json, Failure> build_body(const BuildContext& ctx);
+[[nodiscard]] Result<Json, BuildFailure> build_body(const BuildContext& ctx);
 
 [[nodiscard]] BuildContext make_build_context(const Invocation& inv);
 
 // What --json-data, --json-file or a given value gave the command: nothing, its one JSON value,
 // or why the text is not one.
-[[nodiscard]] Result<std::optional<Json>, Failure> given_json(const BuildContext& ctx);
+[[nodiscard]] Result<std::optional<Json>, BuildFailure> given_json(const BuildContext& ctx);
 
 // --json-data's text (or another given text, named by `source`) as its one JSON value.
-[[nodiscard]] Result<std::optional<Json>, Failure> parse_given_json(std::optional<std::string_view> text,
+[[nodiscard]] Result<std::optional<Json>, BuildFailure> parse_given_json(std::optional<std::string_view> text,
                                                                     JsonOrigin source = JsonOrigin::json_data);
 
 }  // namespace qv

@@ -32,7 +32,7 @@ Json merge_payload(Json flag_object, std::optional<Json> given) {
   return std::move(*given);
 }
 
-Failure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
+BuildFailure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
                      MemberKind expected, BodyFailure::Hint hint) {
   BodyFailure failure;
   failure.check = check;
@@ -41,10 +41,10 @@ Failure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vec
   failure.members = std::move(members);
   failure.expected = expected;
   failure.hint = hint;
-  return Failure{std::move(failure)};
+  return BuildFailure{std::move(failure)};
 }
 
-std::optional<Failure> require_payload_object(const BuildContext& ctx, const Json& body) {
+std::optional<BuildFailure> require_payload_object(const BuildContext& ctx, const Json& body) {
   if (body.is_object()) return std::nullopt;
   return failed_check(ctx, BodyFailure::Check::not_object, {});
 }
@@ -65,7 +65,7 @@ void merge_object_field(Json& object, std::string_view key, const Json& value) {
   for (const auto& [member, member_value] : value.items()) slot[member] = copy_json(member_value);
 }
 
-std::optional<Failure> require_present(const BuildContext& ctx, const Json& object, std::string_view key) {
+std::optional<BuildFailure> require_present(const BuildContext& ctx, const Json& object, std::string_view key) {
   if (object.is_object()) {
     const auto it = object.find(std::string(key));
     if (it != object.end() && !it->is_null()) return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<Failure> require_present(const BuildContext& ctx, const Json& obje
   return failed_check(ctx, BodyFailure::Check::missing, {std::string(key)});
 }
 
-std::optional<Failure> require_non_empty_array(const BuildContext& ctx, const Json& object, std::string_view key) {
+std::optional<BuildFailure> require_non_empty_array(const BuildContext& ctx, const Json& object, std::string_view key) {
   if (is_non_empty_array(object, std::string(key))) return std::nullopt;
   return failed_check(ctx, BodyFailure::Check::missing, {std::string(key)}, MemberKind::non_empty_array);
 }
@@ -95,19 +95,19 @@ OneOfCount count_one_of(const OneOf& one_of, const Json& object, OneOfGiven give
   return count;
 }
 
-std::optional<Failure> require_one_of(const BuildContext& ctx, const OneOf& one_of, const Json& object) {
+std::optional<BuildFailure> require_one_of(const BuildContext& ctx, const OneOf& one_of, const Json& object) {
   if (!one_of.command_line) return std::nullopt;
   const OneOfCount count = count_one_of(one_of, object, *one_of.command_line);
   if (!count.fails) return std::nullopt;
   const MemberKind each = *one_of.command_line == OneOfGiven::non_empty_array ? MemberKind::non_empty_array
                                                                                : MemberKind::any;
   std::vector<std::string> members(one_of.members.begin(), one_of.members.end());
-  Failure failure = failed_check(ctx, *count.fails, std::move(members), each);
+  BuildFailure failure = failed_check(ctx, *count.fails, std::move(members), each);
   std::get<BodyFailure>(failure.fact).exactly_one = one_of.exactly_one;
   return failure;
 }
 
-Result<std::string, Failure> require_id_value(const BuildContext& ctx, const Json& body) {
+Result<std::string, BuildFailure> require_id_value(const BuildContext& ctx, const Json& body) {
   if (auto failed = require_payload_object(ctx, body)) return *failed;
   const auto it = body.find("id");
   if (it == body.end()) {

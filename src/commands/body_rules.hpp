@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_table.hpp"
-#include "cli/failure.hpp"
+#include "cli/build_failure.hpp"
 #include "common/json_text.hpp"
 #include "common/result.hpp"
 
@@ -25,12 +25,12 @@ using Json = nlohmann::json;
 [[nodiscard]] Json merge_payload(Json flag_object, std::optional<Json> given);
 
 // A failed check of the running command.
-[[nodiscard]] Failure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
+[[nodiscard]] BuildFailure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
                                    MemberKind expected = MemberKind::any,
                                    BodyFailure::Hint hint = BodyFailure::Hint::flags);
 
 // The post-assembly rules need an object.
-[[nodiscard]] std::optional<Failure> require_payload_object(const BuildContext& ctx, const Json& body);
+[[nodiscard]] std::optional<BuildFailure> require_payload_object(const BuildContext& ctx, const Json& body);
 
 // Fill a key that is absent or null; any other value stays.
 void default_number(Json& object, std::string_view key, std::uint64_t n);
@@ -40,8 +40,8 @@ void default_true(Json& object, std::string_view key);
 void merge_object_field(Json& object, std::string_view key, const Json& value);
 
 // Checks give the failure or nothing.
-[[nodiscard]] std::optional<Failure> require_present(const BuildContext& ctx, const Json& object, std::string_view key);
-[[nodiscard]] std::optional<Failure> require_non_empty_array(const BuildContext& ctx, const Json& object,
+[[nodiscard]] std::optional<BuildFailure> require_present(const BuildContext& ctx, const Json& object, std::string_view key);
+[[nodiscard]] std::optional<BuildFailure> require_non_empty_array(const BuildContext& ctx, const Json& object,
                                                              std::string_view key);
 
 // How an object stands against a one-of: how many of its members it gives, counted as `given`
@@ -55,10 +55,10 @@ struct OneOfCount {
 
 // The one-of as the one-shot command holds a body to it: nothing where it leaves the choice to
 // the API (no `command_line`).
-[[nodiscard]] std::optional<Failure> require_one_of(const BuildContext& ctx, const OneOf& one_of, const Json& object);
+[[nodiscard]] std::optional<BuildFailure> require_one_of(const BuildContext& ctx, const OneOf& one_of, const Json& object);
 
 // The `id` of a body as path text: numbers in decimal (JSON writer's form for floats),
 // non-empty strings unchanged.
-[[nodiscard]] Result<std::string, Failure> require_id_value(const BuildContext& ctx, const Json& body);
+[[nodiscard]] Result<std::string, BuildFailure> require_id_value(const BuildContext& ctx, const Json& body);
 
 }  // namespace qv

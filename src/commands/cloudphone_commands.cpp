@@ -59,7 +59,7 @@ constexpr std::array kBrandModelsRules = {require_present_rule("skuId")};
 
 // update-adb checks the kinds, not just the presence, of both keys. The body is an object by
 // now; it goes out unchanged, whatever the elements of `ids` are.
-[[nodiscard]] std::optional<Failure> validate_update_adb(const BuildContext& ctx, Json& body) {
+[[nodiscard]] std::optional<BuildFailure> validate_update_adb(const BuildContext& ctx, Json& body) {
   using Check = BodyFailure::Check;
   const auto failed = [&](Check check, const char* member, MemberKind expected) {
     return failed_check(ctx, check, {member}, expected, BodyFailure::Hint::with_value);

@@ -215,8 +215,8 @@ constexpr std::string_view kSetProxyAfterHelp =
 // set-proxy's own assembly: an object is always sent. A non-object --json-data is dropped
 // (an empty object takes its place), the target lists are written over it, and the proxy
 // flags merge into its `proxy` member by member. Nothing is required.
-[[nodiscard]] Result<Json, Failure> assemble_set_proxy(const BuildContext& ctx) {
-  Result<std::optional<Json>, Failure> data = given_json(ctx);
+[[nodiscard]] Result<Json, BuildFailure> assemble_set_proxy(const BuildContext& ctx) {
+  Result<std::optional<Json>, BuildFailure> data = given_json(ctx);
   if (!data) return data.error();
   Json body = data.value() && data.value()->is_object() ? std::move(*data.value()) : Json::object();
   Json targets = build_flag_object(ctx.command, ctx.flags);  // the proxy flags are not in it

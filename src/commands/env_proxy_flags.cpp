@@ -18,7 +18,7 @@ std::optional<Json> build_proxy_object(const CommandSpec& command, const FlagVal
   return proxy;
 }
 
-std::optional<Failure> merge_proxy_flags(const BuildContext& ctx, Json& body) {
+std::optional<BuildFailure> merge_proxy_flags(const BuildContext& ctx, Json& body) {
   if (std::optional<Json> proxy = build_proxy_object(ctx.command, ctx.flags)) {
     merge_object_field(body, "proxy", *proxy);
   }

@@ -54,6 +54,6 @@ inline constexpr std::string_view kProxyObjectMeaning =
 
 // Post-assembly rule: merges the proxy object under `proxy` member by member, so flags win
 // over a `proxy` object from --json-data and its other members stay. No proxy flag: no change.
-[[nodiscard]] std::optional<Failure> merge_proxy_flags(const BuildContext& ctx, Json& body);
+[[nodiscard]] std::optional<BuildFailure> merge_proxy_flags(const BuildContext& ctx, Json& body);
 
 }  // namespace qv

@@ -7,9 +7,9 @@ namespace qv {
 PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file) {
   const CommandSpec& command = *inv.command;
   if (command.path.empty()) {
-    return Failure{Inconsistency{"no route for command '" + inv.key() + "'"}};
+    return BuildFailure{Inconsistency{"no route for command '" + inv.key() + "'"}};
   }
-  if (!command.refusal.empty()) return Failure{Refusal{&command}};
+  if (!command.refusal.empty()) return BuildFailure{Refusal{&command}};
 
   RequestPlan plan{std::string(command.method), std::string(command.path), std::nullopt};
   if (command.no_body) return plan;
@@ -17,7 +17,7 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
   BuildContext ctx = make_build_context(inv);
   std::optional<JsonFileContent> file;
   if (inv.cli.json_file && read_json_file) {
-    Result<JsonFileContent, Failure> read = read_json_file(*inv.cli.json_file);
+    Result<JsonFileContent, BuildFailure> read = read_json_file(*inv.cli.json_file);
     if (!read) return read.error();
     file = std::move(read.value());
     ctx.given_value = &file->value;
@@ -29,10 +29,10 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
     value = copy_json(*inv.json_value);
     ctx.given_value = &*value;
   }
-  Result<Json, Failure> body = build_body(ctx);
+  Result<Json, BuildFailure> body = build_body(ctx);
   if (!body) return body.error();
   if (command.complete_path != nullptr) {
-    Result<std::string, Failure> path = command.complete_path(ctx, command.path, body.value());
+    Result<std::string, BuildFailure> path = command.complete_path(ctx, command.path, body.value());
     if (!path) return path.error();
     plan.path = std::move(path.value());
   }

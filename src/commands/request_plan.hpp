@@ -12,7 +12,7 @@
 namespace qv {
 
 // A plan, or the local failure before any request: a body check, the given JSON, a refusal.
-using PlanResult = std::variant<RequestPlan, Failure>;
+using PlanResult = std::variant<RequestPlan, BuildFailure>;
 
 // What --json-file PATH holds: its one JSON value and the size of its text.
 struct JsonFileContent {
@@ -21,7 +21,7 @@ struct JsonFileContent {
 };
 
 // The content of --json-file PATH, or why it cannot be had (UnreadableJsonFile, InvalidJson).
-using JsonFileReader = std::function<Result<JsonFileContent, Failure>(std::string_view path)>;
+using JsonFileReader = std::function<Result<JsonFileContent, BuildFailure>(std::string_view path)>;
 
 // From the command's own row: its route, then the refusal check, then the body (assembled,
 // checked by the rules, path completed), written once. The invocation names the rows, so a

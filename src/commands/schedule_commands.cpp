@@ -92,7 +92,7 @@ bool is_unreserved(unsigned char c) {
 // every byte outside the unreserved set is percent-encoded, so "/", "?", "#", blanks, controls
 // and non-ASCII cannot cut the path or climb out of it, and the dot segments are refused.
 // Plain identifiers (digits, letters) come through unchanged.
-[[nodiscard]] Result<std::string, Failure> path_segment(const BuildContext& ctx, std::string_view id) {
+[[nodiscard]] Result<std::string, BuildFailure> path_segment(const BuildContext& ctx, std::string_view id) {
   if (id == "." || id == "..") {
     return failed_check(ctx, BodyFailure::Check::wrong_kind, {"id"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
   }
@@ -101,17 +101,17 @@ bool is_unreserved(unsigned char c) {
 
 // subtask-detail and subtask-cancel name the execution in the path: the --id flag in decimal
 // when given, otherwise the final body's `id`.
-[[nodiscard]] Result<std::string, Failure> execution_path(const BuildContext& ctx, std::string_view route_path,
+[[nodiscard]] Result<std::string, BuildFailure> execution_path(const BuildContext& ctx, std::string_view route_path,
                                                           const Json& body) {
   std::string id;
   if (const Json* given = ctx.flag("id")) {
     id = std::to_string(given->get<std::uint64_t>());
   } else {
-    Result<std::string, Failure> from_body = require_id_value(ctx, body);
+    Result<std::string, BuildFailure> from_body = require_id_value(ctx, body);
     if (!from_body) return from_body;
     id = std::move(from_body.value());
   }
-  Result<std::string, Failure> segment = path_segment(ctx, id);
+  Result<std::string, BuildFailure> segment = path_segment(ctx, id);
   if (!segment) return segment;
   return std::string(route_path) + segment.value();
 }

@@ -3,6 +3,8 @@
 #include "common/escape.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,20 +31,75 @@ std::string reader_error_text(const Json::parse_error& e, std::string_view input
   return decode_utf8_lossy(message);
 }
 
+// "parse error at line <n>, column <n>: " at the start of the library's message: the place, the
+// message then taken past it. Only the library's own spelling counts (no sign, no leading zero),
+// so the place writes the same text back.
+std::optional<JsonError::Place> leading_place(std::string_view& message) {
+  constexpr std::string_view kLine = "parse error at line ";
+  constexpr std::string_view kColumn = ", column ";
+  if (!message.starts_with(kLine)) return std::nullopt;
+  JsonError::Place place;
+  const char* const end = message.data() + message.size();
+  const auto line = std::from_chars(message.data() + kLine.size(), end, place.line);
+  if (line.ec != std::errc{} || !std::string_view(line.ptr, end - line.ptr).starts_with(kColumn)) return std::nullopt;
+  if (std::from_chars(line.ptr + kColumn.size(), end, place.column).ec != std::errc{}) return std::nullopt;
+  const std::string written = json_error_description(JsonError{place});
+  if (!message.starts_with(written)) return std::nullopt;
+  message.remove_prefix(written.size());
+  return place;
+}
+
+// The library gives its error as one text,
+//   parse error at line <n>, column <n>: <what>[; last read: '<token>'][; expected <token kind>]
+// (a fault of the whole text without the place), taken apart here into the error's fields, once,
+// where the library hands it over. A text of another form is all `what`; whatever the form, the
+// fields put together again (json_error_description) give the text back byte for byte.
+JsonError split_reader_message(std::string_view message) {
+  JsonError error;
+  error.place = leading_place(message);
+  constexpr std::string_view kLastRead = "; last read: '";
+  constexpr std::string_view kExpected = "; expected ";
+  constexpr std::string_view kQuotedThenExpected = "'; expected ";
+  // What the reader found wrong comes first, in words of its own (which may say what it
+  // expected, "invalid number; expected digit after '-'"): the first mark is its own.
+  if (const std::size_t read_at = message.find(kLastRead); read_at != std::string_view::npos) {
+    std::string_view token = message.substr(read_at + kLastRead.size());
+    // The token may hold quotes: it ends at the last one, or at the last before the expectation.
+    if (const std::size_t quote_at = token.rfind(kQuotedThenExpected); quote_at != std::string_view::npos) {
+      error.expected = std::string(token.substr(quote_at + kQuotedThenExpected.size()));
+      token = token.substr(0, quote_at);
+    } else if (token.ends_with('\'')) {
+      token.remove_suffix(1);
+    } else {
+      error.what = std::string(message);
+      return error;
+    }
+    error.what = std::string(message.substr(0, read_at));
+    error.last_read = std::string(token);
+    return error;
+  }
+  if (const std::size_t expected_at = message.rfind(kExpected); expected_at != std::string_view::npos) {
+    error.expected = std::string(message.substr(expected_at + kExpected.size()));
+    message = message.substr(0, expected_at);
+  }
+  error.what = std::string(message);
+  return error;
+}
+
 // The reader takes a NUL byte for the end of the input, so `{"a":1}<NUL>{"b":2}` would pass as
 // `{"a":1}`. A NUL is never valid JSON text: it is refused where it stands, unless the reader
 // stopped at an error before it.
-Error nul_byte_error(std::string_view text, std::size_t at) {
+JsonError nul_byte_error(std::string_view text, std::size_t at) {
   const std::string_view before = text.substr(0, at);
   const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
   const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-  return Error{"parse error at line " + std::to_string(line) + ", column " + std::to_string(at - line_start + 1) +
-               ": a NUL byte (U+0000) is not allowed in JSON text"};
+  return JsonError{JsonError::Place{static_cast<std::uint64_t>(line), at - line_start + 1},
+                   "a NUL byte (U+0000) is not allowed in JSON text"};
 }
 
 }  // namespace
 
-Result<Json> parse_json_value(std::string_view text) {
+Result<Json, JsonError> parse_json_value(std::string_view text) {
   const std::size_t nul = text.find('\0');
   try {
     Json value = Json::parse(text.begin(), text.end());
@@ -51,9 +108,9 @@ Result<Json> parse_json_value(std::string_view text) {
   } catch (const Json::parse_error& e) {
     // e.byte counts the bytes read, the failing one included.
     if (nul != std::string_view::npos && e.byte > nul) return nul_byte_error(text, nul);
-    return Error{reader_error_text(e, text)};
+    return split_reader_message(reader_error_text(e, text));
   } catch (const Json::exception& e) {
-    return Error{decode_utf8_lossy(json_error_text(e))};
+    return split_reader_message(decode_utf8_lossy(json_error_text(e)));
   }
 }
 
@@ -225,7 +282,7 @@ std::string write_json_consuming(Json&& value, std::size_t size_hint) {
 
 Result<Json> parse_json_object_arg(std::string_view text) {
   auto parsed = parse_json_value(text);
-  if (!parsed) return Error{"invalid JSON object: " + parsed.error()};
+  if (!parsed) return Error{"invalid JSON object: " + json_error_description(parsed.error())};
   if (!parsed.value().is_object()) return Error{std::string("expected a JSON object")};
   return std::move(parsed.value());
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_error.hpp"
 #include "common/result.hpp"
 
 namespace qv {
@@ -34,10 +35,10 @@ std::string json_string(std::string_view bytes);
 // doubling.
 std::string write_json_consuming(Json&& value, std::size_t size_hint = 0);
 
-// One JSON value of any kind from a whole text (trailing non-blank text is a failure), or the
-// reader's description of what is wrong: line, column, what it read. A repeated key: the last
-// one wins. Never throws.
-Result<Json> parse_json_value(std::string_view text);
+// One JSON value of any kind from a whole text (trailing non-blank text is a failure), or what
+// the reader found wrong: line, column, what it read. A repeated key: the last one wins. Never
+// throws.
+Result<Json, JsonError> parse_json_value(std::string_view text);
 
 // A deep copy that walks nesting with an explicit stack.
 Json copy_json(const Json& source);

@@ -57,7 +57,7 @@ bool JsonCursor::skip_value() {
 std::optional<std::string> decoded_member_name(std::string_view token) {
   if (token.size() < 2) return std::nullopt;
   if (token.find('\\') == std::string_view::npos) return std::string(token.substr(1, token.size() - 2));
-  const Result<Json> name = parse_json_value(token);
+  const Result<Json, JsonError> name = parse_json_value(token);
   if (!name || !name.value().is_string()) return std::nullopt;
   return name.value().get<std::string>();
 }

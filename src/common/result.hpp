@@ -12,10 +12,10 @@ struct Error {
   std::string message;
 };
 
-// T, or E: Error for steps whose failure is a description, a fact type (Failure) where the front
-// ends word the failure themselves.
+// T, or E: Error for steps whose failure is a description, a fact type (BuildFailure, JsonError)
+// where the front ends word the failure themselves. A result left unlooked-at is a failure lost.
 template <class T, class E = Error>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}

@@ -90,21 +90,21 @@ bool read_pieces(int fd, std::vector<std::string>& pieces) {
 
 // The whole text's value the way the library reads it, with its messages: what a text the
 // window-at-a-time reader did not take comes to, so every error reads as it always has.
-Result<JsonFileContent, Failure> value_of_text(const std::string& text) {
+Result<JsonFileContent, BuildFailure> value_of_text(const std::string& text) {
   // Checked first so no message ever quotes bytes that are not UTF-8.
-  if (!is_valid_utf8(text)) return Failure{InvalidJson{JsonOrigin::json_file, "the text is not valid UTF-8"}};
-  Result<Json> parsed = parse_json_value(text);
-  if (!parsed) return Failure{InvalidJson{JsonOrigin::json_file, parsed.error()}};
+  if (!is_valid_utf8(text)) return BuildFailure{InvalidJson{JsonOrigin::json_file, {.what = "the text is not valid UTF-8"}}};
+  Result<Json, JsonError> parsed = parse_json_value(text);
+  if (!parsed) return BuildFailure{InvalidJson{JsonOrigin::json_file, parsed.error()}};
   return JsonFileContent{std::move(parsed.value()), text.size()};
 }
 
 }  // namespace
 
-Failure json_file_failure(std::string_view path, int error) {
-  return Failure{UnreadableJsonFile{std::string(path), error}};
+BuildFailure json_file_failure(std::string_view path, int error) {
+  return BuildFailure{UnreadableJsonFile{std::string(path), error}};
 }
 
-Result<JsonFileContent, Failure> read_json_file(std::string_view path, int stdin_fd) {
+Result<JsonFileContent, BuildFailure> read_json_file(std::string_view path, int stdin_fd) {
   const auto failed = [&](int error) { return json_file_failure(path, error); };
   const UniqueFd opened(path == "-" ? -1 : ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (path != "-" && opened.get() < 0) return failed(errno);

@@ -13,10 +13,10 @@ namespace qv {
 // held whole while they are read. No size limit but memory: a text too large for it throws
 // std::bad_alloc, which the caller reports as json_file_failure(path, ENOMEM).
 // Failures: UnreadableJsonFile (the system's error); InvalidJson from --json-file (a text that
-// is not UTF-8, or the reader's description).
-Result<JsonFileContent, Failure> read_json_file(std::string_view path, int stdin_fd);
+// is not UTF-8, or what the reader found wrong).
+Result<JsonFileContent, BuildFailure> read_json_file(std::string_view path, int stdin_fd);
 
 // --json-file PATH could not be read: `error` is the system's error number.
-Failure json_file_failure(std::string_view path, int error);
+BuildFailure json_file_failure(std::string_view path, int error);
 
 }  // namespace qv

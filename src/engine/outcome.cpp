@@ -5,40 +5,20 @@
 namespace qv {
 
 Outcome Outcome::answered(ByteBuffer body, unsigned status, std::string reason) {
-  Outcome out;
-  out.shape = Shape::Answer;
-  out.answer = std::move(body);
-  out.http_status = status;
-  out.reason = std::move(reason);
-  return out;
+  return Outcome{Answer{std::move(body), status, std::move(reason)}};
 }
 
-Outcome Outcome::text(ByteBuffer bytes) {
-  Outcome out;
-  out.shape = Shape::Text;
-  out.answer = std::move(bytes);
-  return out;
-}
+Outcome Outcome::text(ByteBuffer bytes) { return Outcome{Text{std::move(bytes)}}; }
 
 Outcome Outcome::shown(Display display) {
-  if (!display.to_stderr) {
-    Outcome out = text(ByteBuffer(display.text));
-    out.exit_status = display.exit_status;
-    return out;
-  }
-  Outcome out;
-  out.shape = Shape::Usage;
-  out.exit_status = display.exit_status;
-  out.display = std::move(display);
-  return out;
+  const ExitStatus status = display.exit_status;
+  if (!display.to_stderr) return Outcome{Text{ByteBuffer(display.text)}, status};
+  return Outcome{Usage{std::move(display)}, status};
 }
 
 Outcome Outcome::failed(Failure failure) {
-  Outcome out;
-  out.shape = Shape::Failed;
-  out.exit_status = exit_status_of(failure);
-  out.failure = std::move(failure);
-  return out;
+  const ExitStatus status = exit_status_of(failure);
+  return Outcome{Failed{std::move(failure)}, status};
 }
 
 Outcome from_request(RequestOutcome request) {
@@ -46,8 +26,8 @@ Outcome from_request(RequestOutcome request) {
   return Outcome::answered(std::move(request.text), request.status, std::move(request.reason));
 }
 
-std::string Outcome::http_status_text() const {
-  std::string text = "HTTP status " + std::to_string(http_status);
+std::string outcome_shape::Answer::status_text() const {
+  std::string text = "HTTP status " + std::to_string(status);
   if (!reason.empty()) text += " " + reason;
   return text;
 }

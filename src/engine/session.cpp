@@ -35,7 +35,7 @@ std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms
 // a text too large for memory is reported as that file's failure, not as an internal error.
 PlanResult plan_with_json_file(const Invocation& inv, const World& world, const DebugTrace& trace) {
   const JsonFileReader reader = [&](std::string_view path) {
-    Result<JsonFileContent, Failure> content = read_json_file(path, world.in_fd);
+    Result<JsonFileContent, BuildFailure> content = read_json_file(path, world.in_fd);
     if (content) trace.line("--json-file: " + std::to_string(content.value().size) + " bytes");
     return content;
   };
@@ -129,7 +129,7 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace, int stop_f
 
   const auto plan_start = Clock::now();
   PlanResult plan = plan_with_json_file(inv, world_, trace);
-  if (Failure* failure = std::get_if<Failure>(&plan)) return Outcome::failed(std::move(*failure));
+  if (BuildFailure* failure = std::get_if<BuildFailure>(&plan)) return Outcome::failed(std::move(*failure));
   trace.line("request planned in " + ms_since(plan_start));
 
   auto built = build_request(std::to_string(*port.port), std::get<RequestPlan>(plan), api_key);
@@ -155,7 +155,6 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace, int stop_f
   // --fail: an error status ends the run with its own exit status and line.
   if (!inv.cli.fail || !out.is_http_error()) return out;
   out.exit_status = Exit::http_error;
-  out.failed_status = true;
   return out;
 }
 
@@ -169,7 +168,7 @@ Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
     if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
   }
   PlanResult plan = plan_with_json_file(inv, world_, trace);
-  if (Failure* failure = std::get_if<Failure>(&plan)) return Outcome::failed(std::move(*failure));
+  if (BuildFailure* failure = std::get_if<BuildFailure>(&plan)) return Outcome::failed(std::move(*failure));
   RequestPlan& request = std::get<RequestPlan>(plan);
   const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
   std::string head;

@@ -30,6 +30,6 @@ struct DecodeFailure {
 // more, like any answer of that size. gzip accepts several members one after another; deflate
 // takes the zlib wrapper or a bare stream, since servers send both. Bytes after the end of the
 // data are a failure rather than dropped.
-std::optional<DecodeFailure> decode_coding(Coding coding, std::string_view coded, ByteBuffer& decoded);
+[[nodiscard]] std::optional<DecodeFailure> decode_coding(Coding coding, std::string_view coded, ByteBuffer& decoded);
 
 }  // namespace qv

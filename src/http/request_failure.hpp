@@ -1,6 +1,6 @@
 #pragma once
 // Why a request got no answer, as a value: what kind of failure, the phase of the exchange it
-// happened in and its cause. One function turns it into the message users see.
+// happened in, where the request went and its cause. The front ends word it.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -94,20 +94,13 @@ struct RequestFailure {
   std::optional<Phase> phase;  // none when nothing was sent or tried
   std::string url;             // empty until the request's address is known
   FailureCause cause;
+  std::optional<std::uint16_t> port;  // where the exchange was tried; none when it was not (nothing built)
 
   // The connection was refused: not a byte of the request left, trying again is safe.
   bool refused() const;
 };
 
-// The one line users see:
-//   qvhttp error: RequestError(kind=<kind>, url="<url>", cause=<cause>)
-// <cause>: OsError(code=<n>, text="<text>"), ProtocolError(category="<name>", code=<n>,
-// text="<text>"), Deadline(seconds=<limit>, phase="<phase>"), InvalidHeaderValue(header="<name>"),
-// UnsupportedCoding(field="<name>", coding="<coding>"), DecodeError(coding="<coding>", text="<text>"),
-// Exception(text="<what>"). Quoted text escapes " and \ and writes control bytes as \xHH, so the
-// line stays one line. An unsupported method is reported as "Unsupported HTTP method: <method>".
-std::string failure_message(const RequestFailure& failure);
-
+// The phase as failures and the trace name it: "connect", "read of the head"...
 std::string_view phase_name(Phase phase);
 
 }  // namespace qv

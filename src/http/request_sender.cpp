@@ -468,7 +468,7 @@ HttpClient make_http_client(std::uint64_t timeout_seconds) {
 RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const Request& request,
                             const Connect& connect) {
   const Limit limit = client.limit;
-  return guarded(request.url(), [&] {
+  RequestOutcome sent = guarded(request.url(), [&] {
     // No time at all: fail the same way every time, without touching the network.
     if (limit && limit->count() == 0) {
       return RequestOutcome::failure(
@@ -501,6 +501,8 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     }
     return outcome;
   });
+  if (sent.error) sent.error->port = port;
+  return sent;
 }
 
 }  // namespace qv

@@ -22,7 +22,7 @@ struct RequestPlan {
 };
 
 // Either the response text (decoded, any HTTP status) or why none came.
-struct RequestOutcome {
+struct [[nodiscard]] RequestOutcome {
   ByteBuffer text;      // the answer of any size, held once as it was read
   unsigned status = 0;  // the answer's HTTP status
   std::string reason;   // its reason phrase, decoded, control characters escaped as \xHH
@@ -85,7 +85,7 @@ class Request {
 // Checks the plan and builds its request, `port_text` after "127.0.0.1:" in Host and the URL;
 // a failure when nothing may be sent (a method the client cannot send, a key that cannot be
 // carried). `api_key` empty or absent: no Authorization header.
-std::variant<Request, RequestFailure> build_request(std::string_view port_text, const RequestPlan& plan,
+[[nodiscard]] std::variant<Request, RequestFailure> build_request(std::string_view port_text, const RequestPlan& plan,
                                                     const std::optional<std::string>& api_key);
 // The request would view a plan about to end.
 std::variant<Request, RequestFailure> build_request(std::string_view, RequestPlan&&, const std::optional<std::string>&) = delete;

@@ -11,8 +11,6 @@
 namespace qv {
 
 inline constexpr std::string_view kIpcSocketPath = "/tmp/Quorvanta-cli";
-inline constexpr std::string_view kPortNotFoundMessage =
-    "Could not detect Quorvanta port. Is Quorvanta running?";
 // The exact request written to the IPC socket: no line break, no terminator.
 inline constexpr std::string_view kIpcPortRequest = R"({"action":"getPort"})";
 // One limit for connecting and writing the request, a fresh one for reading the answer.

@@ -23,8 +23,8 @@ BatchItem decode_batch_item(std::string_view line) {
   BatchItem item;
   if (!is_valid_utf8(line)) return refused(std::move(item), "the line is not valid UTF-8");
   // A NUL byte ends the library's reading early: the reader used here refuses it where it stands.
-  Result<Json> parsed = parse_json_value(line);
-  if (!parsed) return refused(std::move(item), "invalid JSON: " + without_read_text(parsed.error()));
+  Result<Json, JsonError> parsed = parse_json_value(line);
+  if (!parsed) return refused(std::move(item), "invalid JSON: " + placed_json_error_words(parsed.error()));
   const Json& value = parsed.value();
   const Json* args = &value;
   if (value.is_object()) {

@@ -39,26 +39,20 @@ bool compact_json_in_place(ByteBuffer& text) {
 BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>& id, Outcome outcome) {
   BatchRecord record;
   record.head = record_head(line, id, outcome.exit_status);
-  switch (outcome.shape) {
-    case Outcome::Shape::Answer:
-      record.head += ",\"status\":" + std::to_string(outcome.http_status) + ",\"answer\":";
-      record.answer_is_text = !compact_json_in_place(outcome.answer);
-      record.answer = std::move(outcome.answer);
-      break;
-    case Outcome::Shape::Text:
-      record.head += ",\"output\":";
-      record.answer_is_text = true;
-      record.answer = std::move(outcome.answer);
-      break;
-    case Outcome::Shape::Usage: {
-      // Bare help on standard error has no message of its own: the text is what there is.
-      const Display& display = outcome.display;
-      record.head += ",\"error\":" + json_string(display.message.empty() ? display.text : display.message);
-      break;
-    }
-    case Outcome::Shape::Failed:
-      record.head += ",\"error\":" + json_string(record_words(*outcome.failure));
-      break;
+  if (Outcome::Answer* answer = outcome.as<Outcome::Answer>()) {
+    record.head += ",\"status\":" + std::to_string(answer->status) + ",\"answer\":";
+    record.answer_is_text = !compact_json_in_place(answer->body);
+    record.answer = std::move(answer->body);
+  } else if (Outcome::Text* text = outcome.as<Outcome::Text>()) {
+    record.head += ",\"output\":";
+    record.answer_is_text = true;
+    record.answer = std::move(text->bytes);
+  } else if (const Outcome::Usage* usage = outcome.as<Outcome::Usage>()) {
+    // Bare help on standard error has no message of its own: the text is what there is.
+    const Display& display = usage->display;
+    record.head += ",\"error\":" + json_string(display.message.empty() ? display.text : display.message);
+  } else {
+    record.head += ",\"error\":" + json_string(record_words(*outcome.failure()));
   }
   record.tail = "}\n";
   return record;

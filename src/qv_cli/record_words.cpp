@@ -1,19 +1,26 @@
 #include "qv_cli/record_words.hpp"
 
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 
 namespace qv {
 
-std::string without_read_text(std::string_view reader_message) {
-  // The reader's own words come first, so the first mark is its own, never the input's.
-  const std::size_t at = reader_message.find("; last read:");
-  return std::string(reader_message.substr(0, at));
+namespace {
+
+JsonError without_last_read(JsonError error) {
+  // What the reader expected after the token goes with it: a record has always ended where
+  // the quote began.
+  if (error.last_read) error.expected.reset();
+  error.last_read.reset();
+  return error;
 }
+
+}  // namespace
+
+std::string placed_json_error_words(const JsonError& error) { return json_error_description(without_last_read(error)); }
 
 std::string record_words(const Failure& failure) {
   if (const InvalidJson* json = failure.as<InvalidJson>()) {
-    Failure placed{InvalidJson{json->source, without_read_text(json->detail)}};
-    return command_line_words(placed);
+    return command_line_words(Failure{InvalidJson{json->source, without_last_read(json->error)}});
   }
   return command_line_words(failure);
 }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "cli/command_table.hpp"
+#include "common/json_error.hpp"
 
 namespace qv::mcp {
 
@@ -48,19 +49,9 @@ std::string body_words(const BodyFailure& body) {
   return label + " refused its arguments.";
 }
 
-// "http://127.0.0.1:50325/api/..." -> "50325"; empty when the address is not known yet.
-std::string port_of(const std::string& url) {
-  const std::size_t host = url.find("://");
-  if (host == std::string::npos) return {};
-  const std::size_t colon = url.find(':', host + 3);
-  if (colon == std::string::npos) return {};
-  const std::size_t end = url.find('/', colon);
-  return url.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
-}
-
 std::string on_port(const RequestFailure& failure) {
-  const std::string port = port_of(failure.url);
-  return port.empty() ? std::string(kApplication) : std::string(kApplication) + " on port " + port;
+  if (!failure.port) return std::string(kApplication);
+  return std::string(kApplication) + " on port " + std::to_string(*failure.port);
 }
 
 std::string capitalized(std::string text) {
@@ -138,7 +129,8 @@ std::string request_words(const RequestFailure& failure) {
 struct Words {
   std::string operator()(const BodyFailure& body) const { return body_words(body); }
   std::string operator()(const InvalidJson& json) const {
-    return "The arguments could not be read as JSON (" + json.detail + "); call the tool again with an object.";
+    return "The arguments could not be read as JSON (" + json_error_description(json.error) +
+           "); call the tool again with an object.";
   }
   std::string operator()(const UnreadableJsonFile& file) const {
     return "An internal error of this server: a file it needed could not be read (" +

@@ -4,7 +4,7 @@
 // model can do next. Worded from the same facts the command line words its own way.
 #include <string>
 
-#include "cli/failure.hpp"
+#include "engine/failure.hpp"
 
 namespace qv::mcp {
 

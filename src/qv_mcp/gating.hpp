@@ -36,7 +36,7 @@ Json tool_list(const Gating& gating);
 // A mistake in the server's configuration, reported at start rather than served as a shorter
 // list: a group or tool name that names nothing, a destroying tool named without
 // --allow-destructive, options that leave no tool at all.
-std::optional<Error> check_gating(const Gating& gating);
+[[nodiscard]] std::optional<Error> check_gating(const Gating& gating);
 
 // The answer to a call of a tool the gating hides, for the model (who relays it to the user):
 // what the tool does that keeps it out, and which server option lists it.

@@ -73,16 +73,16 @@ std::optional<Json> structured_copy(const std::string& text) {
   return std::nullopt;
 }
 
-void add_answer(Json& result, Json& content, const Outcome& outcome, const Tool& tool, const ResultRules& rules) {
+void add_answer(Json& result, Json& content, const Outcome::Answer& answer, const Tool& tool, const ResultRules& rules) {
   std::string status_words;
-  if (outcome.is_http_error()) {
+  if (answer.is_http_error()) {
     result["isError"] = true;
-    status_words = http_error_words(outcome.http_status, outcome.reason);
+    status_words = http_error_words(answer.status, answer.reason);
     mask_key(status_words, rules.key);
   }
   const std::size_t status_chars = count_chars(status_words);
   const std::size_t room = rules.max_chars > status_chars ? rules.max_chars - status_chars : 0;
-  const std::string_view bytes = outcome.answer.view();
+  const std::string_view bytes = answer.body.view();
   const std::size_t answer_chars = count_chars(bytes);
   if (answer_chars <= room) {
     std::string text = decode_utf8_lossy(bytes);
@@ -139,21 +139,16 @@ Json call_result(const Outcome& outcome, const Tool& tool, const ResultRules& ru
     mask_key(text, rules.key);
     return text;
   };
-  switch (outcome.shape) {
-    case Outcome::Shape::Answer:
-      add_answer(result, content, outcome, tool, rules);
-      break;
-    case Outcome::Shape::Failed:
-      content.push_back(text_content(masked(decode_utf8_lossy(model_words(*outcome.failure)))));
-      result["isError"] = true;
-      break;
-    case Outcome::Shape::Text:
-      content.push_back(text_content(masked(decode_utf8_lossy(outcome.answer.view()))));
-      break;
-    case Outcome::Shape::Usage:
-      content.push_back(text_content(masked(decode_utf8_lossy(outcome.display.message))));
-      result["isError"] = true;
-      break;
+  if (const Outcome::Answer* answer = outcome.as<Outcome::Answer>()) {
+    add_answer(result, content, *answer, tool, rules);
+  } else if (const Outcome::Failed* failed = outcome.as<Outcome::Failed>()) {
+    content.push_back(text_content(masked(decode_utf8_lossy(model_words(failed->failure)))));
+    result["isError"] = true;
+  } else if (const Outcome::Text* text = outcome.as<Outcome::Text>()) {
+    content.push_back(text_content(masked(decode_utf8_lossy(text->bytes.view()))));
+  } else if (const Outcome::Usage* usage = outcome.as<Outcome::Usage>()) {
+    content.push_back(text_content(masked(decode_utf8_lossy(usage->display.message))));
+    result["isError"] = true;
   }
   result["content"] = std::move(content);
   return result;

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "qv_cli/report.hpp"
 #include "engine/session.hpp"
 #include "cli/command_table.hpp"
@@ -126,7 +126,7 @@ TEST_F(SessionTest, ConcurrentOperationsKeepTheirOwnOutcomes) {
         const std::string id = std::to_string(t * 100 + i);
         const std::vector<std::string_view> words = {"env", "status", "--env-id", id};
         const qv::Outcome outcome = session.perform(words);
-        answers[t].push_back(outcome.has_answer() ? std::string(outcome.answer.view()) : command_line_words(*outcome.failure));
+        answers[t].push_back(outcome.answer() != nullptr ? std::string(outcome.answer()->body.view()) : command_line_words(*outcome.failure()));
       }
     });
   }

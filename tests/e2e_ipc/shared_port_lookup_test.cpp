@@ -12,7 +12,7 @@
 
 #include "e2e_ipc/ipc_fixture.hpp"
 #include "engine/session.hpp"
-#include "net/port_discovery.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "support/in_process_run.hpp"
 #include "support/temp_file.hpp"
 
@@ -53,14 +53,14 @@ TEST_F(SharedPortLookupTest, AnOperationAfterAFailedLookupAsksAgain) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_LT(Clock::now() - start, 3500ms);
   for (const qv::Outcome& outcome : outcomes) {
-    ASSERT_TRUE(outcome.failure.has_value());
-    EXPECT_NE(outcome.failure->as<qv::NoPort>(), nullptr);
+    ASSERT_NE(outcome.failure(), nullptr);
+    EXPECT_NE(outcome.failure()->as<qv::NoPort>(), nullptr);
   }
   EXPECT_EQ(app.ipc_requests(), 1) << app.log();
 
   const qv::Outcome later = session.perform(words);
-  ASSERT_TRUE(later.failure.has_value());
-  EXPECT_NE(later.failure->as<qv::NoPort>(), nullptr);
+  ASSERT_NE(later.failure(), nullptr);
+  EXPECT_NE(later.failure()->as<qv::NoPort>(), nullptr);
   EXPECT_EQ(app.ipc_requests(), 2) << app.log();
 }
 

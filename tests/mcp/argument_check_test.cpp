@@ -128,7 +128,7 @@ std::optional<qv::BodyFailure> command_line_one_of_failure(const qv::mcp::Tool& 
   const qv::FlagValues no_flags{std::vector<std::optional<Json>>(t.command->flags.size())};
   Json value = given;
   const qv::BuildContext ctx{*t.command, no_flags, std::nullopt, t.name, &value};
-  const qv::Result<Json, qv::Failure> body = qv::build_body(ctx);
+  const qv::Result<Json, qv::BuildFailure> body = qv::build_body(ctx);
   if (body) return std::nullopt;
   const qv::BodyFailure* failure = body.error().as<qv::BodyFailure>();
   if (failure == nullptr) return std::nullopt;

@@ -241,7 +241,7 @@ TEST(ResultBudget, FailuresAreWordedForAModel) {
   using namespace std::chrono_literals;
   const std::string url = "http://127.0.0.1:50325/api/env/start";
   const auto request = [&](qv::FailureKind kind, std::optional<qv::Phase> phase, qv::FailureCause cause) {
-    return qv::Failure{qv::RequestFailure{kind, phase, url, std::move(cause)}};
+    return qv::Failure{qv::RequestFailure{kind, phase, url, std::move(cause), 50325}};
   };
   struct Case {
     const char* what;
@@ -264,6 +264,12 @@ TEST(ResultBudget, FailuresAreWordedForAModel) {
       {"a missing member",
        qv::Failure{qv::BodyFailure{.check = qv::BodyFailure::Check::missing, .label = "env info", .members = {"envId"}}},
        {"env info requires `envId`", "call it again with that argument"}},
+      {"arguments that are not JSON",
+       qv::Failure{qv::InvalidJson{qv::JsonOrigin::json_data,
+                                   {qv::JsonError::Place{1, 4}, "syntax error while parsing value - invalid literal", "tru",
+                                    std::nullopt}}},
+       {"could not be read as JSON (parse error at line 1, column 4: syntax error while parsing value - invalid "
+        "literal; last read: 'tru')", "call the tool again with an object"}},
       {"two members at once",
        qv::Failure{qv::BodyFailure{.check = qv::BodyFailure::Check::both_of, .label = "env x", .members = {"a", "b"}}},
        {"exactly one of `a` or `b`", "only one"}},

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "commands/secret_members.hpp"
 #include "common/json_text.hpp"
 #include "engine/session.hpp"
@@ -71,11 +71,14 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
       qv::Invocation inv = qv::mcp::tool_invocation(*tool, &arguments, port_1);
       inv.cli.dry_run = true;
       const qv::Outcome out = session.perform(inv);
-      if (out.shape != qv::Outcome::Shape::Text) {
-        ADD_FAILURE() << (out.failure ? qv::command_line_words(*out.failure) : out.display.message);
+      const qv::Outcome::Text* shown = out.as<qv::Outcome::Text>();
+      if (shown == nullptr) {
+        const qv::Outcome::Usage* usage = out.as<qv::Outcome::Usage>();
+        ADD_FAILURE() << (out.failure() != nullptr ? qv::command_line_words(*out.failure())
+                                                   : usage != nullptr ? usage->display.message : "an answer");
         continue;
       }
-      const std::string wire(out.answer.view());
+      const std::string wire(shown->bytes.view());
       const std::size_t blank = wire.find("\r\n\r\n");
       ASSERT_NE(blank, std::string::npos) << wire;
       const std::string request_line = wire.substr(0, wire.find("\r\n"));
@@ -146,13 +149,17 @@ TEST(McpToolSchema, ArgumentsGiveTheBytesOfTheSameJsonData) {
     const std::vector<std::string_view> views(words.begin(), words.end());
     const qv::Outcome by_text = session.perform(views);
 
-    EXPECT_EQ(by_value.shape, by_text.shape);
+    EXPECT_EQ(by_value.shape.index(), by_text.shape.index());
     EXPECT_EQ(by_value.exit_status, by_text.exit_status);
     const auto message = [](const qv::Outcome& out) {
-      return out.failure ? qv::command_line_words(*out.failure) : std::string();
+      return out.failure() != nullptr ? qv::command_line_words(*out.failure()) : std::string();
+    };
+    const auto shown = [](const qv::Outcome& out) {
+      const qv::Outcome::Text* text = out.as<qv::Outcome::Text>();
+      return text != nullptr ? std::string(text->bytes.view()) : std::string();
     };
     EXPECT_EQ(message(by_value), message(by_text));
-    EXPECT_EQ(std::string(by_value.answer.view()), std::string(by_text.answer.view()));
+    EXPECT_EQ(shown(by_value), shown(by_text));
   }
 }
 

@@ -186,11 +186,7 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    Outcome outcome;
-    outcome.shape = Outcome::Shape::Answer;
-    outcome.http_status = 201;
-    outcome.answer = ByteBuffer(c.answer);
-    const BatchRecord record = outcome_record(3, std::nullopt, std::move(outcome));
+    const BatchRecord record = outcome_record(3, std::nullopt, Outcome::answered(ByteBuffer(c.answer), 201, ""));
     EXPECT_EQ(text_of(record),
               R"({"line":3,"exit":0,"status":201,"answer":)" + c.written + "}\n");
   }
@@ -201,7 +197,6 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
   const auto answer = [] {
     Outcome out = Outcome::answered(ByteBuffer("{}"), 404, "Not Found");
     out.exit_status = Exit::http_error;
-    out.failed_status = true;
     return out;
   };
   const auto usage = [] {
@@ -220,6 +215,17 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
       {Outcome::failed(Failure{unreachable}), std::nullopt,
        R"json({"line":9,"exit":2,"error":"qvhttp error: RequestError(kind=connect, url=\"x\", cause=OsError(code=111, text=\"refused\"))"})json"},
       {Outcome::text(ByteBuffer("Usage: qv-cli\n")), std::nullopt, R"({"line":9,"exit":0,"output":"Usage: qv-cli\n"})"},
+      // A body that is not JSON: the place and the kind of error, never the token read.
+      {Outcome::failed(Failure{InvalidJson{JsonOrigin::json_data,
+                                           {JsonError::Place{1, 9}, "syntax error while parsing object separator - invalid literal",
+                                            R"("pass" h)", "':'"}}}),
+       std::nullopt,
+       R"({"line":9,"exit":2,"error":"invalid JSON for --json-data: parse error at line 1, column 9: syntax error while parsing object separator - invalid literal"})"},
+      {Outcome::failed(Failure{InvalidJson{JsonOrigin::json_file,
+                                           {JsonError::Place{1, 2}, "syntax error while parsing object key - unexpected end of input",
+                                            std::nullopt, "string literal"}}}),
+       std::nullopt,
+       R"({"line":9,"exit":2,"error":"invalid JSON for --json-file: parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected string literal"})"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.record);

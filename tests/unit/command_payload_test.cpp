@@ -24,7 +24,7 @@ constexpr std::array kListFlags = {
     FlagSpec{.name = "never", .short_name = 'n', .kind = FlagKind::TextList, .written = Written::ByRule},
 };
 
-std::optional<Failure> no_negative_page(const BuildContext& ctx, Json& body) {
+std::optional<BuildFailure> no_negative_page(const BuildContext& ctx, Json& body) {
   if (body.contains("pageNo") && body["pageNo"].is_number_integer() && body["pageNo"].get<std::int64_t>() < 0) {
     return failed_check(ctx, BodyFailure::Check::wrong_kind, {"pageNo"}, MemberKind::path_id, BodyFailure::Hint::any_flag);
   }
@@ -40,10 +40,10 @@ constexpr std::array kListRules = {
     require_non_empty_array_rule("never"),
 };
 
-Result<Json, Failure> fixed_body(const BuildContext& ctx) { return Json{{"from", "assembler"}, {"label", ctx.label}}; }
+Result<Json, BuildFailure> fixed_body(const BuildContext& ctx) { return Json{{"from", "assembler"}, {"label", ctx.label}}; }
 
-Result<std::string, Failure> completed_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
-  Result<std::string, Failure> id = require_id_value(ctx, body);
+Result<std::string, BuildFailure> completed_path(const BuildContext& ctx, std::string_view route_path, const Json& body) {
+  Result<std::string, BuildFailure> id = require_id_value(ctx, body);
   if (!id) return id;
   return std::string(route_path) + id.value();
 }
@@ -84,7 +84,7 @@ FlagValues values(const Given& g) {
 
 Result<std::string> build(const CommandSpec& command, const Given& given, std::optional<std::string_view> json_data) {
   const FlagValues flags = values(given);
-  Result<Json, Failure> body = build_body(BuildContext{command, flags, json_data, "tag list"});
+  Result<Json, BuildFailure> body = build_body(BuildContext{command, flags, json_data, "tag list"});
   if (!body) return Error{command_line_words(body.error())};
   return write_json(body.value());
 }
@@ -169,11 +169,11 @@ TEST(RequestPlan, GetDropsTheBodyOnlyWhereTheGroupSaysSo) {
 
 TEST(RequestPlan, RefusalComesAfterTheRouteAndBeforeTheBody) {
   // Invalid --json-data is never read: the refusal wins with exit status 1.
-  const Failure refused = std::get<Failure>(plan_request(invocation(kCloudphoneGroup, kUpload, "{")));
+  const Failure refused = std::get<BuildFailure>(plan_request(invocation(kCloudphoneGroup, kUpload, "{")));
   EXPECT_EQ(command_line_words(refused), "file upload is not yet supported, please use the GUI client");
   EXPECT_EQ(exit_status_of(refused), 1);
 
-  const Failure unknown = std::get<Failure>(plan_request(invocation(kTagGroup, kUnrouted)));
+  const Failure unknown = std::get<BuildFailure>(plan_request(invocation(kTagGroup, kUnrouted)));
   EXPECT_EQ(command_line_words(unknown), "internal error: no route for command 'tag.platform-list'");
   EXPECT_EQ(exit_status_of(unknown), Exit::internal_error);
 }
@@ -184,7 +184,7 @@ TEST(RequestPlan, PathCompletionUsesTheFinalBody) {
   EXPECT_EQ(plan.path, "/api/cloudphone/rpa/subTask/detail/42");
   EXPECT_EQ(plan.body, R"({"id":42})");
 
-  const Failure failed = std::get<Failure>(plan_request(invocation(kScheduleGroup, kSubtaskDetail, R"({"id":""})")));
+  const Failure failed = std::get<BuildFailure>(plan_request(invocation(kScheduleGroup, kSubtaskDetail, R"({"id":""})")));
   EXPECT_EQ(command_line_words(failed), "schedule subtask-detail requires `id` to be a string or number");
   EXPECT_EQ(exit_status_of(failed), 2);
 }

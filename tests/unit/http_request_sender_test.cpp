@@ -17,6 +17,7 @@
 
 #include "allocation_probe.hpp"
 #include "http_compress.hpp"
+#include "qv_cli/request_failure_words.hpp"
 #include "support/http_test_server.hpp"
 #include "support/socket_dir.hpp"
 
@@ -39,7 +40,7 @@ struct Shown {
 };
 
 Shown shown(RequestOutcome outcome) {
-  if (outcome.error) return {true, ByteBuffer(failure_message(*outcome.error)), 0, {}, std::move(outcome.error)};
+  if (outcome.error) return {true, ByteBuffer(request_failure_words(*outcome.error)), 0, {}, std::move(outcome.error)};
   return {false, std::move(outcome.text), outcome.status, std::move(outcome.reason), std::nullopt};
 }
 

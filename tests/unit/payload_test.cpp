@@ -8,7 +8,7 @@
 
 #include "common/utf8.hpp"
 #include "commands/body_assembly.hpp"
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 
 namespace qv::payload_test {
 namespace {
@@ -32,11 +32,11 @@ Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text
 }
 
 // A check's failure in the command line's words, or nothing.
-std::optional<Error> words_of(const std::optional<Failure>& failure) {
+std::optional<Error> words_of(const std::optional<BuildFailure>& failure) {
   if (!failure) return std::nullopt;
   return Error{command_line_words(*failure)};
 }
-Result<std::string> words_of(Result<std::string, Failure> result) {
+Result<std::string> words_of(Result<std::string, BuildFailure> result) {
   if (!result) return Error{command_line_words(result.error())};
   return std::move(result.value());
 }
@@ -224,6 +224,45 @@ TEST(PayloadJsonData, InvalidTextMessagesAreUtf8) {
   EXPECT_EQ(parse_json_object_arg("\u00e9").error(),
             "invalid JSON object: parse error at line 1, column 1: syntax error while parsing value - invalid "
             "literal; last read: '\u00e9'");
+}
+
+// What the reader found wrong comes apart into its fields, whatever the library's text holds
+// around them; the front ends word the error from these.
+TEST(PayloadJsonData, TheReadersErrorIsItsFields) {
+  struct Case {
+    std::string input;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> place;  // line, column
+    std::string what;
+    std::optional<std::string> last_read;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"tru", {{1, 4}}, "syntax error while parsing value - invalid literal", "tru", std::nullopt},
+      {"[1\u00e9", {{1, 3}}, "syntax error while parsing array - invalid literal", "1\u00e9", "']'"},
+      {"[\"a\"]\n [\"x\"]", {{2, 2}}, "syntax error while parsing value - unexpected '['", std::nullopt,
+       "end of input"},
+      // The reader's own words may say what it expected: only what follows the token is the field.
+      {"-", {{1, 2}}, "syntax error while parsing value - invalid number; expected digit after '-'", "-",
+       std::nullopt},
+      {"'x", {{1, 1}}, "syntax error while parsing value - invalid literal", "'", std::nullopt},
+      {std::string("{}\n\0", 4), {{2, 1}}, "a NUL byte (U+0000) is not allowed in JSON text", std::nullopt,
+       std::nullopt},
+      {"1E400", std::nullopt, "number overflow parsing '1E400'", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Result<Json, JsonError> parsed = parse_json_value(c.input);
+    ASSERT_FALSE(parsed.ok());
+    const JsonError& error = parsed.error();
+    ASSERT_EQ(error.place.has_value(), c.place.has_value());
+    if (c.place) {
+      EXPECT_EQ(error.place->line, c.place->first);
+      EXPECT_EQ(error.place->column, c.place->second);
+    }
+    EXPECT_EQ(error.what, c.what);
+    EXPECT_EQ(error.last_read, c.last_read);
+    EXPECT_EQ(error.expected, c.expected);
+  }
 }
 
 // --- assembly ------------------------------------------------------------------------------

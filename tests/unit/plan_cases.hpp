@@ -11,7 +11,7 @@
 
 #include "commands/request_plan.hpp"
 #include "commands/command_tree.hpp"
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 
 namespace qv {
 
@@ -40,13 +40,13 @@ inline void expect_plan(const PlanCase& c) {
   if (auto* d = std::get_if<Display>(&parsed)) FAIL() << "parser refused: " << d->text;
   const PlanResult result = plan_request(std::get<Invocation>(parsed));
   if (c.method.empty()) {
-    ASSERT_TRUE(std::holds_alternative<Failure>(result))
+    ASSERT_TRUE(std::holds_alternative<BuildFailure>(result))
         << "expected a failure, got body " << std::get<RequestPlan>(result).body.value_or("<none>");
-    EXPECT_EQ(command_line_words(std::get<Failure>(result)), *c.body);
-    EXPECT_EQ(exit_status_of(std::get<Failure>(result)), c.exit_status);
+    EXPECT_EQ(command_line_words(std::get<BuildFailure>(result)), *c.body);
+    EXPECT_EQ(exit_status_of(std::get<BuildFailure>(result)), c.exit_status);
     return;
   }
-  ASSERT_TRUE(std::holds_alternative<RequestPlan>(result)) << command_line_words(std::get<Failure>(result));
+  ASSERT_TRUE(std::holds_alternative<RequestPlan>(result)) << command_line_words(std::get<BuildFailure>(result));
   const RequestPlan& p = std::get<RequestPlan>(result);
   EXPECT_EQ(p.method, c.method);
   EXPECT_EQ(p.path, c.path);

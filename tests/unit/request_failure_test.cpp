@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "http/request_sender.hpp"
+#include "qv_cli/request_failure_words.hpp"
 
 namespace qv::request_failure_test {
 namespace {
@@ -48,7 +49,7 @@ TEST(RequestFailure, MessageForEachCause) {
        "Unsupported HTTP method: TRACE"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(failure_message(c.failure), c.message);
+    EXPECT_EQ(request_failure_words(c.failure), c.message);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "cli/failure.hpp"
+#include "cli/build_failure.hpp"
 
 #include "cli/command_table.hpp"
 
@@ -11,12 +11,6 @@ std::vector<const FlagSpec*> BodyFailure::flags_for(const std::string& member) c
     if (flag_json_key(flag) == member) out.push_back(&flag);
   }
   return out;
-}
-
-ExitStatus exit_status_of(const Failure& failure) {
-  if (failure.as<Refusal>() != nullptr) return Exit::refused;
-  if (failure.as<Inconsistency>() != nullptr) return Exit::internal_error;
-  return Exit::failure;
 }
 
 }  // namespace qv

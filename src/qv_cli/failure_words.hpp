@@ -3,10 +3,14 @@
 // as the failure object's message) and what a batch record's "error" holds. They name flags and
 // --json-data, so they suit a person at a shell; a model is given words of its own.
 #include <string>
+#include <string_view>
 
-#include "cli/failure.hpp"
+#include "engine/failure.hpp"
 
 namespace qv {
+
+// What qv-cli says when no port was found.
+inline constexpr std::string_view kPortNotFoundMessage = "Could not detect Quorvanta port. Is Quorvanta running?";
 
 std::string command_line_words(const Failure& failure);
 

@@ -1,12 +1,13 @@
-#include "engine/failure_words.hpp"
+#include "qv_cli/failure_words.hpp"
 
 #include <cstring>
 #include <variant>
 
 #include "cli/command_table.hpp"
 #include "common/escape.hpp"
+#include "common/json_error.hpp"
 #include "common/json_text.hpp"
-#include "net/port_discovery.hpp"
+#include "qv_cli/request_failure_words.hpp"
 
 namespace qv {
 
@@ -83,14 +84,14 @@ struct Words {
   std::string operator()(const BodyFailure& body) const { return body_words(body); }
   std::string operator()(const InvalidJson& json) const {
     return std::string("invalid JSON for ") + (json.source == JsonOrigin::json_file ? "--json-file" : "--json-data") +
-           ": " + json.detail;
+           ": " + json_error_description(json.error);
   }
   std::string operator()(const UnreadableJsonFile& file) const {
     return "cannot read --json-file '" + escape_controls(file.path) + "': " + std::strerror(file.os_error);
   }
   std::string operator()(const Refusal& refusal) const { return std::string(refusal.command->refusal); }
   std::string operator()(const NoPort&) const { return std::string(kPortNotFoundMessage); }
-  std::string operator()(const RequestFailure& request) const { return failure_message(request); }
+  std::string operator()(const RequestFailure& request) const { return request_failure_words(request); }
   std::string operator()(const Inconsistency& inconsistency) const { return "internal error: " + inconsistency.what; }
 };
 

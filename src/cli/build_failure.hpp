@@ -1,15 +1,15 @@
 #pragma once
-// Why an operation ends without an answer, as facts: which check failed, on which member, which
-// flags write it, which file, which port, which phase, which system error. Nothing here is a
-// sentence: each front end words a failure for its own reader (the command line, batch records,
-// a model), and one function gives the exit status.
+// Why a command's request cannot be made from its row and what was given, as facts: which check
+// failed, on which member, which flags write it, which file, where the given JSON text went wrong.
+// Nothing here is a sentence: each front end words a failure for its own reader (the command
+// line, batch records, a model). What can go wrong beyond this point (finding the port, the
+// request itself) is the engine's Failure, which takes these in.
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "common/exit_status.hpp"
-#include "http/request_failure.hpp"
+#include "common/json_error.hpp"
 
 namespace qv {
 
@@ -60,7 +60,7 @@ enum class JsonOrigin : std::uint8_t { json_data, json_file };
 // The given body is not one JSON value.
 struct InvalidJson {
   JsonOrigin source = JsonOrigin::json_data;
-  std::string detail;  // the reader's description: line, column and what it read
+  JsonError error;  // where the reader stopped and why
 };
 
 // --json-file's file could not be read (ENOMEM: its text does not fit in memory).
@@ -74,27 +74,19 @@ struct Refusal {
   const CommandSpec* command = nullptr;
 };
 
-// No port: neither --port nor QV_PORT gave one, and the IPC socket did not.
-struct NoPort {
-  std::string socket_path;
-  bool asked_socket = false;
-};
-
 // The program contradicts itself (a command without a route): a bug, never the user's doing.
 struct Inconsistency {
   std::string what;
 };
 
-struct Failure {
-  std::variant<BodyFailure, InvalidJson, UnreadableJsonFile, Refusal, NoPort, RequestFailure, Inconsistency> fact;
+// Everything building a command's request can end with; nothing has been sent.
+struct [[nodiscard]] BuildFailure {
+  std::variant<BodyFailure, InvalidJson, UnreadableJsonFile, Refusal, Inconsistency> fact;
 
   template <class Fact>
   const Fact* as() const {
     return std::get_if<Fact>(&fact);
   }
 };
-
-// How a run that ends with this failure exits: 1 refused, 70 an inconsistency, 2 otherwise.
-ExitStatus exit_status_of(const Failure& failure);
 
 }  // namespace qv
