@@ -88,8 +88,19 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_finish.cmake)
 
 # The .deb's copyright file and changelog, filled in here; deb_docs_layout.cmake puts them in.
 set(QV_PACKAGE_LICENSE "UNDECIDED" CACHE STRING "License of qv-cli named in the package's copyright file")
-set(QV_PACKAGE_LICENSE_TEXT " The maintainers have not published qv-cli under a licence yet; until they do,\n all rights are reserved."
-    CACHE STRING "Its text, each line starting with a blank, as the copyright file format asks")
+# The licence's text comes from a plain text file: a cache entry holds one line only, so a text
+# kept there lost every line after its first once the cache was read back.
+set(QV_PACKAGE_LICENSE_FILE "${CMAKE_CURRENT_LIST_DIR}/deb/licence-undecided.txt" CACHE FILEPATH
+    "Plain text of that licence, for the package's copyright file")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QV_PACKAGE_LICENSE_FILE}")
+file(READ "${QV_PACKAGE_LICENSE_FILE}" qv_package_license_text)
+# The copyright format's continuation lines: each starts with a blank, and an empty one is " .".
+string(REPLACE "\r" "" qv_package_license_text "${qv_package_license_text}")
+string(STRIP "${qv_package_license_text}" qv_package_license_text)
+foreach(pass 1 2)  # a second pass for the second of two empty lines in a row
+  string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" qv_package_license_text "${qv_package_license_text}")
+endforeach()
+string(REPLACE "\n" "\n " qv_package_license_text " ${qv_package_license_text}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${CMAKE_BINARY_DIR}/deb/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog ${CMAKE_BINARY_DIR}/deb/changelog @ONLY)
 set(CPACK_QV_DEB_DIR ${CMAKE_BINARY_DIR}/deb)

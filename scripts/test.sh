@@ -25,9 +25,25 @@ cmake --build build -j "$jobs" --target qv_release_set
   echo "== sanitizer tests" &&
   exec ctest --test-dir build --output-on-failure -j "$test_jobs" -L 'sanitized|whole_tree') >build/sanitized.log 2>&1 &
 sanitized_run=$!
-# When a step below fails, the sanitizer phase is stopped too: its step first (ninja and ctest stop
-# their own children), then the shell running it, so nothing is left running.
-trap 'pkill -TERM -P "$sanitized_run" 2>/dev/null; kill "$sanitized_run" 2>/dev/null || true' EXIT
+# CI (CI=true) or QV_FILE_BY_FILE=1: the product once more, file by file, in a tree of its own
+# (build-files/): in a unity batch a file that lacks an include still compiles when an earlier file
+# of its batch has it. Only the layers and the two programs, beside the phases above.
+files_run=""
+if [[ "${CI:-}" == true || "${QV_FILE_BY_FILE:-}" == 1 ]]; then
+  (cmake -S . -B build-files -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_UNITY_PRODUCT=OFF -DQV_BUILD_TESTS=OFF &&
+    exec cmake --build build-files -j "$jobs" --target qv-cli qv-mcp) >build/files.log 2>&1 &
+  files_run=$!
+fi
+# When a step below fails, the phases running beside it are stopped too: each one's step first
+# (ninja and ctest stop their own children), then the shell running it, so nothing is left running.
+stop_beside() {
+  local run
+  for run in $sanitized_run $files_run; do
+    pkill -TERM -P "$run" 2>/dev/null || true
+    kill "$run" 2>/dev/null || true
+  done
+}
+trap stop_beside EXIT
 
 echo "== release tests"
 ctest --test-dir build --output-on-failure -j "$test_jobs" -LE 'sanitized|whole_tree'
@@ -35,9 +51,20 @@ ctest --test-dir build --output-on-failure -j "$test_jobs" -LE 'sanitized|whole_
 echo "== sanitizer build and tests (address, undefined)"
 sanitized_status=0
 wait "$sanitized_run" || sanitized_status=$?
-trap - EXIT
+sanitized_run=""
 cat build/sanitized.log
 if ((sanitized_status != 0)); then exit "$sanitized_status"; fi
+
+if [[ -n $files_run ]]; then
+  echo "== file-by-file build of the product (build-files/)"
+  files_status=0
+  wait "$files_run" || files_status=$?
+  files_run=""
+  # Its log only when it failed: the compiler's words name the file and what it lacks.
+  if ((files_status != 0)); then cat build/files.log; exit "$files_status"; fi
+  echo "every file of src/ compiles on its own"
+fi
+trap - EXIT
 
 # CI (CI=true) or QV_FUZZ_SMOKE=1: every fuzz target briefly on its seed corpus (scripts/fuzz.sh).
 if [[ "${CI:-}" == true || "${QV_FUZZ_SMOKE:-}" == 1 ]]; then

@@ -86,6 +86,12 @@ usr/share/lintian/overrides/qv-cli"
   doc=$tmpdeb/usr/share/doc/qv-cli
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
     || fail "the copyright file is not in the machine-readable format"
+  # The licence's text whole, every line of it, however often the tree was configured.
+  licence=$(sed -n 's/^QV_PACKAGE_LICENSE_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  while IFS= read -r line; do
+    [[ -z ${line//[[:space:]]/} ]] || grep -qxF " $line" "$doc/copyright" \
+      || fail "the copyright file lacks the licence's line: $line"
+  done <"$licence"
   changelog=$(gzip -dc "$doc/changelog.gz")
   [[ ${changelog%%$'\n'*} == "qv-cli (${version#qv-cli }) "* ]] \
     || fail "the changelog does not open with this version: ${changelog%%$'\n'*}"
