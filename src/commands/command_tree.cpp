@@ -39,7 +39,7 @@ constexpr std::array kGlobalOptions = {
              .help = "Optional raw JSON payload; commands with dedicated flags may merge them into this body",
              .written = Written::Never, .hidden_alias = "json", .store = store_in<&Cli::json_data>,
              .option = {.body_source = true}},
-    // Hidden: documented in the README and the man page, never in help or tips.
+    // Hidden: documented in docs/usage.md and the man page, never in help or tips.
     FlagSpec{.name = "json-file", .placeholder = "PATH", .is = ValueIs::path,
              .help = "Read the raw JSON payload from a file ('-': standard input), in place of --json-data",
              .written = Written::Never, .hidden = true, .store = store_in<&Cli::json_file>,

@@ -49,7 +49,7 @@ constexpr std::array kOwnRows = {
              .written = Written::Never},
     FlagSpec{.name = "print-tools", .kind = FlagKind::Switch, .help = "Print the tool list as JSON and exit",
              .written = Written::Never},
-    // Hidden: documented in the README and the man page, never in help or tips.
+    // Hidden: documented in docs/agents.md and the man page, never in help or tips.
     FlagSpec{.name = "max-result-chars", .placeholder = "N", .kind = FlagKind::Checked,
              .help = "The most characters a tool result carries, text and structured copy together (2000 to "
                      "1000000000, default 100000); a longer answer is cut, with a note",
