@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inv.command = leaf.command;
   inv.flags = with_flags ? sample_flags(*leaf.command)
                          : qv::FlagValues{std::vector<std::optional<Json>>(leaf.command->flags.size())};
-  inv.cli.json_data = std::string(text);
+  inv.option_values.resize(qv::global_options().size());
+  inv.option_values[*qv::global_option_named("json-data")] = std::string(text);
   const Json flag_object = qv::build_flag_object(*leaf.command, inv.flags);
   const qv::Result<std::optional<Json>, qv::BuildFailure> given = qv::parse_given_json(text);
   if (!given) {

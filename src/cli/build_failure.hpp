@@ -54,16 +54,16 @@ struct BodyFailure {
   std::vector<const FlagSpec*> flags_for(const std::string& member) const;
 };
 
-// Where a given body's JSON text came from.
-enum class JsonOrigin : std::uint8_t { json_data, json_file };
+// Where a given body's JSON text came from: an option's value, or a file an option names.
+enum class JsonOrigin : std::uint8_t { text, file };
 
 // The given body is not one JSON value.
 struct InvalidJson {
-  JsonOrigin source = JsonOrigin::json_data;
+  JsonOrigin source = JsonOrigin::text;
   JsonError error;  // where the reader stopped and why
 };
 
-// --json-file's file could not be read (ENOMEM: its text does not fit in memory).
+// The file a body is read from could not be read (ENOMEM: its text does not fit in memory).
 struct UnreadableJsonFile {
   std::string path;
   int os_error = 0;

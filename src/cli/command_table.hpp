@@ -46,8 +46,9 @@ enum class Written : std::uint8_t {
 
 using ValueCheck = Result<Json> (*)(std::string_view text);
 
-// A global option's row writes its parsed value into its own field of the run's options (Cli,
-// cli/global_options.hpp); nothing reads a global option back by name.
+// A global option's row writes its value into its own field of the program's run-level options:
+// the program defines that type and reads a run's option values through the rows; the framework
+// only carries the values (Invocation::option_values) and never looks into the type.
 struct Cli;
 using StoreOption = void (*)(Cli& cli, const Json& value);
 
@@ -103,7 +104,7 @@ struct FlagSpec {
   ValueCheck check = nullptr;          // for FlagKind::Checked
   bool secret = false;                 // the value is wiped from argv once parsed
   bool hidden = false;                 // accepted, never shown in help, offered in a tip or by completions
-  StoreOption store = nullptr;         // global options only: the Cli field the value goes to
+  StoreOption store = nullptr;         // global options only: the program's field the value goes to
   OptionFacts option = {};             // global options only: what it excludes, where it may stand
   // What a tool argument's description says, where `help` is empty or speaks of the command
   // line (flags, repeating them); empty: `help`.
@@ -165,7 +166,7 @@ struct CommandSpec;
 struct BuildContext {
   const CommandSpec& command;  // the subcommand ("start"), or the top-level command itself
   const FlagValues& flags;
-  std::optional<std::string_view> json_data;
+  std::optional<std::string_view> body_text;  // the body's text as an option gave it
   std::string label;           // "env set-group"
   // A JSON value given in the body text's place, had ahead where the text would be parsed (a
   // body file's content, a tool call's arguments); the assembly moves it out.
@@ -226,7 +227,7 @@ enum class OneOfGiven : std::uint8_t {
 
 // Members of which a call must give one (or, `exactly_one`, one and no more). A tool call is held
 // to it before anything is built, a member given when present and not null. The one-shot command
-// holds the assembled body to it (so --json-data counts like a flag) where `command_line` says
+// holds the assembled body to it (so a given body text counts like a flag) where `command_line` says
 // what counts there, before the row's rules; without it the command leaves the choice to the API.
 struct OneOf {
   std::span<const std::string_view> members = {};
@@ -262,7 +263,7 @@ struct ToolFacts {
 // What only the root reads: the program's own facts.
 struct RootFacts {
   // The options every level accepts (the global options), each row writing its own field of
-  // Cli, if it has one. A root without subcommands runs itself.
+  // the program's run-level options, if it has one. A root without subcommands runs itself.
   std::span<const FlagSpec> options = {};
   // Set for a program that keeps the plain conventions.
   const PlainUsage* plain_usage = nullptr;
@@ -296,7 +297,7 @@ struct CommandSpec {
 std::string command_action(const CommandSpec& command);
 
 // A command flag named like a global option (or its hidden alias) is that option under the
-// command's own help text (login's --api-key): one value, at once the flag's and the option's.
+// command's own help text: one value, at once the flag's and the option's.
 // Its index in the root's options, if it is one. The parser, the help and the docs all ask this.
 std::optional<std::size_t> global_option_named(const CommandSpec& root, std::string_view name);
 // The root's option that runs a batch (BatchOnly::Runs), as an index into its options.

@@ -371,8 +371,9 @@ class Parser {
       winner[g] = &*defaults[g];
     }
     Invocation inv;
+    inv.option_values.resize(globals.size());
     for (std::size_t g = 0; g < globals.size(); ++g) {
-      if (winner[g] != nullptr && globals[g].store != nullptr) globals[g].store(inv.cli, *winner[g]);
+      if (winner[g] != nullptr) inv.option_values[g] = *winner[g];
     }
     for (const auto& [g, other] : exclusions_) {
       if (given_anywhere(g) && given_anywhere(other)) {
@@ -423,7 +424,7 @@ class Parser {
                            flag_display(batch_runner()) + "'");
       }
     }
-    batch_line_result_.cli = std::move(inv.cli);
+    batch_line_result_.option_values = std::move(inv.option_values);
     batch_line_result_.secret_values = std::move(inv.secret_values);
     batch_line_result_.given = std::move(levels_[0].globals);
     for (std::size_t g = 0; g < globals.size(); ++g) {
@@ -468,7 +469,7 @@ class Parser {
     std::vector<const FlagSpec*> out;
     const std::span<const FlagSpec> own = level.command->flags;
     for (std::size_t i = 0; i < own.size(); ++i) {
-      const std::optional<std::size_t> g = global_option_named(root_, own[i].name);  // login's --api-key
+      const std::optional<std::size_t> g = global_option_named(root_, own[i].name);
       const bool given = g ? level.globals[*g].has_value() : level.own.values[i].has_value();
       if (!given || is_list_kind(own[i].kind)) out.push_back(&own[i]);
     }

@@ -12,17 +12,18 @@
 #include <nlohmann/json.hpp>  // an Invocation holds the parsed values
 
 #include "cli/command_table.hpp"
-#include "cli/global_options.hpp"
 #include "common/exit_status.hpp"
 
 namespace qv {
 
-// Global option values as given on one command line, by index into the root's options.
+// Global option values, by index into the root's options; empty where there is none.
 using GivenOptions = std::vector<std::optional<Json>>;
 
 // A parsed run: the options and one command with its flag record.
 struct Invocation {
-  Cli cli;
+  // Each of the root's options as it holds for this run: the deepest level's value, else the
+  // outer options', else the row's default. The program reads them through the rows' `store`.
+  GivenOptions option_values;
   const CommandSpec* group = nullptr;    // top-level command
   const CommandSpec* command = nullptr;  // its subcommand, or the top-level command itself
   FlagValues flags;
@@ -64,7 +65,7 @@ using ParseResult = std::variant<Invocation, Display>;
 
 // A command line that runs a batch: global options only, no command.
 struct BatchLine {
-  Cli cli;
+  GivenOptions option_values;  // as an Invocation's: the line's options, defaults applied
   GivenOptions given;  // what every item inherits: the line's options but the batch-only ones
   std::vector<std::string_view> secret_values;
 };

@@ -69,15 +69,15 @@ Result<Json, BuildFailure> build_body(const BuildContext& ctx) {
   return body;
 }
 
-BuildContext make_build_context(const Invocation& inv) {
-  std::optional<std::string_view> json_data;
-  if (inv.cli.json_data) json_data = *inv.cli.json_data;
-  return BuildContext{*inv.command, inv.flags, json_data, inv.label()};
+BuildContext make_build_context(const Invocation& inv, const Cli& cli) {
+  std::optional<std::string_view> body_text;
+  if (cli.json_data) body_text = *cli.json_data;
+  return BuildContext{*inv.command, inv.flags, body_text, inv.label()};
 }
 
 Result<std::optional<Json>, BuildFailure> given_json(const BuildContext& ctx) {
   if (ctx.given_value != nullptr) return std::optional<Json>(std::move(*ctx.given_value));
-  return parse_given_json(ctx.json_data);
+  return parse_given_json(ctx.body_text);
 }
 
 Result<std::optional<Json>, BuildFailure> parse_given_json(std::optional<std::string_view> text, JsonOrigin source) {

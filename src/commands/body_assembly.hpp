@@ -6,6 +6,7 @@
 #include "cli/command_table.hpp"
 #include "cli/parser.hpp"
 #include "commands/body_rules.hpp"
+#include "commands/run_options.hpp"
 
 namespace qv {
 
@@ -17,7 +18,8 @@ namespace qv {
 // command line holds a body to it, and its post-assembly rules in order; the first failure ends it.
 [[nodiscard]] Result<Json, BuildFailure> build_body(const BuildContext& ctx);
 
-[[nodiscard]] BuildContext make_build_context(const Invocation& inv);
+// The context views --json-data's text in `cli`, which must outlive it.
+[[nodiscard]] BuildContext make_build_context(const Invocation& inv, const Cli& cli);
 
 // What --json-data, --json-file or a given value gave the command: nothing, its one JSON value,
 // or why the text is not one.
@@ -25,6 +27,6 @@ namespace qv {
 
 // --json-data's text (or another given text, named by `source`) as its one JSON value.
 [[nodiscard]] Result<std::optional<Json>, BuildFailure> parse_given_json(std::optional<std::string_view> text,
-                                                                    JsonOrigin source = JsonOrigin::json_data);
+                                                                    JsonOrigin source = JsonOrigin::text);
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/flag_value.hpp"
-#include "cli/global_options.hpp"
+#include "commands/run_options.hpp"
 #include "commands/top_level_commands.hpp"
 
 namespace qv {

@@ -1,6 +1,7 @@
 #include "commands/request_plan.hpp"
 
 #include "commands/body_assembly.hpp"
+#include "commands/run_options.hpp"
 
 namespace qv {
 
@@ -14,10 +15,11 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
   RequestPlan plan{std::string(command.method), std::string(command.path), std::nullopt};
   if (command.no_body) return plan;
 
-  BuildContext ctx = make_build_context(inv);
+  const Cli cli = run_options(inv);
+  BuildContext ctx = make_build_context(inv, cli);
   std::optional<JsonFileContent> file;
-  if (inv.cli.json_file && read_json_file) {
-    Result<JsonFileContent, BuildFailure> read = read_json_file(*inv.cli.json_file);
+  if (cli.json_file && read_json_file) {
+    Result<JsonFileContent, BuildFailure> read = read_json_file(*cli.json_file);
     if (!read) return read.error();
     file = std::move(read.value());
     ctx.given_value = &file->value;
@@ -41,7 +43,7 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
     // A body from given text (--json-data or --json-file) is about its size: room for it (and a
     // little more) is taken at once. The value is used up as it is written, so a large body is
     // not held twice.
-    const std::size_t given = file ? static_cast<std::size_t>(file->size) : ctx.json_data ? ctx.json_data->size() : 0;
+    const std::size_t given = file ? static_cast<std::size_t>(file->size) : ctx.body_text ? ctx.body_text->size() : 0;
     plan.body = write_json_consuming(std::move(body.value()), given + given / 16);
   }
   return plan;

@@ -92,9 +92,9 @@ bool read_pieces(int fd, std::vector<std::string>& pieces) {
 // window-at-a-time reader did not take comes to, so every error reads as it always has.
 Result<JsonFileContent, BuildFailure> value_of_text(const std::string& text) {
   // Checked first so no message ever quotes bytes that are not UTF-8.
-  if (!is_valid_utf8(text)) return BuildFailure{InvalidJson{JsonOrigin::json_file, {.what = "the text is not valid UTF-8"}}};
+  if (!is_valid_utf8(text)) return BuildFailure{InvalidJson{JsonOrigin::file, {.what = "the text is not valid UTF-8"}}};
   Result<Json, JsonError> parsed = parse_json_value(text);
-  if (!parsed) return BuildFailure{InvalidJson{JsonOrigin::json_file, parsed.error()}};
+  if (!parsed) return BuildFailure{InvalidJson{JsonOrigin::file, parsed.error()}};
   return JsonFileContent{std::move(parsed.value()), text.size()};
 }
 

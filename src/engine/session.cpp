@@ -11,6 +11,7 @@
 #include "engine/json_file.hpp"
 #include "engine/retry_backoff.hpp"
 #include "commands/request_plan.hpp"
+#include "commands/run_options.hpp"
 #include "commands/secret_members.hpp"
 #include "http/request_sender.hpp"
 #include "net/port_discovery.hpp"
@@ -33,17 +34,17 @@ std::string ms_since(Clock::time_point start) { return std::to_string(elapsed_ms
 
 // A plan whose body may come from --json-file: the file is read where --json-data would be, and
 // a text too large for memory is reported as that file's failure, not as an internal error.
-PlanResult plan_with_json_file(const Invocation& inv, const World& world, const DebugTrace& trace) {
+PlanResult plan_with_json_file(const Invocation& inv, const Cli& cli, const World& world, const DebugTrace& trace) {
   const JsonFileReader reader = [&](std::string_view path) {
     Result<JsonFileContent, BuildFailure> content = read_json_file(path, world.in_fd);
     if (content) trace.line("--json-file: " + std::to_string(content.value().size) + " bytes");
     return content;
   };
-  if (!inv.cli.json_file) return plan_request(inv);
+  if (!cli.json_file) return plan_request(inv);
   try {
     return plan_request(inv, reader);
   } catch (const std::bad_alloc&) {
-    return json_file_failure(*inv.cli.json_file, ENOMEM);
+    return json_file_failure(*cli.json_file, ENOMEM);
   }
 }
 
@@ -60,20 +61,21 @@ Outcome Session::perform(std::span<const std::string_view> words, const DebugTra
 
 Outcome Session::perform(const Invocation& inv, const DebugTrace* trace, int stop_fd) {
   const DebugTrace& t = trace != nullptr ? *trace : trace_;
-  return inv.cli.dry_run ? dry_run(inv, t) : send(inv, t, stop_fd);
+  const Cli cli = run_options(inv);
+  return cli.dry_run ? dry_run(inv, cli, t) : send(inv, cli, t, stop_fd);
 }
 
 // The port comes before any command-specific work, so a missing port is always what is reported.
 // With --wait, a socket that is missing, refused or silent is asked again until the time is spent.
 // A port found without --port is kept for the operations that follow; operations that need it
 // while it is being looked for wait for that look-up and share its answer.
-Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backoff, const DebugTrace& trace) {
+Session::PortFound Session::find_port(const Cli& cli, RetryBackoff& backoff, const DebugTrace& trace) {
   const auto start = Clock::now();
-  if (inv.cli.port) {
-    const PortDiscovery found = discover_port(inv.cli.port, std::nullopt, {});
+  if (cli.port) {
+    const PortDiscovery found = discover_port(cli.port, std::nullopt, {});
     for (const std::string& note : found.notes) trace.line("port discovery: " + note);
     trace.line("port discovery: took " + ms_since(start));
-    return {inv.cli.port, false};
+    return {cli.port, false};
   }
   for (;;) {
     const std::chrono::milliseconds limit = backoff.try_limit(kIpcLimit);
@@ -98,12 +100,12 @@ Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backo
 // The application restarted on another port: the port is looked for again and, when another
 // one is found, the request goes there once (the Host header names the new port). The same
 // port again, or none, keeps the refusal; the next operation looks once more.
-RequestOutcome Session::send_after_restart(const Invocation& inv, const RequestPlan& plan,
+RequestOutcome Session::send_after_restart(const Cli& cli, const RequestPlan& plan,
                                            const std::optional<std::string>& api_key, const HttpClient& client,
                                            std::uint16_t refused_port, RequestOutcome refused, RetryBackoff& backoff,
                                            const DebugTrace& trace) {
   port_lookup_.forget(refused_port);
-  const PortFound again = find_port(inv, backoff, trace);
+  const PortFound again = find_port(cli, backoff, trace);
   if (!again.port || *again.port == refused_port) {
     if (again.port) port_lookup_.forget(*again.port);
     return refused;
@@ -117,18 +119,18 @@ RequestOutcome Session::send_after_restart(const Invocation& inv, const RequestP
   return request;
 }
 
-Outcome Session::send(const Invocation& inv, const DebugTrace& trace, int stop_fd) {
-  RetryBackoff backoff(inv.cli.wait);
-  const PortFound port = find_port(inv, backoff, trace);
+Outcome Session::send(const Invocation& inv, const Cli& cli, const DebugTrace& trace, int stop_fd) {
+  RetryBackoff backoff(cli.wait);
+  const PortFound port = find_port(cli, backoff, trace);
   if (!port.port) return Outcome::failed(Failure{NoPort{std::string(ipc_socket_path(world_)), port.asked_socket}});
 
-  const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
-  HttpClient client = make_http_client(inv.cli.timeout);
+  const std::optional<std::string> api_key = resolve_api_key(cli.api_key, world_.env("QV_API_KEY"));
+  HttpClient client = make_http_client(cli.timeout);
   client.stop_fd = stop_fd;
   if (trace.on()) client.trace = [&trace](std::string_view text) { trace.line(text); };
 
   const auto plan_start = Clock::now();
-  PlanResult plan = plan_with_json_file(inv, world_, trace);
+  PlanResult plan = plan_with_json_file(inv, cli, world_, trace);
   if (BuildFailure* failure = std::get_if<BuildFailure>(&plan)) return Outcome::failed(std::move(*failure));
   trace.line("request planned in " + ms_since(plan_start));
 
@@ -148,29 +150,29 @@ Outcome Session::send(const Invocation& inv, const DebugTrace& trace, int stop_f
     request = attempt();
   }
   if (request.refused() && port.from_discovery && options_.rediscover_after_refusal) {
-    request = send_after_restart(inv, std::get<RequestPlan>(plan), api_key, client, *port.port, std::move(request),
+    request = send_after_restart(cli, std::get<RequestPlan>(plan), api_key, client, *port.port, std::move(request),
                                  backoff, trace);
   }
   Outcome out = from_request(std::move(request));
   // --fail: an error status ends the run with its own exit status and line.
-  if (!inv.cli.fail || !out.is_http_error()) return out;
+  if (!cli.fail || !out.is_http_error()) return out;
   out.exit_status = Exit::http_error;
   return out;
 }
 
 // --dry-run: everything up to sending, then the request's bytes on stdout instead. The IPC
 // socket is not asked: the Host port is --port or QV_PORT when given, else the word PORT.
-Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
+Outcome Session::dry_run(const Invocation& inv, const Cli& cli, const DebugTrace& trace) const {
   std::string port = "PORT";
-  if (inv.cli.port) {
-    port = std::to_string(*inv.cli.port);
+  if (cli.port) {
+    port = std::to_string(*cli.port);
   } else if (const auto env = world_.env("QV_PORT")) {
     if (const auto parsed = parse_port_text(*env)) port = std::to_string(*parsed);
   }
-  PlanResult plan = plan_with_json_file(inv, world_, trace);
+  PlanResult plan = plan_with_json_file(inv, cli, world_, trace);
   if (BuildFailure* failure = std::get_if<BuildFailure>(&plan)) return Outcome::failed(std::move(*failure));
   RequestPlan& request = std::get<RequestPlan>(plan);
-  const std::optional<std::string> api_key = resolve_api_key(inv.cli.api_key, world_.env("QV_API_KEY"));
+  const std::optional<std::string> api_key = resolve_api_key(cli.api_key, world_.env("QV_API_KEY"));
   std::string head;
   {
     auto built = build_request(port, request, api_key);
@@ -187,8 +189,8 @@ Outcome Session::dry_run(const Invocation& inv, const DebugTrace& trace) const {
     if (request.body) append_redacted_body(shown, std::move(*request.body));
     return Outcome::text(std::move(shown));
   } catch (const std::bad_alloc&) {
-    if (!inv.cli.json_file) throw;
-    return Outcome::failed(json_file_failure(*inv.cli.json_file, ENOMEM));
+    if (!cli.json_file) throw;
+    return Outcome::failed(json_file_failure(*cli.json_file, ENOMEM));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/shared_port_lookup.hpp"
 #include "engine/world.hpp"
 #include "cli/parser.hpp"
+#include "commands/run_options.hpp"
 
 namespace qv {
 
@@ -41,13 +42,13 @@ class Session {
     bool from_discovery = false;  // neither --port nor anything the invocation gave
     bool asked_socket = false;    // the IPC socket was asked (and, without a port, did not tell)
   };
-  PortFound find_port(const Invocation& inv, class RetryBackoff& backoff, const DebugTrace& trace);
-  RequestOutcome send_after_restart(const Invocation& inv, const RequestPlan& plan,
+  PortFound find_port(const Cli& cli, class RetryBackoff& backoff, const DebugTrace& trace);
+  RequestOutcome send_after_restart(const Cli& cli, const RequestPlan& plan,
                                     const std::optional<std::string>& api_key, const HttpClient& client,
                                     std::uint16_t refused_port, RequestOutcome refused, class RetryBackoff& backoff,
                                     const DebugTrace& trace);
-  Outcome send(const Invocation& inv, const DebugTrace& trace, int stop_fd);
-  Outcome dry_run(const Invocation& inv, const DebugTrace& trace) const;
+  Outcome send(const Invocation& inv, const Cli& cli, const DebugTrace& trace, int stop_fd);
+  Outcome dry_run(const Invocation& inv, const Cli& cli, const DebugTrace& trace) const;
 
   const World& world_;
   DebugTrace trace_;

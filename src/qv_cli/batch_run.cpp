@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/command_tree.hpp"
+#include "commands/run_options.hpp"
 #include "qv_cli/batch_input.hpp"
 #include "qv_cli/batch_item.hpp"
 #include "net/line_reader.hpp"
@@ -53,11 +54,12 @@ class BatchRunner {
   BatchRunner(const BatchLine& line, std::string_view program, const World& world, const DebugTrace& trace,
               const OutputSink& sink)
       : line_(line),
+        options_(run_options(line)),
         program_(program),
         trace_(trace),
         sink_(sink),
         session_(world, trace),
-        jobs_(static_cast<std::size_t>(std::max<std::uint64_t>(line.cli.jobs.value_or(1), 1))),
+        jobs_(static_cast<std::size_t>(std::max<std::uint64_t>(options_.jobs.value_or(1), 1))),
         capacity_(jobs_ * kHeldPerJob) {}
 
   // Reads and performs every item; false when the records could not be written.
@@ -78,6 +80,7 @@ class BatchRunner {
   void start(Slot& slot);
 
   const BatchLine& line_;
+  const Cli options_;  // the batch line's, read once
   std::string_view program_;
   const DebugTrace& trace_;
   const OutputSink& sink_;
@@ -116,7 +119,7 @@ void BatchRunner::perform(Slot& slot) {
   } else {
     const Invocation& inv = std::get<Invocation>(parsed);
     // Items run side by side and the batch may be reading standard input itself.
-    if (inv.cli.json_file == "-") return refuse("'--json-file -' cannot be used inside a batch item");
+    if (run_options(inv).json_file == "-") return refuse("'--json-file -' cannot be used inside a batch item");
     if (trace_.on()) {
       const DebugTrace labelled = trace_.labelled("line " + std::to_string(slot.line) + ": ");
       outcome = session_.perform(inv, &labelled);
@@ -134,7 +137,7 @@ void BatchRunner::finish(Slot& slot) {
   ++items_;
   if (slot.exit_status != 0) {
     ++failed_;
-    if (line_.cli.fail_fast) stop_starting(lock);
+    if (options_.fail_fast) stop_starting(lock);
   }
   write_ready(lock);
 }
@@ -249,7 +252,7 @@ bool BatchRunner::run(LineReader& reader, int wake_fd) {
 ExitStatus run_batch(const BatchLine& line, std::string_view program, const World& world, const DebugTrace& trace,
               const OutputSink& sink) {
   const auto start = std::chrono::steady_clock::now();
-  const std::string path = line.cli.batch.value_or("-");
+  const std::string path = run_options(line).batch.value_or("-");
   Result<BatchSource> source = BatchSource::open(path, world.in_fd);
   if (!source) {
     (void)write_all(sink.err, "Error: " + source.error() + "\n", sink.stall_limit);

@@ -83,7 +83,7 @@ std::string body_words(const BodyFailure& body) {
 struct Words {
   std::string operator()(const BodyFailure& body) const { return body_words(body); }
   std::string operator()(const InvalidJson& json) const {
-    return std::string("invalid JSON for ") + (json.source == JsonOrigin::json_file ? "--json-file" : "--json-data") +
+    return std::string("invalid JSON for ") + (json.source == JsonOrigin::file ? "--json-file" : "--json-data") +
            ": " + json_error_description(json.error);
   }
   std::string operator()(const UnreadableJsonFile& file) const {

@@ -265,7 +265,7 @@ TEST(ResultBudget, FailuresAreWordedForAModel) {
        qv::Failure{qv::BodyFailure{.check = qv::BodyFailure::Check::missing, .label = "env info", .members = {"envId"}}},
        {"env info requires `envId`", "call it again with that argument"}},
       {"arguments that are not JSON",
-       qv::Failure{qv::InvalidJson{qv::JsonOrigin::json_data,
+       qv::Failure{qv::InvalidJson{qv::JsonOrigin::text,
                                    {qv::JsonError::Place{1, 4}, "syntax error while parsing value - invalid literal", "tru",
                                     std::nullopt}}},
        {"could not be read as JSON (parse error at line 1, column 4: syntax error while parsing value - invalid "

@@ -69,7 +69,7 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
       // Through the check first, as a call is: the arguments then hold the request's form.
       if (const auto refused = qv::mcp::check_arguments(*tool, arguments)) ADD_FAILURE() << *refused;
       qv::Invocation inv = qv::mcp::tool_invocation(*tool, &arguments, port_1);
-      inv.cli.dry_run = true;
+      inv.option_values[*qv::global_option_named("dry-run")] = true;
       const qv::Outcome out = session.perform(inv);
       const qv::Outcome::Text* shown = out.as<qv::Outcome::Text>();
       if (shown == nullptr) {
@@ -135,7 +135,7 @@ TEST(McpToolSchema, ArgumentsGiveTheBytesOfTheSameJsonData) {
     ASSERT_NE(tool, nullptr);
     const Json arguments = Json::parse(c.arguments);
     qv::Invocation inv = qv::mcp::tool_invocation(*tool, &arguments, port_1);
-    inv.cli.dry_run = true;
+    inv.option_values[*qv::global_option_named("dry-run")] = true;
     const qv::Outcome by_value = session.perform(inv);
 
     std::vector<std::string> words{"--port", "1", "--dry-run"};

@@ -18,6 +18,7 @@
 #include "cli/parser.hpp"
 #include "support/temp_file.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/run_options.hpp"
 
 namespace qv::batch_test {
 namespace {
@@ -216,12 +217,12 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
        R"json({"line":9,"exit":2,"error":"qvhttp error: RequestError(kind=connect, url=\"x\", cause=OsError(code=111, text=\"refused\"))"})json"},
       {Outcome::text(ByteBuffer("Usage: qv-cli\n")), std::nullopt, R"({"line":9,"exit":0,"output":"Usage: qv-cli\n"})"},
       // A body that is not JSON: the place and the kind of error, never the token read.
-      {Outcome::failed(Failure{InvalidJson{JsonOrigin::json_data,
+      {Outcome::failed(Failure{InvalidJson{JsonOrigin::text,
                                            {JsonError::Place{1, 9}, "syntax error while parsing object separator - invalid literal",
                                             R"("pass" h)", "':'"}}}),
        std::nullopt,
        R"({"line":9,"exit":2,"error":"invalid JSON for --json-data: parse error at line 1, column 9: syntax error while parsing object separator - invalid literal"})"},
-      {Outcome::failed(Failure{InvalidJson{JsonOrigin::json_file,
+      {Outcome::failed(Failure{InvalidJson{JsonOrigin::file,
                                            {JsonError::Place{1, 2}, "syntax error while parsing object key - unexpected end of input",
                                             std::nullopt, "string literal"}}}),
        std::nullopt,
@@ -253,10 +254,10 @@ TEST(BatchLine, TakesGlobalOptionsAndNoCommand) {
   const auto parsed = parse_batch_line(given.views, "qv-cli");
   ASSERT_TRUE(parsed && std::holds_alternative<BatchLine>(*parsed));
   const BatchLine& line = std::get<BatchLine>(*parsed);
-  EXPECT_EQ(line.cli.batch, "items.jsonl");
-  EXPECT_EQ(line.cli.jobs, 8u);
-  EXPECT_TRUE(line.cli.fail_fast);
-  EXPECT_EQ(line.cli.port, 5);
+  EXPECT_EQ(run_options(line).batch, "items.jsonl");
+  EXPECT_EQ(run_options(line).jobs, 8u);
+  EXPECT_TRUE(run_options(line).fail_fast);
+  EXPECT_EQ(run_options(line).port, 5);
   ASSERT_EQ(line.secret_values.size(), 1u);
   EXPECT_EQ(line.secret_values[0], "K");
 
@@ -295,7 +296,7 @@ TEST(BatchLine, ItemsInheritItsOptionsAndOverrideThem) {
     const Words words(std::move(args));
     ParseResult r = parse_command_line(words.views, "qv-cli", command_tree(), &line.given);
     EXPECT_TRUE(std::holds_alternative<Invocation>(r)) << std::get<Display>(r).text;
-    return std::get<Invocation>(r).cli;
+    return run_options(std::get<Invocation>(r));
   };
   const Cli plain = item({"status"});
   EXPECT_EQ(plain.port, 5);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/body_assembly.hpp"
+#include "commands/command_tree.hpp"
 #include "commands/request_plan.hpp"
 
 namespace qv::command_payload_test {
@@ -148,7 +149,8 @@ Invocation invocation(const CommandSpec& group, const CommandSpec& command, std:
   inv.group = &group;
   inv.command = &command;
   inv.flags.values.resize(command.flags.size());
-  inv.cli.json_data = std::move(json_data);
+  inv.option_values.resize(global_options().size());
+  if (json_data) inv.option_values[*global_option_named("json-data")] = std::move(*json_data);
   return inv;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/parser.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/run_options.hpp"
 
 namespace qv::global_options_test {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 Cli cli_of(const std::vector<std::string_view>& args) {
   const ParseResult parsed = parse_command_line(args, "qv-cli");
   if (const auto* display = std::get_if<Display>(&parsed)) ADD_FAILURE() << display->text;
-  return std::get<Invocation>(parsed).cli;
+  return run_options(std::get<Invocation>(parsed));
 }
 
 // The options only a batch line takes, read from one.
@@ -25,7 +26,7 @@ Cli batch_cli_of(const std::vector<std::string_view>& args) {
     return {};
   }
   if (const auto* display = std::get_if<Display>(&*parsed)) ADD_FAILURE() << display->text;
-  return std::get<BatchLine>(*parsed).cli;
+  return run_options(std::get<BatchLine>(*parsed));
 }
 
 bool batch_only(std::string_view name) { return name == "batch" || name == "jobs" || name == "fail-fast"; }

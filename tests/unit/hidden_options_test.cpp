@@ -18,6 +18,7 @@
 #include "cli/parser.hpp"
 #include "support/in_process_run.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/run_options.hpp"
 
 namespace qv::hidden_options_test {
 namespace {
@@ -100,9 +101,9 @@ ParseResult parse(const std::vector<std::string>& args) {
 TEST(SwitchKind, TakesNoValue) {
   const ParseResult given = parse({"--dry-run", "status", "--fail"});
   ASSERT_TRUE(std::holds_alternative<Invocation>(given));
-  EXPECT_TRUE(std::get<Invocation>(given).cli.dry_run);
-  EXPECT_TRUE(std::get<Invocation>(given).cli.fail);
-  EXPECT_FALSE(std::get<Invocation>(parse({"status"})).cli.dry_run);
+  EXPECT_TRUE(run_options(std::get<Invocation>(given)).dry_run);
+  EXPECT_TRUE(run_options(std::get<Invocation>(given)).fail);
+  EXPECT_FALSE(run_options(std::get<Invocation>(parse({"status"}))).dry_run);
   // Given again at another level is fine, as for every global option.
   EXPECT_TRUE(std::holds_alternative<Invocation>(parse({"--fail", "env", "--fail", "close-all", "--fail"})));
 
@@ -138,7 +139,7 @@ TEST(SecretValues, AreWipedFromArgvAndNothingElse) {
   ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
   const Invocation& inv = std::get<Invocation>(parsed);
   ASSERT_EQ(inv.secret_values.size(), 2u);
-  EXPECT_EQ(inv.cli.api_key, "K1");
+  EXPECT_EQ(run_options(inv).api_key, "K1");
   wipe_from_argv(static_cast<int>(argv.size()), argv.data(), inv.secret_values);
   const std::vector<std::string> expected = {"qv-cli", "--api-key=**", "proxy", "create", "--proxy-ip", "1.2.3.4",
                                              "--password", "***", "--username", "PW2"};

@@ -10,6 +10,7 @@
 #include "cli/flag_value.hpp"
 #include "cli/parser.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/run_options.hpp"
 
 namespace qv::parser_test {
 namespace {
@@ -222,24 +223,24 @@ TEST(ParserGroups, MissingSubcommandIsAUsageErrorWithTheGroupHelp) {
 TEST(ParserGlobals, AcceptedAtEveryLevelDeepestWins) {
   const Invocation inv = std::get<Invocation>(
       parse({"--port", "1", "--timeout", "9", "grp", "--port", "2", "--json", "[1]", "all", "--port", "3"}));
-  EXPECT_EQ(inv.cli.port, 3);
-  EXPECT_EQ(inv.cli.timeout, 9u);
-  EXPECT_EQ(inv.cli.json_data, "[1]");
-  EXPECT_FALSE(inv.cli.api_key.has_value());
+  EXPECT_EQ(run_options(inv).port, 3);
+  EXPECT_EQ(run_options(inv).timeout, 9u);
+  EXPECT_EQ(run_options(inv).json_data, "[1]");
+  EXPECT_FALSE(run_options(inv).api_key.has_value());
   EXPECT_EQ(inv.key(), "grp.all");
   EXPECT_EQ(inv.label(), "grp all");
 
   const Invocation plain = std::get<Invocation>(parse({"leaf"}));
-  EXPECT_EQ(plain.cli.timeout, 15u);
-  EXPECT_FALSE(plain.cli.port.has_value());
+  EXPECT_EQ(run_options(plain).timeout, 15u);
+  EXPECT_FALSE(run_options(plain).port.has_value());
   EXPECT_EQ(plain.key(), "leaf");
 }
 
 TEST(ParserGlobals, SameMeaningBeforeAndAfterTheCommand) {
   const Invocation before = std::get<Invocation>(parse({"--port", "5000", "--timeout", "3", "grp", "bare"}));
   const Invocation after = std::get<Invocation>(parse({"grp", "bare", "--port", "5000", "--timeout", "3"}));
-  EXPECT_EQ(before.cli.port, after.cli.port);
-  EXPECT_EQ(before.cli.timeout, after.cli.timeout);
+  EXPECT_EQ(run_options(before).port, run_options(after).port);
+  EXPECT_EQ(run_options(before).timeout, run_options(after).timeout);
 }
 
 TEST(ParserGlobals, ACommandFlagNamedLikeAGlobalSharesItsValue) {
@@ -256,7 +257,7 @@ TEST(ParserGlobals, ACommandFlagNamedLikeAGlobalSharesItsValue) {
   };
   for (const Case& c : cases) {
     const Invocation inv = std::get<Invocation>(parse(c.args));
-    EXPECT_EQ(inv.cli.api_key, c.expected);
+    EXPECT_EQ(run_options(inv).api_key, c.expected);
     const Json* own = inv.flags.get(0);
     if (c.expected) {
       ASSERT_NE(own, nullptr);

@@ -1,12 +1,15 @@
 #pragma once
-// The run-level options as typed fields, and how a global option's row writes its own field.
+// The run-level options as typed fields, how a global option's row writes its own field, and
+// the fields read from a parsed run's option values through those rows.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/command_table.hpp"
+#include "cli/parser.hpp"
 
 namespace qv {
 
@@ -14,7 +17,7 @@ namespace qv {
 struct Cli {
   std::optional<std::uint16_t> port;
   std::optional<std::string> api_key;
-  std::uint64_t timeout = 0;  // always set by the parser; the default is in the --timeout row
+  std::uint64_t timeout = 0;  // set in every parsed run; the default is in the --timeout row
   std::optional<std::string> json_data;
   // The hidden options.
   std::optional<std::string> json_file;  // --json-file PATH ("-": standard input)
@@ -45,5 +48,12 @@ template <auto Field>
 void store_in(Cli& cli, const Json& value) {
   detail::assign(cli.*Field, value);
 }
+
+// The fields of a run parsed over command_tree() (its option values are by index into
+// global_options()), each written by its own row. A value missing at the end (an invocation
+// made by hand) leaves its field as it starts.
+[[nodiscard]] Cli run_options(std::span<const std::optional<Json>> option_values);
+[[nodiscard]] inline Cli run_options(const Invocation& inv) { return run_options(inv.option_values); }
+[[nodiscard]] inline Cli run_options(const BatchLine& line) { return run_options(line.option_values); }
 
 }  // namespace qv
