@@ -227,8 +227,9 @@ enum class OneOfGiven : std::uint8_t {
 
 // Members of which a call must give one (or, `exactly_one`, one and no more). A tool call is held
 // to it before anything is built, a member given when present and not null. The one-shot command
-// holds the assembled body to it (so a given body text counts like a flag) where `command_line` says
-// what counts there, before the row's rules; without it the command leaves the choice to the API.
+// holds the assembled body to it (so a given body text counts like a flag) where `command_line`
+// says what counts there, before the row's rules; without it the command leaves the choice to the
+// API.
 struct OneOf {
   std::span<const std::string_view> members = {};
   bool exactly_one = false;
