@@ -76,7 +76,7 @@ Session::PortFound Session::find_port(const Invocation& inv, RetryBackoff& backo
     return {inv.cli.port, false};
   }
   for (;;) {
-    const std::chrono::milliseconds limit = backoff.try_limit(kIpcLimit);
+    const std::chrono::milliseconds limit = backoff.try_limit(world_.ipc_limit);
     const auto look_up = [&] {
       return discover_port(std::nullopt, world_.env("QV_PORT"), ipc_socket_path(world_), limit);
     };

@@ -176,7 +176,6 @@ TEST(Batch, KeepsGoingUnlessFailFast) {
     for (const Json& record : records_of(r.out)) exits.push_back(record.at("exit"));
     EXPECT_EQ(exits, c.exits);
   }
-  settle();
   EXPECT_EQ(standin.http_requests(), 3 + 1) << standin.log();
 
   // Items in flight finish and are written; the run does not wait for more input once stopped.

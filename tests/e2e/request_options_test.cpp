@@ -164,7 +164,6 @@ TEST(DryRunFailures, NeverTouchesTheNetwork) {
     EXPECT_TRUE(r.out.starts_with("POST /status HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n")) << r.out;
     const ProcessResult closed = run_cli({"--dry-run", "--port", std::to_string(unused_port()), "status"});
     EXPECT_EQ(closed.exit_code, 0) << closed.describe();
-    settle();
     EXPECT_EQ(app.ipc_requests(), 0) << app.log();
     EXPECT_EQ(app.http_requests(), 0) << app.log();
   }
@@ -273,7 +272,6 @@ TEST_F(JsonFile, ErrorsSendNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
-  settle();
   EXPECT_EQ(standin_->http_requests(), before);
 }
 
@@ -307,7 +305,6 @@ TEST_F(JsonFile, AFaultFarIntoALongTextReadsTheSameFromAFileOrAPipe) {
       EXPECT_EQ(r.err, c.err);
     }
   }
-  settle();
   EXPECT_EQ(standin_->http_requests(), before);
 }
 

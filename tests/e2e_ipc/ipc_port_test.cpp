@@ -46,7 +46,6 @@ TEST_F(IpcPort, InvalidQvPortFallsThroughToTheSocket) {
     ASSERT_EQ(r.exit_code, 0) << r.describe();
     EXPECT_EQ(host_of(r), "127.0.0.1:" + app.port_text());
   }
-  settle();
   EXPECT_EQ(decoy.http_requests(), 0) << decoy.log();
 }
 
@@ -61,7 +60,6 @@ TEST_F(IpcPort, FlagOrValidQvPortLeavesTheSocketAlone) {
     ASSERT_EQ(r.exit_code, 0) << r.describe();
     EXPECT_EQ(host_of(r), "127.0.0.1:" + chosen.port_text());
   }
-  settle();
   EXPECT_EQ(app.ipc_requests(), 0) << app.log();
   EXPECT_EQ(app.http_requests(), 0) << app.log();
 }
@@ -99,7 +97,6 @@ TEST_F(IpcPort, PeerWithoutAnAnswerFailsAfterTheReadLimit) {
     EXPECT_TRUE(is_port_failure(r));
     EXPECT_GE(r.elapsed, 1800ms);
     EXPECT_LT(r.elapsed, 4000ms);
-    settle();
     EXPECT_EQ(app.http_requests(), 0) << app.log();
   }
 }
@@ -128,7 +125,6 @@ TEST_F(IpcPort, AnswerLongerThanOneReadFails) {
   Standin app({"--ipc-long"}, {}, socket_);
   auto r = run_cli({"status"});
   EXPECT_TRUE(is_port_failure(r));
-  settle();
   EXPECT_EQ(app.http_requests(), 0);
 }
 

@@ -56,7 +56,6 @@ TEST_F(WaitOption, NeverSendsTwice) {
   const ProcessResult r = run_cli({"--wait", "5", "env", "start", "--env-id", "1"});
   EXPECT_TRUE(is_request_failure(r)) << r.describe();
   EXPECT_LT(r.elapsed, 2000ms);
-  settle();
   EXPECT_EQ(app.http_requests(), 1) << app.log();
 }
 

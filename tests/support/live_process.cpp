@@ -12,8 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
+#include "support/child_exit.hpp"
 #include "support/descriptors.hpp"
 
 namespace qvtest {
@@ -160,6 +160,7 @@ std::optional<long> LiveProcess::peak_rss_kib_now() const {
 
 LiveProcess::Ended LiveProcess::wait(std::chrono::milliseconds limit) {
   const auto deadline = live_process::Clock::now() + limit;
+  const ChildExit child_exit(pid_);
   Ended ended;
   for (;;) {
     int status = 0;
@@ -184,16 +185,19 @@ LiveProcess::Ended LiveProcess::wait(std::chrono::milliseconds limit) {
       drain_stderr();
       return ended;
     }
-    // Keep the child's output moving, or it would stop on a full pipe.
-    drain_stderr();
-    while (out_ >= 0) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 5) <= 0) break;
+    // Keep the child's output moving, or it would stop on a full pipe; wake when it ends.
+    pollfd p[3];
+    nfds_t count = 0;
+    if (out_ >= 0) p[count++] = {out_, POLLIN, 0};
+    if (err_ >= 0) p[count++] = {err_, POLLIN, 0};
+    if (child_exit.fd() >= 0) p[count++] = {child_exit.fd(), POLLIN, 0};
+    ::poll(p, count, static_cast<int>(child_exit.slice(live_process::left_until(deadline)).count()));
+    if (out_ >= 0 && p[0].revents != 0) {
       char buffer[65536];
       const ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n <= 0) live_process::close_fd(out_);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) live_process::close_fd(out_);
     }
-    if (out_ < 0) std::this_thread::sleep_for(5ms);
+    drain_stderr();
   }
 }
 
