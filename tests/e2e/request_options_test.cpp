@@ -11,10 +11,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "support/checks.hpp"
 #include "support/echo.hpp"
+#include "support/live_process.hpp"
 #include "support/process.hpp"
 #include "support/shared_standin.hpp"
 #include "support/standin.hpp"
@@ -337,7 +337,8 @@ TEST_F(JsonFile, IsReadWhereJsonDataWouldBe) {
     EXPECT_TRUE(r.out.starts_with(c.out_start)) << r.out;
   }
 
-  // Standard input: a FIFO whose writer keeps it open far longer than the run may take.
+  // Standard input: a FIFO whose writer keeps it open far longer than the run may take (the
+  // writer's sleep is an input that never ends, the thing the run must not wait for).
   const std::string command = "d=$(mktemp -d) && mkfifo \"$d/in\" && { sleep 20 >\"$d/in\" 2>/dev/null & } && "
                               "exec <\"$d/in\" && rm -r \"$d\" && exec '" + std::string(QV_CLI_PATH) + "' --port " +
                               standin_->port_text() + " status --json-file -";
@@ -432,28 +433,19 @@ std::string read_cmdline(pid_t pid) {
 
 // While the request waits for its answer, the process list shows no key and no password.
 TEST(SecretArguments, LeaveTheProcessList) {
+  // The stand-in holds the answer back 3 s: the run is still there to be looked at once its
+  // trace says the request is going out (its arguments have been read by then).
   Standin app({"--delay-head-ms", "3000"});
   const std::string key = "Kq7secretKEY";
   const std::string password = "Pw9secretPASS";
-  const TempFile pid_temp("", "qv-pid");
-  const std::string& pid_file = pid_temp.path();
-  const std::string command = "'" + std::string(QV_CLI_PATH) + "' --port " + app.port_text() + " --api-key=" + key +
-                              " proxy create --proxy-ip 1.2.3.4 --proxy-port 8080 --proxy-provider 0 --password " +
-                              password + " & echo $! > " + pid_file + "; wait $!";
-  ProcessResult result;
-  std::thread runner([&] { result = run_process("/bin/sh", {"sh", "-c", command}); });
-  // The stand-in holds the answer back 3 s; one second in, the run is surely waiting for it.
-  pid_t pid = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (pid == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream pid_in(pid_file);
-    pid_in >> pid;
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const std::string cmdline = pid > 0 ? read_cmdline(pid) : std::string();
-  runner.join();
-  ASSERT_EQ(result.exit_code, 0) << result.describe();
+  LiveProcess run(QV_CLI_PATH,
+                  {"qv-cli", "--port", app.port_text(), "--api-key=" + key, "proxy", "create", "--proxy-ip", "1.2.3.4",
+                   "--proxy-port", "8080", "--proxy-provider", "0", "--password", password},
+                  {{"QV_DEBUG", "1"}}, LiveProcess::Stderr::Collect);
+  ASSERT_TRUE(run.wait_for_stderr("qv-cli: debug: request: body ")) << run.stderr_text();
+  const std::string cmdline = read_cmdline(run.pid());
+  const LiveProcess::Ended ended = run.wait();
+  ASSERT_EQ(ended.exit_code, 0) << run.stderr_text();
   ASSERT_NE(cmdline.find("proxy"), std::string::npos) << "not the qv-cli process: " << cmdline;
   EXPECT_EQ(cmdline.find(key), std::string::npos) << cmdline;
   EXPECT_EQ(cmdline.find(password), std::string::npos) << cmdline;
