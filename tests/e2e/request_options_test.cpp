@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "support/checks.hpp"
 #include "support/echo.hpp"
+#include "support/http_test_server.hpp"
 #include "support/live_process.hpp"
 #include "support/process.hpp"
 #include "support/shared_standin.hpp"
@@ -433,17 +435,27 @@ std::string read_cmdline(pid_t pid) {
 
 // While the request waits for its answer, the process list shows no key and no password.
 TEST(SecretArguments, LeaveTheProcessList) {
-  // The stand-in holds the answer back 3 s: the run is still there to be looked at once its
-  // trace says the request is going out (its arguments have been read by then).
-  Standin app({"--delay-head-ms", "3000"});
+  // A peer that holds its answer until the test has read the process list: once the whole
+  // request is in, the run has read its arguments and waits.
+  std::promise<void> request_in;
+  std::promise<void> looked;
+  std::future<void> request_arrived = request_in.get_future();
+  std::future<void> may_answer = looked.get_future();
+  std::uint16_t port = 0;
+  qv::test::ScriptedPeer peer(qv::test::ScriptedPeer::listen_tcp_loopback(&port), [&](qv::test::PeerConnection& c) {
+    c.read_http_request();
+    request_in.set_value();
+    if (may_answer.wait_for(10s) == std::future_status::ready) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  });
   const std::string key = "Kq7secretKEY";
   const std::string password = "Pw9secretPASS";
   LiveProcess run(QV_CLI_PATH,
-                  {"qv-cli", "--port", app.port_text(), "--api-key=" + key, "proxy", "create", "--proxy-ip", "1.2.3.4",
-                   "--proxy-port", "8080", "--proxy-provider", "0", "--password", password},
-                  {{"QV_DEBUG", "1"}}, LiveProcess::Stderr::Collect);
-  ASSERT_TRUE(run.wait_for_stderr("qv-cli: debug: request: body ")) << run.stderr_text();
+                  {"qv-cli", "--port", std::to_string(port), "--api-key=" + key, "proxy", "create", "--proxy-ip",
+                   "1.2.3.4", "--proxy-port", "8080", "--proxy-provider", "0", "--password", password},
+                  {}, LiveProcess::Stderr::Collect);
+  ASSERT_EQ(request_arrived.wait_for(10s), std::future_status::ready) << "no request came";
   const std::string cmdline = read_cmdline(run.pid());
+  looked.set_value();
   const LiveProcess::Ended ended = run.wait();
   ASSERT_EQ(ended.exit_code, 0) << run.stderr_text();
   ASSERT_NE(cmdline.find("proxy"), std::string::npos) << "not the qv-cli process: " << cmdline;
