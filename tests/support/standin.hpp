@@ -25,7 +25,8 @@ class Standin {
   std::uint16_t port() const { return port_; }
   std::string port_text() const { return std::to_string(port_); }
 
-  // Everything it has logged on stderr so far: one line per HTTP request or IPC exchange.
+  // Everything it has logged on stderr so far: one line per HTTP request, IPC exchange or
+  // barrier.
   std::string log() const;
   // Number of HTTP requests it has logged (lines naming a method and a path), counted after an
   // HTTP barrier: every connection made to it before the call has been handled by then, so a
