@@ -100,7 +100,7 @@ try {
       assert.equal(other.isError, false);
       abort.abort("changed my mind");
       await assert.rejects(waiting);
-      await within(withdrawal, 10000, "the server withdrew its question");
+      await within(withdrawal, 10000, "the question was not withdrawn");
       assert.equal((await standin.requests()) - before, 1); // env_status only
     } finally {
       await client.close();
