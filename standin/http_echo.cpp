@@ -95,6 +95,17 @@ void close_socket(tcp::socket& socket) {
   socket.close(ec);
 }
 
+// The answer to a barrier: 200 once it passed, 503 when its limit passed first; then closed.
+void answer_barrier(tcp::socket& socket, const OpenConnection& connection) {
+  const bool passed = connection.pass_barrier("barrier");
+  const std::string body = barrier_answer(connection.number(), passed);
+  const std::string head = std::string(passed ? "HTTP/1.1 200 OK" : "HTTP/1.1 503 Service Unavailable") +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n";
+  write_bytes(socket, head + body);
+  close_socket(socket);
+}
+
 std::string request_summary(const Request& request) {
   return printable(request.method_string()) + " " + printable(request.target());
 }
@@ -133,7 +144,7 @@ std::string echo_json(const Request& request, const char* expected_key) {
   return echo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void serve_http_connection(tcp::socket socket, const Options& options) {
+void serve_http_connection(tcp::socket socket, const Options& options, OpenConnection connection) {
   boost::beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -149,6 +160,10 @@ void serve_http_connection(tcp::socket socket, const Options& options) {
       return;
     }
     const Request& request = parser.get();
+    if (request.target() == kBarrierPath) {
+      answer_barrier(socket, connection);
+      return;
+    }
     const std::string summary = request_summary(request);
     const std::string request_body_len = std::to_string(request.body().size());
 

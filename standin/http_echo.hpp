@@ -8,6 +8,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "barrier.hpp"
 #include "options.hpp"
 
 namespace standin {
@@ -20,7 +21,8 @@ std::string classify_authorization(const Request& request, const char* expected_
 // {"method":..,"path":..,"headers":[[name,value]..],"body":..,"has_body":..,"authorization":..}
 std::string echo_json(const Request& request, const char* expected_key);
 
-// Serves one accepted connection until it closes; runs on its own thread.
-void serve_http_connection(boost::asio::ip::tcp::socket socket, const Options& options);
+// Serves one accepted connection until it closes; runs on its own thread. A barrier request
+// (kBarrierPath) is answered, whatever the fault mode, once `connection`'s predecessors closed.
+void serve_http_connection(boost::asio::ip::tcp::socket socket, const Options& options, OpenConnection connection);
 
 }  // namespace standin

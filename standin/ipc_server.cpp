@@ -120,7 +120,16 @@ std::string long_reply(std::uint16_t http_port) {
   return reply.dump();
 }
 
-void serve_ipc_connection(int fd, const Options& options, std::uint16_t http_port) {
+bool is_barrier(const std::string& request) {
+  try {
+    const auto value = nlohmann::json::parse(request);
+    return value.is_object() && value.value("action", nlohmann::json()) == kIpcBarrierAction;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
+void serve_ipc_connection(int fd, const Options& options, std::uint16_t http_port, const OpenConnection& connection) {
   // A peer that never sends must not hold the thread forever, except in silent mode.
   if (!options.ipc_silent) {
     timeval limit{10, 0};
@@ -130,6 +139,12 @@ void serve_ipc_connection(int fd, const Options& options, std::uint16_t http_por
   std::string request = read_request(fd, options.ipc_until_eof);
   if (request.empty()) {
     // A probe, or a client that gave up before asking: nothing to answer.
+    ::close(fd);
+    return;
+  }
+  if (is_barrier(request)) {
+    // Whatever the fault mode: a barrier is the tests' own question, not the client's.
+    (void)send_all(fd, barrier_answer(connection.number(), connection.pass_barrier("ipc barrier")));
     ::close(fd);
     return;
   }
@@ -210,6 +225,7 @@ std::optional<IpcServer> IpcServer::open(const std::string& path, std::string& e
 }
 
 void IpcServer::serve(const Options& options, std::uint16_t http_port) const {
+  ConnectionLedger ledger;
   for (;;) {
     int client = accept_client(fd_);
     if (client < 0) {
@@ -218,7 +234,9 @@ void IpcServer::serve(const Options& options, std::uint16_t http_port) const {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    std::thread(serve_ipc_connection, client, std::cref(options), http_port).detach();
+    std::thread([client, &options, http_port, connection = OpenConnection(ledger)] {
+      serve_ipc_connection(client, options, http_port, connection);
+    }).detach();
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include "barrier.hpp"
 #include "options.hpp"
 
 namespace standin {
@@ -16,7 +17,7 @@ class IpcServer {
   // Returns nothing and fills `error` when the path cannot be used.
   static std::optional<IpcServer> open(const std::string& path, std::string& error);
 
-  // Accepts forever, one thread per connection.
+  // Accepts forever, one thread per connection; {"action":"barrier"} is answered as a barrier.
   void serve(const Options& options, std::uint16_t http_port) const;
 
   // Removes the socket file, but only while it is still the one this server created.

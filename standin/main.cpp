@@ -23,6 +23,7 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 void accept_http(tcp::acceptor& acceptor, const standin::Options& options) {
+  standin::ConnectionLedger ledger;
   for (;;) {
     boost::system::error_code ec;
     tcp::socket socket = acceptor.accept(ec);
@@ -32,7 +33,9 @@ void accept_http(tcp::acceptor& acceptor, const standin::Options& options) {
       continue;
     }
     // One thread per connection: a stalled client must not hold up the others.
-    std::thread(standin::serve_http_connection, std::move(socket), std::cref(options)).detach();
+    std::thread(standin::serve_http_connection, std::move(socket), std::cref(options),
+                standin::OpenConnection(ledger))
+        .detach();
   }
 }
 

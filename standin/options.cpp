@@ -58,6 +58,8 @@ std::string usage_text() {
          "  --ipc-long          answer with a valid JSON object longer than 256 bytes\n"
          "  --ipc-until-eof     answer only after the client closes its sending side\n"
          "  --ipc-answer TEXT   answer with these exact bytes\n"
+         "Barriers: GET /_standin/barrier, and {\"action\":\"barrier\"} on the IPC socket, are\n"
+         "  answered once every connection accepted before them has closed (at most 10 s).\n"
          "Environment: QV_STANDIN_EXPECT_KEY, the API key that counts as \"match\";\n"
          "  QV_IPC_SOCKET, the IPC socket path when --ipc is not given (as for qv-cli).\n";
 }

@@ -78,7 +78,7 @@ Session::PortFound Session::find_port(const Cli& cli, RetryBackoff& backoff, con
     return {cli.port, false};
   }
   for (;;) {
-    const std::chrono::milliseconds limit = backoff.try_limit(kIpcLimit);
+    const std::chrono::milliseconds limit = backoff.try_limit(world_.ipc_limit);
     const auto look_up = [&] {
       return discover_port(std::nullopt, world_.env("QV_PORT"), ipc_socket_path(world_), limit);
     };

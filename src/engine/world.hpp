@@ -1,9 +1,12 @@
 #pragma once
 // What a run sees of the outside world, handed in so a test or a fuzz target can drive whole
 // runs in-process.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
+
+#include "net/port_discovery.hpp"
 
 namespace qv {
 
@@ -15,6 +18,9 @@ struct World {
   int in_fd = 0;
   int out_fd = 1;
   int err_fd = 2;
+  // Each of the IPC socket's two limits (connecting and writing, reading the answer); a test
+  // sets it short to meet a silent socket without waiting the product's whole limit.
+  std::chrono::milliseconds ipc_limit = kIpcLimit;
 };
 
 }  // namespace qv

@@ -176,7 +176,6 @@ TEST(Batch, KeepsGoingUnlessFailFast) {
     for (const Json& record : records_of(r.out)) exits.push_back(record.at("exit"));
     EXPECT_EQ(exits, c.exits);
   }
-  settle();
   EXPECT_EQ(standin.http_requests(), 3 + 1) << standin.log();
 
   // Items in flight finish and are written; the run does not wait for more input once stopped.
@@ -321,7 +320,9 @@ TEST(Batch, SignalsEndTheRunBetweenRecords) {
     LiveProcess run({"--batch", "-"}, {{"QV_PORT", big.port_text()}});
     ASSERT_TRUE(run.write(item_line({"env", "list"}) + item_line({"env", "list"}) + item_line({"env", "list"})));
     ASSERT_TRUE(run.read_line().has_value());
-    std::this_thread::sleep_for(300ms);  // the second record fills the pipe meanwhile
+    // The second record has begun: its first bytes are out, and the rest (4 MiB) cannot follow
+    // while nothing reads the pipe.
+    ASSERT_TRUE(run.output_waiting()) << "the second record did not begin";
     ASSERT_EQ(::kill(run.pid(), signal_number), 0);
     while (const std::optional<std::string> line = run.read_line()) {
       EXPECT_TRUE(Json::accept(*line)) << line->substr(0, 80);

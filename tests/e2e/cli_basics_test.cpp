@@ -50,7 +50,6 @@ TEST(CliBasics, RejectedCommandLinesSendNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
   }
-  settle();
   EXPECT_EQ(standin.http_requests(), 0) << standin.log();
 }
 

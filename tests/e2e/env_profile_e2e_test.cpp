@@ -14,13 +14,7 @@ namespace {
 class EnvProfileE2e : public SharedStandin {};
 
 TEST_F(EnvProfileE2e, SendExactlyTheBuiltRequest) {
-  struct Sent {
-    std::vector<std::string> args;
-    std::string method;
-    std::string path;
-    std::string body;
-  };
-  const std::vector<Sent> cases = {
+  expect_each_sent({
       {{"env", "list", "--page-no", "2", "--group-id", "7"}, "POST", "/api/env/page",
        R"({"groupId":7,"pageNo":2,"pageSize":10})"},
       {{"env", "create-quick", "--json-data", R"({"proxy":{"proxyProvider":"0"}})", "--proxy-ip", "127.0.0.1"},
@@ -41,49 +35,26 @@ TEST_F(EnvProfileE2e, SendExactlyTheBuiltRequest) {
        "/api/env/setProxy/batch", R"({"envIds":["5"],"proxy":{"proxyPort":8888}})"},
       {{"env", "set-remark", "--unique-ids", "SN001", "--env-remark", ""}, "POST", "/api/env/setRemark/batch",
        R"({"envRemark":"","uniqueIds":["SN001"]})"},
-  };
-  for (const Sent& c : cases) {
-    const std::optional<Echo> echo = expect_sent(c.args, c.method, c.path, c.body);
-    ASSERT_TRUE(echo.has_value());
-    EXPECT_EQ(echo->header("content-type"), "application/json");
-  }
+  });
 }
 
 TEST_F(EnvProfileE2e, RefusedRunsSendNothing) {
-  struct Refused {
-    std::vector<std::string> args;
-    std::string err;  // the exact line, or the start of the parser's message
-    bool exact;
-  };
-  const std::vector<Refused> cases = {
+  expect_none_sent({
       {{"env", "fingerprint-refresh", "--env-id", "1", "--unique-id", "SN1"},
-       "Error: env fingerprint-refresh accepts exactly one of `envId` or `uniqueId`; do not pass both\n", true},
+       "Error: env fingerprint-refresh accepts exactly one of `envId` or `uniqueId`; do not pass both\n"},
       {{"env", "set-group", "--group-name", "g"},
        "Error: env set-group requires one of `envIds` or `uniqueIds`; pass --env-ids/-i or --unique-ids, or include "
-       "one of them in --json-data\n",
-       true},
+       "one of them in --json-data\n"},
       {{"env", "info", "--json-data", R"({"envId":null})"},
-       "Error: env info requires `envId`; pass --env-id or include it in --json-data\n", true},
+       "Error: env info requires `envId`; pass --env-id or include it in --json-data\n"},
+      // the parser's messages, by how they begin
       {{"env", "fingerprint-refresh", "--advanced-setting", "[1]"},
-       "error: invalid value '[1]' for '--advanced-setting <ADVANCED_SETTING>': expected a JSON object\n", false},
-      {{"env", "set-proxy", "-i", "1"}, "error: unexpected argument '-i' found\n", false},
+       "error: invalid value '[1]' for '--advanced-setting <ADVANCED_SETTING>': expected a JSON object\n", 2,
+       ErrText::start},
+      {{"env", "set-proxy", "-i", "1"}, "error: unexpected argument '-i' found\n", 2, ErrText::start},
       {{"env", "set-proxy", "--proxy-port", "65536"}, "error: invalid value '65536' for '--proxy-port <PROXY_PORT>'",
-       false},
-  };
-  const int before = standin_->http_requests();
-  for (const Refused& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const ProcessResult r = run(c.args);
-    EXPECT_EQ(r.exit_code, 2) << r.describe();
-    EXPECT_EQ(r.out, "");
-    if (c.exact) {
-      EXPECT_EQ(r.err, c.err);
-    } else {
-      EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
-    }
-  }
-  settle();
-  EXPECT_EQ(standin_->http_requests(), before) << standin_->log();
+       2, ErrText::start},
+  });
 }
 
 }  // namespace

@@ -31,48 +31,34 @@ TEST_F(Organisation, GetRouteSendsNoBody) {
 }
 
 TEST_F(Organisation, SendExactlyTheBuiltRequest) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string path;
-    std::string body;
-  };
-  const std::vector<Case> cases = {
-      {{"group", "list", "--group-name", "a", "--page-size", "50"}, "/api/envgroup/page",
+  expect_each_sent({
+      {{"group", "list", "--group-name", "a", "--page-size", "50"}, "POST", "/api/envgroup/page",
        R"({"groupName":"a","pageNo":1,"pageSize":50})"},
-      {{"tag", "delete", "-i", "1", "-i", "18446744073709551615"}, "/api/envtag/delete",
+      {{"tag", "delete", "-i", "1", "-i", "18446744073709551615"}, "POST", "/api/envtag/delete",
        R"({"ids":[1,18446744073709551615]})"},
-      {{"proxy", "list", "--json-data", R"({"pageSize":50,"proxyStatus":1})", "--proxy-types", "2"},
+      {{"proxy", "list", "--json-data", R"({"pageSize":50,"proxyStatus":1})", "--proxy-types", "2"}, "POST",
        "/api/proxyInfo/page",
        R"({"action":"List","isCloudPhoneProxy":null,"pageNo":1,"pageSize":50,"proxyCategoryType":null,)"
        R"("proxyCheckStatus":null,"proxyIp":null,"proxyName":null,"proxyStatus":null,"proxyTypes":[2]})"},
       {{"proxy", "create", "--proxy-ip", "127.0.0.1", "--proxy-port", "8080", "--proxy-provider", "2",
         "--proxy-name", "ü"},
-       "/api/proxyInfo/add",
+       "POST", "/api/proxyInfo/add",
        R"({"action":"Create","city":null,"country":null,"encryptionType":null,"ipChangeAction":null,)"
        R"("ipMonitor":null,"password":null,"proxyIp":"127.0.0.1","proxyName":"ü","proxyPort":8080,)"
        R"("proxyProvider":2,"proxyType":null,"refreshUrl":null,"state":null,"username":null})"},
-      {{"schedule", "subtask-cancel", "--id", "7"}, "/api/cloudphone/rpa/subTask/cancel/7",
+      {{"schedule", "subtask-cancel", "--id", "7"}, "POST", "/api/cloudphone/rpa/subTask/cancel/7",
        R"({"action":"SubtaskCancel","id":7})"},
-      {{"schedule", "subtask-detail", "--json-data", R"({"id":9})"}, "/api/cloudphone/rpa/subTask/detail/9",
+      {{"schedule", "subtask-detail", "--json-data", R"({"id":9})"}, "POST", "/api/cloudphone/rpa/subTask/detail/9",
        R"({"action":"SubtaskDetail","id":9})"},
       // an identifier from --json-data stays inside its own path segment
-      {{"schedule", "subtask-detail", "--json-data", R"({"id":"../../task/cancel?x"})"},
+      {{"schedule", "subtask-detail", "--json-data", R"({"id":"../../task/cancel?x"})"}, "POST",
        "/api/cloudphone/rpa/subTask/detail/..%2F..%2Ftask%2Fcancel%3Fx",
        R"({"action":"SubtaskDetail","id":"../../task/cancel?x"})"},
-  };
-  for (const Case& c : cases) {
-    const std::optional<Echo> echo = expect_sent(c.args, "POST", c.path, c.body);
-    ASSERT_TRUE(echo.has_value());
-    EXPECT_EQ(echo->header("content-type"), "application/json");
-  }
+  });
 }
 
 TEST_F(Organisation, LocalFailuresStopBeforeTheRequest) {
-  struct Refused {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const std::vector<Refused> cases = {
+  expect_none_sent({
       {{"group", "edit", "--group-name", "x"}, "Error: group edit requires `id`; pass --id or include it in --json-data\n"},
       {{"tag", "create", "--json-data", R"("vip")"}, "Error: tag create payload must be a JSON object\n"},
       {{"proxy", "create", "--proxy-ip", "127.0.0.1", "--proxy-port", "8080"},
@@ -81,25 +67,11 @@ TEST_F(Organisation, LocalFailuresStopBeforeTheRequest) {
        "Error: schedule subtask-detail requires `id` to be a string or number\n"},
       {{"schedule", "subtask-cancel", "--json-data", R"({"id":".."})"},
        "Error: schedule subtask-cancel requires `id` to be a string or number\n"},
-  };
-  const int before = standin_->http_requests();
-  for (const Refused& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const ProcessResult r = run(c.args);
-    EXPECT_EQ(r.exit_code, 2) << r.describe();
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-  }
-  // the parser's own refusals send nothing either
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"proxy", "list", "--proxy-providers", "4,7"}, {"schedule", "list", "--task-state", "256"}, {"group"}}) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    const ProcessResult r = run(args);
-    EXPECT_EQ(r.exit_code, 2) << r.describe();
-    EXPECT_EQ(r.out, "");
-  }
-  settle();
-  EXPECT_EQ(standin_->http_requests(), before);
+      // the parser's own refusals send nothing either
+      refused_by_the_parser({"proxy", "list", "--proxy-providers", "4,7"}),
+      refused_by_the_parser({"schedule", "list", "--task-state", "256"}),
+      refused_by_the_parser({"group"}),
+  });
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ TEST(RequestFailure, KeyWithLineBreakIsRefusedUnsent) {
       EXPECT_FALSE(contains(text, "X-Injected")) << text;
     }
   }
-  settle();
   EXPECT_EQ(standin.http_requests(), 0) << standin.log();
   EXPECT_FALSE(contains(standin.log(), "sekret-7Qx")) << standin.log();
 }

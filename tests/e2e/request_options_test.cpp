@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
-#include <thread>
 
 #include "support/checks.hpp"
 #include "support/echo.hpp"
+#include "support/http_test_server.hpp"
+#include "support/live_process.hpp"
 #include "support/process.hpp"
 #include "support/shared_standin.hpp"
 #include "support/standin.hpp"
@@ -164,7 +166,6 @@ TEST(DryRunFailures, NeverTouchesTheNetwork) {
     EXPECT_TRUE(r.out.starts_with("POST /status HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n")) << r.out;
     const ProcessResult closed = run_cli({"--dry-run", "--port", std::to_string(unused_port()), "status"});
     EXPECT_EQ(closed.exit_code, 0) << closed.describe();
-    settle();
     EXPECT_EQ(app.ipc_requests(), 0) << app.log();
     EXPECT_EQ(app.http_requests(), 0) << app.log();
   }
@@ -273,7 +274,6 @@ TEST_F(JsonFile, ErrorsSendNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
-  settle();
   EXPECT_EQ(standin_->http_requests(), before);
 }
 
@@ -307,7 +307,6 @@ TEST_F(JsonFile, AFaultFarIntoALongTextReadsTheSameFromAFileOrAPipe) {
       EXPECT_EQ(r.err, c.err);
     }
   }
-  settle();
   EXPECT_EQ(standin_->http_requests(), before);
 }
 
@@ -340,7 +339,8 @@ TEST_F(JsonFile, IsReadWhereJsonDataWouldBe) {
     EXPECT_TRUE(r.out.starts_with(c.out_start)) << r.out;
   }
 
-  // Standard input: a FIFO whose writer keeps it open far longer than the run may take.
+  // Standard input: a FIFO whose writer keeps it open far longer than the run may take (the
+  // writer's sleep is an input that never ends, the thing the run must not wait for).
   const std::string command = "d=$(mktemp -d) && mkfifo \"$d/in\" && { sleep 20 >\"$d/in\" 2>/dev/null & } && "
                               "exec <\"$d/in\" && rm -r \"$d\" && exec '" + std::string(QV_CLI_PATH) + "' --port " +
                               standin_->port_text() + " status --json-file -";
@@ -435,28 +435,29 @@ std::string read_cmdline(pid_t pid) {
 
 // While the request waits for its answer, the process list shows no key and no password.
 TEST(SecretArguments, LeaveTheProcessList) {
-  Standin app({"--delay-head-ms", "3000"});
+  // A peer that holds its answer until the test has read the process list: once the whole
+  // request is in, the run has read its arguments and waits.
+  std::promise<void> request_in;
+  std::promise<void> looked;
+  std::future<void> request_arrived = request_in.get_future();
+  std::future<void> may_answer = looked.get_future();
+  std::uint16_t port = 0;
+  qv::test::ScriptedPeer peer(qv::test::ScriptedPeer::listen_tcp_loopback(&port), [&](qv::test::PeerConnection& c) {
+    c.read_http_request();
+    request_in.set_value();
+    if (may_answer.wait_for(10s) == std::future_status::ready) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  });
   const std::string key = "Kq7secretKEY";
   const std::string password = "Pw9secretPASS";
-  const TempFile pid_temp("", "qv-pid");
-  const std::string& pid_file = pid_temp.path();
-  const std::string command = "'" + std::string(QV_CLI_PATH) + "' --port " + app.port_text() + " --api-key=" + key +
-                              " proxy create --proxy-ip 1.2.3.4 --proxy-port 8080 --proxy-provider 0 --password " +
-                              password + " & echo $! > " + pid_file + "; wait $!";
-  ProcessResult result;
-  std::thread runner([&] { result = run_process("/bin/sh", {"sh", "-c", command}); });
-  // The stand-in holds the answer back 3 s; one second in, the run is surely waiting for it.
-  pid_t pid = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (pid == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream pid_in(pid_file);
-    pid_in >> pid;
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const std::string cmdline = pid > 0 ? read_cmdline(pid) : std::string();
-  runner.join();
-  ASSERT_EQ(result.exit_code, 0) << result.describe();
+  LiveProcess run(QV_CLI_PATH,
+                  {"qv-cli", "--port", std::to_string(port), "--api-key=" + key, "proxy", "create", "--proxy-ip",
+                   "1.2.3.4", "--proxy-port", "8080", "--proxy-provider", "0", "--password", password},
+                  {}, LiveProcess::Stderr::Collect);
+  ASSERT_EQ(request_arrived.wait_for(10s), std::future_status::ready) << "no request came";
+  const std::string cmdline = read_cmdline(run.pid());
+  looked.set_value();
+  const LiveProcess::Ended ended = run.wait();
+  ASSERT_EQ(ended.exit_code, 0) << run.stderr_text();
   ASSERT_NE(cmdline.find("proxy"), std::string::npos) << "not the qv-cli process: " << cmdline;
   EXPECT_EQ(cmdline.find(key), std::string::npos) << cmdline;
   EXPECT_EQ(cmdline.find(password), std::string::npos) << cmdline;

@@ -46,7 +46,6 @@ TEST_F(IpcPort, InvalidQvPortFallsThroughToTheSocket) {
     ASSERT_EQ(r.exit_code, 0) << r.describe();
     EXPECT_EQ(host_of(r), "127.0.0.1:" + app.port_text());
   }
-  settle();
   EXPECT_EQ(decoy.http_requests(), 0) << decoy.log();
 }
 
@@ -61,7 +60,6 @@ TEST_F(IpcPort, FlagOrValidQvPortLeavesTheSocketAlone) {
     ASSERT_EQ(r.exit_code, 0) << r.describe();
     EXPECT_EQ(host_of(r), "127.0.0.1:" + chosen.port_text());
   }
-  settle();
   EXPECT_EQ(app.ipc_requests(), 0) << app.log();
   EXPECT_EQ(app.http_requests(), 0) << app.log();
 }
@@ -90,22 +88,22 @@ TEST_F(IpcPort, StaleSocketFailsAtOnce) {
 }
 
 // A peer that never answers, and one that answers only once the client stops sending (which
-// it never does), both cost the 2-second read limit.
+// it never does), both cost the read limit: no less, and well short of a second one. (The
+// limit is short here; the product's own, 2 s, is in the trace test's "socket silent".)
 TEST_F(IpcPort, PeerWithoutAnAnswerFailsAfterTheReadLimit) {
   for (const char* mode : {"--ipc-silent", "--ipc-until-eof"}) {
     SCOPED_TRACE(mode);
     Standin app({mode}, {}, socket_);
-    auto r = run_cli({"status"});
+    auto r = run_with_short_ipc_limit({"status"});
     EXPECT_TRUE(is_port_failure(r));
-    EXPECT_GE(r.elapsed, 1800ms);
-    EXPECT_LT(r.elapsed, 4000ms);
-    settle();
+    EXPECT_GE(r.elapsed, kShortIpcLimit * 9 / 10);
+    EXPECT_LT(r.elapsed, kShortIpcLimit * 2);
     EXPECT_EQ(app.http_requests(), 0) << app.log();
   }
 }
 
 // A listener that never accepts: once its queue is full a blocking connect would hang for ever.
-// Every run still ends within the two limits.
+// Every run still ends within the two limits (and a little time for the run itself).
 TEST_F(IpcPort, ListenerThatNeverAcceptsCannotHangARun) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -115,9 +113,9 @@ TEST_F(IpcPort, ListenerThatNeverAcceptsCannotHangARun) {
   ASSERT_EQ(::listen(fd, 1), 0);
   for (int run = 0; run < 4; ++run) {
     SCOPED_TRACE(run);
-    auto r = run_cli({"status"});
+    auto r = run_with_short_ipc_limit({"status"});
     EXPECT_TRUE(is_port_failure(r));
-    EXPECT_LT(r.elapsed, 4500ms);
+    EXPECT_LT(r.elapsed, kShortIpcLimit * 2 + 500ms);
   }
   ::close(fd);
   ::unlink(socket_.c_str());
@@ -128,7 +126,6 @@ TEST_F(IpcPort, AnswerLongerThanOneReadFails) {
   Standin app({"--ipc-long"}, {}, socket_);
   auto r = run_cli({"status"});
   EXPECT_TRUE(is_port_failure(r));
-  settle();
   EXPECT_EQ(app.http_requests(), 0);
 }
 

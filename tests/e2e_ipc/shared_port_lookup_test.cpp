@@ -23,13 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 class SharedPortLookupTest : public IpcSocketTest {};
 
+// The socket's limits are short here (kShortIpcLimit): the waits below are fractions of them.
 TEST_F(SharedPortLookupTest, ItemsWaitingOnOneSilentLookupShareItsFailure) {
   Standin app({"--ipc-silent"}, {}, socket_);
   const TempFile items("[\"status\"]\n[\"status\"]\n[\"status\"]\n");
-  const ProcessResult r = run_cli({"--batch", items.path(), "--jobs", "3"});
+  const ProcessResult r = run_with_short_ipc_limit({"--batch", items.path(), "--jobs", "3"});
   EXPECT_EQ(r.exit_code, 4) << r.describe();
   // One socket limit for all three, not one each after another.
-  EXPECT_LT(r.elapsed, 3500ms) << r.describe();
+  EXPECT_LT(r.elapsed, kShortIpcLimit * 7 / 4) << r.describe();
   std::size_t records = 0;
   for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1, ++records) {
     const nlohmann::json record = nlohmann::json::parse(r.out.substr(at, end - at));
@@ -43,7 +44,8 @@ TEST_F(SharedPortLookupTest, ItemsWaitingOnOneSilentLookupShareItsFailure) {
 TEST_F(SharedPortLookupTest, AnOperationAfterAFailedLookupAsksAgain) {
   Standin app({"--ipc-silent"}, {}, socket_);
   const std::map<std::string, std::string> env = {{"QV_IPC_SOCKET", socket_}};
-  const qv::World world = world_of(env);
+  qv::World world = world_of(env);
+  world.ipc_limit = kShortIpcLimit;
   qv::Session session(world, qv::DebugTrace{});
   const std::vector<std::string_view> words = {"status"};
   const auto start = Clock::now();
@@ -51,7 +53,7 @@ TEST_F(SharedPortLookupTest, AnOperationAfterAFailedLookupAsksAgain) {
   std::vector<qv::Outcome> outcomes(3);
   for (qv::Outcome& outcome : outcomes) threads.emplace_back([&] { outcome = session.perform(words); });
   for (std::thread& thread : threads) thread.join();
-  EXPECT_LT(Clock::now() - start, 3500ms);
+  EXPECT_LT(Clock::now() - start, kShortIpcLimit * 7 / 4);
   for (const qv::Outcome& outcome : outcomes) {
     ASSERT_NE(outcome.failure(), nullptr);
     EXPECT_NE(outcome.failure()->as<qv::NoPort>(), nullptr);

@@ -4,16 +4,18 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <optional>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "e2e_ipc/ipc_fixture.hpp"
 #include "support/checks.hpp"
 #include "support/echo.hpp"
+#include "support/live_process.hpp"
 #include "support/process.hpp"
 #include "support/standin.hpp"
 
@@ -22,18 +24,26 @@ namespace {
 
 using WaitOption = IpcSocketTest;
 
+// The application starts only once the run has looked for it in vain and is waiting (its trace
+// says so), and is then found.
 TEST_F(WaitOption, ApplicationStartedLateIsFound) {
-  ProcessResult r;
-  std::thread cli([&] { r = run_cli({"--wait", "10", "status"}); });
-  std::this_thread::sleep_for(1s);
-  std::optional<Standin> app;
-  app.emplace(std::vector<std::string>{}, Env{}, socket_);
-  cli.join();
-  ASSERT_EQ(r.exit_code, 0) << r.describe();
-  const std::optional<Echo> echo = parse_echo(r.out);
-  ASSERT_TRUE(echo) << r.out;
-  EXPECT_EQ(echo->header("host"), "127.0.0.1:" + app->port_text());
-  EXPECT_GE(r.elapsed, 900ms);
+  LiveProcess run(QV_CLI_PATH, {"qv-cli", "--wait", "10", "status"}, {{"QV_IPC_SOCKET", socket_}, {"QV_DEBUG", "1"}},
+                  LiveProcess::Stderr::Collect);
+  ASSERT_TRUE(run.wait_for_stderr("qv-cli: debug: port discovery: trying again (--wait)\n")) << run.stderr_text();
+  const Standin app({}, {}, socket_);
+  const std::optional<std::string> out = run.read_line();
+  const LiveProcess::Ended ended = run.wait();
+  ASSERT_EQ(ended.exit_code, 0) << run.stderr_text();
+  ASSERT_TRUE(out) << run.stderr_text();
+  const std::optional<Echo> echo = parse_echo(*out + "\n");
+  ASSERT_TRUE(echo) << *out;
+  EXPECT_EQ(echo->header("host"), "127.0.0.1:" + app.port_text());
+  // Found by asking again after the failed look, not by a first look that came late.
+  const std::string trace = run.stderr_text();
+  const std::size_t again = trace.find("port discovery: trying again (--wait)");
+  const std::size_t found = trace.find("port discovery: port " + app.port_text() + " from the IPC socket");
+  ASSERT_NE(found, std::string::npos) << trace;
+  EXPECT_LT(again, found) << trace;
 }
 
 // Once the time is spent, the last failure is reported exactly as without --wait.
@@ -56,18 +66,19 @@ TEST_F(WaitOption, NeverSendsTwice) {
   const ProcessResult r = run_cli({"--wait", "5", "env", "start", "--env-id", "1"});
   EXPECT_TRUE(is_request_failure(r)) << r.describe();
   EXPECT_LT(r.elapsed, 2000ms);
-  settle();
   EXPECT_EQ(app.http_requests(), 1) << app.log();
 }
 
 // The wait ends on time whatever its last try meets: that try's limits are cut to the time left.
 TEST_F(WaitOption, EndsOnTimeWhateverTheLastTryMeets) {
   {
-    Standin app({"--ipc-silent"}, {}, socket_);  // each question takes the socket's whole limit
-    const ProcessResult silent = run_cli({"--wait", "3", "status"});
+    // Each question takes the socket's whole limit. The limit is more than half the wait: the
+    // first try takes all of it, and a second one left uncut would end well past the wait.
+    Standin app({"--ipc-silent"}, {}, socket_);
+    const ProcessResult silent = run_with_short_ipc_limit({"--wait", "1", "status"}, 800ms);
     EXPECT_TRUE(is_port_failure(silent)) << silent.describe();
-    EXPECT_GE(silent.elapsed, 2900ms);
-    EXPECT_LT(silent.elapsed, 3500ms);
+    EXPECT_GE(silent.elapsed, 900ms);
+    EXPECT_LT(silent.elapsed, 1500ms);
   }
 #if defined(__linux__)
   // An HTTP listener whose queue is full: the system drops further connection requests, so
@@ -87,7 +98,10 @@ TEST_F(WaitOption, EndsOnTimeWhateverTheLastTryMeets) {
     (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     queued.push_back(fd);
   }
-  std::this_thread::sleep_for(100ms);
+  // With a backlog of 0 one connection waiting to be accepted fills the queue, and it makes the
+  // listener readable.
+  pollfd queue{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&queue, 1, 5000), 1) << "no connection reached the listener's queue";
   const ProcessResult full = run_cli(
       {"--wait", "2", "--timeout", "6", "--port", std::to_string(ntohs(address.sin_port)), "status"});
   std::string message;

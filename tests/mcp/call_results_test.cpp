@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,17 +129,7 @@ TEST(McpCallResults, CancelledCallsFreeTheirWorkersAtOnce) {
   McpChild child({"--port", hung.port_text()}, {{"QV_DEBUG", "1"}});
   for (int id = 1; id <= 4; ++id) child.send(call(id, "env_status", {{"envId", std::to_string(id)}}));
   // The trace shows each request as it is sent: then all four workers wait on the application.
-  const auto sent = [&child] {
-    const std::string trace = child.stderr_text();
-    int count = 0;
-    for (std::size_t at = trace.find("/api/env/status"); at != std::string::npos;
-         at = trace.find("/api/env/status", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
-  for (const auto until = Clock::now() + 5s; sent() < 4 && Clock::now() < until;) std::this_thread::sleep_for(20ms);
-  ASSERT_GE(sent(), 4) << child.stderr_text();
+  ASSERT_TRUE(child.wait_for_stderr("/api/env/status", 4, 5s)) << child.stderr_text();
   for (int id = 1; id <= 4; ++id) {
     child.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + std::to_string(id) +
                "}}");

@@ -11,7 +11,7 @@ import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js"
 import { ElicitRequestSchema } from "@modelcontextprotocol/sdk/types.js";
 import { createMCPClient, ElicitationRequestSchema } from "@ai-sdk/mcp";
 import { Experimental_StdioMCPTransport } from "@ai-sdk/mcp/mcp-stdio";
-import { check, finish, startStandin } from "./harness.mjs";
+import { check, finish, startStandin, within } from "./harness.mjs";
 
 const [qvMcp, standinPath, showFlag] = process.argv.slice(2);
 const show = showFlag === "--show";
@@ -78,13 +78,15 @@ try {
 
   await check("reference client: ping and other calls answered while a question waits; cancelling withdraws it", async () => {
     const before = await standin.requests();
-    let release;
-    let withdrawn = false;
+    let asked;
+    let withdrawn;
+    const question = new Promise((resolve) => (asked = resolve));
+    const withdrawal = new Promise((resolve) => (withdrawn = resolve));
     const client = await sdkClient({ elicitation: {} }, (request, extra) =>
       new Promise((resolve) => {
-        release = resolve;
+        asked();
         extra.signal.addEventListener("abort", () => {
-          withdrawn = true;
+          withdrawn();
           resolve({ action: "cancel" });
         });
       }),
@@ -92,14 +94,13 @@ try {
     try {
       const abort = new AbortController();
       const waiting = client.callTool({ name: "tag_delete", arguments: { ids: ["1"] } }, undefined, { signal: abort.signal });
-      while (!release) await new Promise((r) => setTimeout(r, 10));
+      await within(question, 10000, "no question came");
       await client.ping();
       const other = await client.callTool({ name: "env_status", arguments: { envId: "7" } });
       assert.equal(other.isError, false);
       abort.abort("changed my mind");
       await assert.rejects(waiting);
-      for (let i = 0; i < 100 && !withdrawn; ++i) await new Promise((r) => setTimeout(r, 10));
-      assert.ok(withdrawn, "the server withdrew its question");
+      await within(withdrawal, 10000, "the question was not withdrawn");
       assert.equal((await standin.requests()) - before, 1); // env_status only
     } finally {
       await client.close();
@@ -167,10 +168,7 @@ try {
         const line = JSON.stringify({ jsonrpc: "2.0", id, method, params });
         if (show) console.log(`  -> ${line}`);
         child.stdin.write(line + "\n");
-        return new Promise((resolve, reject) => {
-          pending.set(id, resolve);
-          setTimeout(() => reject(new Error(`no answer to ${id}`)), 10000);
-        });
+        return within(new Promise((resolve) => pending.set(id, resolve)), 10000, `no answer to ${id}`);
       },
       close: () => new Promise((resolve) => { child.on("exit", resolve); child.stdin.end(); }),
     };

@@ -51,10 +51,7 @@ struct AskingSession {
   void reply(const Json& question, Json result) {
     child.send(Json{{"jsonrpc", "2.0"}, {"id", question["id"]}, {"result", std::move(result)}});
   }
-  int requests() {
-    qvtest::settle();
-    return standin.http_requests();
-  }
+  int requests() { return standin.http_requests(); }
 };
 
 TEST(McpConfirmHandshake, TheQuestionAndWhatEachAnswerDoes) {
@@ -102,11 +99,12 @@ TEST(McpConfirmHandshake, TheQuestionAndWhatEachAnswerDoes) {
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
       EXPECT_NE(text.find("Nothing was sent"), std::string::npos) << text;
     }
-    // A second answer to the same question is no answer any more.
+    // A second answer to the same question is no answer any more. Counted once the server has
+    // ended: whatever it was going to send has been sent by then.
     s.child.send(response);
-    EXPECT_EQ(s.requests(), c.runs ? 1 : 0);
     s.child.finish();
     EXPECT_EQ(s.child.exit_status(), 0) << s.child.stderr_text();
+    EXPECT_EQ(s.requests(), c.runs ? 1 : 0);
   }
 }
 
@@ -279,10 +277,7 @@ struct StatelessSession {
     const Json r = exchange(stateless_call(1, "env_delete", kDeleteArgs));
     return r["result"].value("requestState", "");
   }
-  int requests() {
-    qvtest::settle();
-    return standin.http_requests();
-  }
+  int requests() { return standin.http_requests(); }
 };
 
 TEST(McpConfirmStateless, TheFirstRoundAsks) {

@@ -1,6 +1,7 @@
 // Calls on the workers: a slow one holds up no cheap request, a cancelled one sends nothing,
 // the application found again after it moved, and the key in no output.
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mcp_child.hpp"
+#include "support/http_test_server.hpp"
 #include "support/socket_dir.hpp"
 #include "support/standin.hpp"
 
@@ -15,8 +17,15 @@ namespace mcptest::load_test {
 namespace {
 
 TEST(McpLoad, ASlowCallDelaysNoCheapRequest) {
-  qvtest::Standin slow({"--delay-head-ms", "3000"});
-  McpChild child({"--port", slow.port_text()});
+  // An application that holds its answer until the test has had the cheap answers.
+  std::promise<void> answered;
+  std::future<void> may_answer = answered.get_future();
+  std::uint16_t port = 0;
+  qv::test::ScriptedPeer slow(qv::test::ScriptedPeer::listen_tcp_loopback(&port), [&](qv::test::PeerConnection& c) {
+    c.read_http_request();
+    if (may_answer.wait_for(10s) == std::future_status::ready) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  });
+  McpChild child({"--port", std::to_string(port)});
   child.send(call(1, "env_status", {{"envId", "1"}}));
   child.send(request(2, "ping"));
   child.send(request(3, "tools/list"));
@@ -27,6 +36,7 @@ TEST(McpLoad, ASlowCallDelaysNoCheapRequest) {
     ASSERT_TRUE(m) << child.stderr_text();
     EXPECT_EQ((*m)["id"], id);
   }
+  answered.set_value();
   const std::optional<Json> result = child.read_message(20s);
   ASSERT_TRUE(result);
   EXPECT_EQ((*result)["id"], 1);

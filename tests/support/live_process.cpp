@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
+#include "support/child_exit.hpp"
 #include "support/descriptors.hpp"
 
 namespace qvtest {
@@ -120,6 +121,44 @@ std::string LiveProcess::stderr_text() {
   return err_text_;
 }
 
+bool LiveProcess::wait_for_stderr(std::string_view text, int times, std::chrono::milliseconds limit) {
+  const auto deadline = live_process::Clock::now() + limit;
+  const auto seen = [&] {
+    int count = 0;
+    for (std::size_t at = err_text_.find(text); at != std::string::npos; at = err_text_.find(text, at + 1)) {
+      if (++count >= times) return true;
+    }
+    return false;
+  };
+  for (;;) {
+    drain_stderr();
+    if (seen()) return true;
+    const auto left = live_process::left_until(deadline);
+    if (err_ < 0 || left.count() <= 0) return false;
+    pollfd p[2] = {{err_, POLLIN, 0}, {out_, POLLIN, 0}};
+    if (::poll(p, out_ >= 0 ? 2 : 1, static_cast<int>(left.count())) <= 0) continue;
+    if (out_ < 0 || p[1].revents == 0) continue;
+    // Standard output is kept for read_line, or the child would stop on its full pipe.
+    char buffer[65536];
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      live_process::close_fd(out_);
+      continue;
+    }
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool LiveProcess::output_waiting(std::chrono::milliseconds limit) {
+  if (pending_.size() > taken_) return true;
+  if (out_ < 0) return false;
+  pollfd p{out_, POLLIN, 0};
+  int unread = 0;
+  // Readable with nothing to read is the end of the output, not bytes waiting.
+  return ::poll(&p, 1, static_cast<int>(limit.count())) > 0 && ::ioctl(out_, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 std::optional<std::string> LiveProcess::read_line(std::chrono::milliseconds limit) {
   const auto deadline = live_process::Clock::now() + limit;
   for (;;) {
@@ -160,6 +199,7 @@ std::optional<long> LiveProcess::peak_rss_kib_now() const {
 
 LiveProcess::Ended LiveProcess::wait(std::chrono::milliseconds limit) {
   const auto deadline = live_process::Clock::now() + limit;
+  const ChildExit child_exit(pid_);
   Ended ended;
   for (;;) {
     int status = 0;
@@ -184,16 +224,19 @@ LiveProcess::Ended LiveProcess::wait(std::chrono::milliseconds limit) {
       drain_stderr();
       return ended;
     }
-    // Keep the child's output moving, or it would stop on a full pipe.
-    drain_stderr();
-    while (out_ >= 0) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 5) <= 0) break;
+    // Keep the child's output moving, or it would stop on a full pipe; wake when it ends.
+    pollfd p[3];
+    nfds_t count = 0;
+    if (out_ >= 0) p[count++] = {out_, POLLIN, 0};
+    if (err_ >= 0) p[count++] = {err_, POLLIN, 0};
+    if (child_exit.fd() >= 0) p[count++] = {child_exit.fd(), POLLIN, 0};
+    ::poll(p, count, static_cast<int>(child_exit.slice(live_process::left_until(deadline)).count()));
+    if (out_ >= 0 && p[0].revents != 0) {
       char buffer[65536];
       const ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n <= 0) live_process::close_fd(out_);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) live_process::close_fd(out_);
     }
-    if (out_ < 0) std::this_thread::sleep_for(5ms);
+    drain_stderr();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/process.hpp"
@@ -33,6 +34,13 @@ class LiveProcess {
   // the output has ended.
   std::optional<std::string> read_line(std::chrono::milliseconds limit = 10s);
   std::string stderr_text();  // what it has written to stderr so far (empty when discarded)
+  // Waits until stderr holds `text` at least `times` times (a trace line the child writes on
+  // reaching a state), keeping stdout for read_line meanwhile. False when stderr ends first or
+  // `limit` passes.
+  bool wait_for_stderr(std::string_view text, int times = 1, std::chrono::milliseconds limit = 10s);
+  // Waits until stdout holds bytes beyond the lines handed out, without taking them from the
+  // pipe (a writer that fills it stays blocked). False when `limit` passes first.
+  bool output_waiting(std::chrono::milliseconds limit = 10s);
   // What standard output held after the last whole line read_line handed out: once the output
   // has ended, a last line cut short.
   std::string unfinished_line() const { return pending_.substr(taken_); }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/child_exit.hpp"
 #include "support/descriptors.hpp"
 
 namespace qvtest {
@@ -143,6 +144,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   const auto deadline = start + timeout;
+  const ChildExit child_exit(pid);
   bool reaped = false;
   auto reap = [&](int flags) {
     int status = 0;
@@ -154,8 +156,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
   };
 
-  while (!reaped || out.read >= 0 || err.read >= 0) {
+  for (;;) {
     if (!reaped) reap(WNOHANG);
+    if (reaped && out.read < 0 && err.read < 0) break;
     const auto now = Clock::now();
     if (now >= deadline) {
       if (!reaped) {
@@ -168,14 +171,14 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
       if (err.read >= 0) drain(err.read, result.err);
       break;
     }
-    pollfd fds[2];
+    // Woken by output and by the child's end, so its exit time is taken as it happens.
+    pollfd fds[3];
     nfds_t count = 0;
     if (out.read >= 0) fds[count++] = {out.read, POLLIN, 0};
     if (err.read >= 0) fds[count++] = {err.read, POLLIN, 0};
-    // Short slices while the child runs, so its exit time is taken within a few milliseconds.
-    auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-    if (slice > 5ms) slice = 5ms;
-    ::poll(fds, count, static_cast<int>(slice.count()));
+    if (!reaped && child_exit.fd() >= 0) fds[count++] = {child_exit.fd(), POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    ::poll(fds, count, static_cast<int>((reaped ? left : child_exit.slice(left)).count()));
     if (out.read >= 0) drain(out.read, result.out);
     if (err.read >= 0) drain(err.read, result.err);
   }

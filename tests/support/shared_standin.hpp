@@ -17,6 +17,35 @@ namespace qvtest {
 // The bearer key the shared stand-in checks: its echo says "match" for exactly this key.
 inline constexpr const char* kStandinKey = "k-123";
 
+// A row of a table of runs that each send exactly one request: the stand-in's echo shows this
+// method, path and body, a JSON content type, and this authorization ("none", "match" for
+// kStandinKey, "other").
+struct SendsRequest {
+  std::vector<std::string> args;
+  std::string method;
+  std::string path;
+  std::string body;
+  Env env = {};
+  std::string authorization = "none";
+};
+
+// Whether a row's stderr text is all of stderr or how it begins.
+enum class ErrText { whole, start };
+
+// A row of a table of runs stopped before anything is sent: the exit status, nothing on stdout
+// and this on stderr.
+struct StopsBeforeSending {
+  std::vector<std::string> args;
+  std::string err;
+  int exit_code = 2;
+  ErrText err_is = ErrText::whole;
+};
+
+// A command line the parser refuses: exit 2 and its "error: " message.
+inline StopsBeforeSending refused_by_the_parser(std::vector<std::string> args) {
+  return {std::move(args), "error: ", 2, ErrText::start};
+}
+
 class SharedStandin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { standin_ = std::make_unique<Standin>(std::vector<std::string>{}, Env{{"QV_STANDIN_EXPECT_KEY", kStandinKey}}); }
@@ -49,6 +78,12 @@ class SharedStandin : public ::testing::Test {
     }
     return echo;
   }
+
+  // Every row sent as it says; a failure names the row's command line.
+  static void expect_each_sent(const std::vector<SendsRequest>& rows);
+
+  // Every row stopped as it says, and no request reached the stand-in meanwhile.
+  static void expect_none_sent(const std::vector<StopsBeforeSending>& rows);
 
   static inline std::unique_ptr<Standin> standin_;
 };

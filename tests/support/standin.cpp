@@ -1,12 +1,13 @@
 #include "support/standin.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+#include <string_view>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,6 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "support/child_exit.hpp"
 #include "support/descriptors.hpp"
 
 namespace qvtest {
@@ -28,6 +32,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kStartTimeout = 10s;
 constexpr auto kStopTimeout = 5s;
+// Longer than the stand-in's own limit for a barrier (10 s), so its answer says what held it.
+constexpr auto kBarrierTimeout = 15s;
+
+#if defined(MSG_NOSIGNAL)
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;  // the test process's SIGPIPE is then the harness's concern
+#endif
 
 std::string read_file(int fd) {
   std::string text;
@@ -59,6 +71,83 @@ std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) 
   return std::nullopt;
 }
 
+int milliseconds_until(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
+// Connects `fd` to `address` without blocking past `deadline`; false with `why` filled otherwise.
+bool connect_by(int fd, const sockaddr* address, socklen_t length, Clock::time_point deadline, std::string& why) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (::connect(fd, address, length) == 0) return true;
+  if (errno != EINPROGRESS && errno != EAGAIN) {
+    why = std::string("connect: ") + std::strerror(errno);
+    return false;
+  }
+  pollfd p{fd, POLLOUT, 0};
+  if (::poll(&p, 1, milliseconds_until(deadline)) <= 0) {
+    why = "no connection in time";
+    return false;
+  }
+  int error = 0;
+  socklen_t size = sizeof error;
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+  if (error != 0) why = std::string("connect: ") + std::strerror(error);
+  return error == 0;
+}
+
+// Sends `request` on a connected `fd`, ends the sending side and reads until the peer closes,
+// all by `deadline`. Nothing, with `why` filled, when that does not happen.
+std::optional<std::string> exchange(int fd, std::string_view request, Clock::time_point deadline, std::string& why) {
+  for (std::size_t done = 0; done < request.size();) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, milliseconds_until(deadline)) <= 0) {
+      why = "the request was not taken in time";
+      return std::nullopt;
+    }
+    const ssize_t n = ::send(fd, request.data() + done, request.size() - done, kSendFlags);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      why = std::string("send: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::shutdown(fd, SHUT_WR);
+  std::string answer;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, milliseconds_until(deadline)) <= 0) {
+      why = "no answer in time; read so far: " + answer;
+      return std::nullopt;
+    }
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      why = std::string("read: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) return answer;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// One barrier exchange on a fresh socket; the answer, or nothing with `why` filled.
+std::optional<std::string> ask_barrier(int domain, const sockaddr* address, socklen_t length, std::string_view request,
+                                       std::string& why) {
+  const int fd = cloexec_socket(domain, SOCK_STREAM);
+  if (fd < 0) {
+    why = std::string("socket: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  const auto deadline = Clock::now() + kBarrierTimeout;
+  std::optional<std::string> answer;
+  if (connect_by(fd, address, length, deadline, why)) answer = exchange(fd, request, deadline, why);
+  ::close(fd);
+  return answer;
+}
+
 }  // namespace
 
 Standin::Standin(std::vector<std::string> flags, Env env, std::optional<std::string> ipc_path) {
@@ -73,6 +162,7 @@ Standin::Standin(std::vector<std::string> flags, Env env, std::optional<std::str
 
 void Standin::start(std::vector<std::string> flags, Env env, std::optional<std::string> ipc_path) {
   std::vector<std::string> argv{"qv-standin"};
+  ipc_path_ = ipc_path;
   if (ipc_path) {
     argv.insert(argv.end(), {"--ipc", *ipc_path});
   } else {
@@ -137,7 +227,34 @@ void Standin::release() {
 
 std::string Standin::log() const { return log_fd_ >= 0 ? read_file(log_fd_) : std::string(); }
 
+void Standin::http_barrier() const {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port_);
+  std::string why;
+  const std::optional<std::string> answer =
+      ask_barrier(AF_INET, reinterpret_cast<const sockaddr*>(&address), sizeof address,
+                  "GET /_standin/barrier HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", why);
+  if (answer && answer->starts_with("HTTP/1.1 200 ")) return;
+  ADD_FAILURE() << "the stand-in on port " << port_ << " did not pass its HTTP barrier: "
+                << (answer ? "it answered " + *answer : why) << "\nits log:\n" << log();
+}
+
+void Standin::ipc_barrier() const {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, ipc_path_->c_str(), sizeof address.sun_path - 1);
+  std::string why;
+  const std::optional<std::string> answer = ask_barrier(AF_UNIX, reinterpret_cast<const sockaddr*>(&address),
+                                                        sizeof address, R"({"action":"barrier"})", why);
+  if (answer && answer->starts_with(R"({"barrier":)") && answer->find("timed_out") == std::string::npos) return;
+  ADD_FAILURE() << "the stand-in at " << *ipc_path_ << " did not pass its IPC barrier: "
+                << (answer ? "it answered " + *answer : why) << "\nits log:\n" << log();
+}
+
 int Standin::http_requests() const {
+  http_barrier();
   std::istringstream lines(log());
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -152,6 +269,8 @@ int Standin::http_requests() const {
 }
 
 int Standin::ipc_requests() const {
+  if (!ipc_path_) return 0;
+  ipc_barrier();
   std::istringstream lines(log());
   int count = 0;
   for (std::string line; std::getline(lines, line);)
@@ -162,25 +281,26 @@ int Standin::ipc_requests() const {
 int Standin::stop() {
   if (exit_status_) return *exit_status_;
   if (pid_ < 0) return -1;
+  const ChildExit child_exit(pid_);
   ::kill(pid_, SIGTERM);
   const auto deadline = Clock::now() + kStopTimeout;
   int status = 0;
   for (;;) {
     pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) break;
-    if (Clock::now() >= deadline) {
+    const int left = milliseconds_until(deadline);
+    if (left == 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
       exit_status_ = -1;
       return -1;
     }
-    std::this_thread::sleep_for(5ms);
+    pollfd p{child_exit.fd(), POLLIN, 0};
+    ::poll(&p, child_exit.fd() >= 0 ? 1 : 0, static_cast<int>(child_exit.slice(std::chrono::milliseconds(left)).count()));
   }
   exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return *exit_status_;
 }
-
-void settle() { std::this_thread::sleep_for(200ms); }
 
 std::uint16_t unused_port() {
   int fd = cloexec_socket(AF_INET, SOCK_STREAM);

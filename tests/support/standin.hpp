@@ -25,11 +25,15 @@ class Standin {
   std::uint16_t port() const { return port_; }
   std::string port_text() const { return std::to_string(port_); }
 
-  // Everything it has logged on stderr so far: one line per HTTP request or IPC exchange.
+  // Everything it has logged on stderr so far: one line per HTTP request, IPC exchange or
+  // barrier.
   std::string log() const;
-  // Number of HTTP requests it has logged (lines naming a method and a path).
+  // Number of HTTP requests it has logged (lines naming a method and a path), counted after an
+  // HTTP barrier: every connection made to it before the call has been handled by then, so a
+  // request a finished client sent is counted, however slowly it was served.
   int http_requests() const;
-  // Number of IPC exchanges it has logged (a connection that sent nothing is not one).
+  // Number of IPC exchanges it has logged (a connection that sent nothing is not one), counted
+  // after an IPC barrier; 0 when it serves no socket.
   int ipc_requests() const;
 
   // SIGTERM and wait; returns its exit status (-1 if it had to be killed). Safe to call twice.
@@ -38,18 +42,19 @@ class Standin {
  private:
   void start(std::vector<std::string> flags, Env env, std::optional<std::string> ipc_path);
   void release();
+  // Returns once every connection accepted before the call has closed; a test failure naming
+  // the barrier when the stand-in does not say so in time.
+  void http_barrier() const;
+  void ipc_barrier() const;
 
   pid_t pid_ = -1;
   int stdout_fd_ = -1;
   int log_fd_ = -1;
   std::string log_path_;
+  std::optional<std::string> ipc_path_;
   std::uint16_t port_ = 0;
   std::optional<int> exit_status_;
 };
-
-// Gives a request that a run may have sent time to reach a stand-in's log, before a test
-// checks that none arrived.
-void settle();
 
 // A loopback port that nothing listens on at the time of the call.
 std::uint16_t unused_port();

@@ -179,6 +179,7 @@ TEST(HttpReportOutcome, NonBlockingOutputGetsEveryByteFromASlowReader) {
     int reads = 0;
     while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
       drained.append(buffer, static_cast<std::size_t>(n));
+      // The slow reader under test: it falls behind, so the writer meets a full pipe.
       if (++reads % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
