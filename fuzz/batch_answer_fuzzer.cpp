@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.append(piece);
     return true;
   });
-  qvfuzz::require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "a record is not one line", bytes);
+  qvfuzz::require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1,
+                  "a record is not one line", bytes);
   const auto value = nlohmann::json::parse(line, nullptr, false);
-  qvfuzz::require(!value.is_discarded() && value.is_object() && value.contains("answer"), "a record is not valid JSON", bytes);
+  qvfuzz::require(!value.is_discarded() && value.is_object() && value.contains("answer"), "a record is not valid JSON",
+                  bytes);
   if (quick) {
     qvfuzz::require(value["answer"] == nlohmann::json::parse(value_text), "the answer is not the value sent", bytes);
   } else {

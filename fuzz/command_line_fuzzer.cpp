@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qv_cli/failure_words.hpp"
-#include "fuzz/fuzz_support.hpp"
-#include "common/utf8.hpp"
-#include "commands/request_plan.hpp"
 #include "cli/parser.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/request_plan.hpp"
+#include "common/utf8.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "qv_cli/failure_words.hpp"
 
 using qvfuzz::require;
 
@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(request.method == "GET" || request.method == "POST", "unknown method", request.method);
   require(request.path.starts_with("/"), "path is not absolute", request.path);
   if (request.body) {
-    require(!nlohmann::json::parse(*request.body, nullptr, false).is_discarded(), "body is not JSON",
-            *request.body);
+    require(!nlohmann::json::parse(*request.body, nullptr, false).is_discarded(), "body is not JSON", *request.body);
   }
   return 0;
 }

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "fuzz/fuzz_support.hpp"
 #include "cli/completion.hpp"
 #include "cli/parser.hpp"
 #include "commands/command_tree.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 using qvfuzz::require;
 

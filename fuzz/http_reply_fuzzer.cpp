@@ -18,17 +18,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <variant>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "common/utf8.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "qv_cli/failure_words.hpp"
-#include "qv_cli/request_failure_words.hpp"
-#include "qv_cli/report.hpp"
 #include "http/request_sender.hpp"
+#include "qv_cli/failure_words.hpp"
+#include "qv_cli/report.hpp"
+#include "qv_cli/request_failure_words.hpp"
 
 namespace {
 
@@ -36,8 +36,8 @@ using namespace std::chrono_literals;
 using qvfuzz::Capture;
 using qvfuzz::require;
 
-constexpr auto kOpenLimit = 10ms;     // a reply that never ends waits this long per phase
-constexpr auto kClosedLimit = 2000ms; // a closed reply is read at once; this is never reached
+constexpr auto kOpenLimit = 10ms;          // a reply that never ends waits this long per phase
+constexpr auto kClosedLimit = 2000ms;      // a closed reply is read at once; this is never reached
 constexpr auto kSchedulingSlack = 1000ms;  // a loaded machine may run us late
 
 // The server's listening socket, made once in a private directory. Each run's connection is

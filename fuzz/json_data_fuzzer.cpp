@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "qv_cli/failure_words.hpp"
-#include "fuzz/fuzz_support.hpp"
-#include "common/utf8.hpp"
-#include "commands/body_assembly.hpp"
-#include "commands/request_plan.hpp"
 #include "cli/flag_value.hpp"
+#include "commands/body_assembly.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/request_plan.hpp"
+#include "common/utf8.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "qv_cli/failure_words.hpp"
 
 namespace {
 

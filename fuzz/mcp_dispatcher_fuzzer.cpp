@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Json::exception&) {
       require(false, "a response line that is not JSON", line.substr(0, 200));
     }
-    require(response.is_object() && response.value("jsonrpc", "") == "2.0", "not a JSON-RPC response", line.substr(0, 200));
+    require(response.is_object() && response.value("jsonrpc", "") == "2.0", "not a JSON-RPC response",
+            line.substr(0, 200));
     require(response.contains("result") != response.contains("error"), "neither result nor error", line.substr(0, 200));
     rest.remove_prefix(end + 1);
   }

@@ -11,13 +11,15 @@ debian_packages=(
   bash bash-completion zsh fish mandoc groff-base man-db
   # the README's batch example, run as written by its test
   jq
+  # the format check (scripts/format.sh --check)
+  clang-format
   # the qv-mcp protocol test: Node runs the protocol's reference client (pinned in tests/mcp)
   nodejs
 )
 # Debian's npm, unless a Node installation brought its own (Debian's would conflict with it).
 command -v npm >/dev/null || debian_packages+=(npm)
 # Homebrew names for the same set (macOS x86-64; zsh, mandoc and man come with the system).
-brew_packages=(cmake ninja ccache nlohmann-json boost googletest zlib hyperfine bash bash-completion@2 fish groff node jq)
+brew_packages=(cmake ninja ccache nlohmann-json boost googletest zlib hyperfine bash bash-completion@2 fish groff node jq clang-format)
 # scripts/fuzz.sh sets QV_INSTALL_FUZZ=1: clang with its sanitizer and libFuzzer runtimes.
 if [[ "${QV_INSTALL_FUZZ:-}" == 1 ]]; then
   debian_packages+=(clang libclang-rt-dev)

@@ -122,8 +122,7 @@ std::string classify_authorization(const Request& request, const char* expected_
   }
   if (count == 0) return "none";
   // Several Authorization headers never count as a match.
-  if (count == 1 && expected_key && *expected_key && *value == std::string("Bearer ") + expected_key)
-    return "match";
+  if (count == 1 && expected_key && *expected_key && *value == std::string("Bearer ") + expected_key) return "match";
   return "other";
 }
 
@@ -153,8 +152,7 @@ void serve_http_connection(tcp::socket socket, const Options& options, OpenConne
     http::read(socket, buffer, parser, ec);
     if (ec) {
       // A client that connects and leaves without a request is normal (keep-alive end, probes).
-      if (ec != http::error::end_of_stream && ec != asio::error::eof &&
-          ec != asio::error::connection_reset)
+      if (ec != http::error::end_of_stream && ec != asio::error::eof && ec != asio::error::connection_reset)
         log_line("bad request: " + ec.message());
       close_socket(socket);
       return;
@@ -177,8 +175,8 @@ void serve_http_connection(tcp::socket socket, const Options& options, OpenConne
     const std::string_view body = options.body ? std::string_view(*options.body) : std::string_view(echo);
     const bool closing = options.until_close || options.stall_body || !request.keep_alive();
 
-    std::string head = "HTTP/1.1 " + std::to_string(options.status) + " " +
-                       reason_phrase(options.status) + "\r\nContent-Type: application/json\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(options.status) + " " + reason_phrase(options.status) +
+                       "\r\nContent-Type: application/json\r\n";
     if (options.chunked) {
       head += "Transfer-Encoding: chunked\r\n";
     } else if (options.stall_body) {
@@ -191,8 +189,8 @@ void serve_http_connection(tcp::socket socket, const Options& options, OpenConne
 
     if (options.delay_head.count() > 0) std::this_thread::sleep_for(options.delay_head);
 
-    std::string log = summary + " -> " + std::to_string(options.status) + ", request body " +
-                      request_body_len + " bytes";
+    std::string log =
+        summary + " -> " + std::to_string(options.status) + ", request body " + request_body_len + " bytes";
     if (options.stall_body) {
       log_line(log + ", body stalled after 10 of 100 bytes");
       if (write_bytes(socket, head + "{\"partial\"")) wait_for_peer_to_leave(socket);

@@ -172,8 +172,7 @@ std::string ipc_reply(const std::string& request, std::uint16_t http_port) {
     auto value = nlohmann::json::parse(request);
     if (value.is_object() && value.value("action", nlohmann::json()) == "getPort")
       return nlohmann::json{{"port", http_port}}.dump();
-  } catch (const nlohmann::json::exception&) {
-  }
+  } catch (const nlohmann::json::exception&) {}
   return R"({"error":"unknown action"})";
 }
 
@@ -210,8 +209,7 @@ std::optional<IpcServer> IpcServer::open(const std::string& path, std::string& e
     error = std::string("socket: ") + std::strerror(errno);
     return std::nullopt;
   }
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(fd, 64) != 0) {
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
     error = "cannot listen on " + path + ": " + std::strerror(errno);
     ::close(fd);
     return std::nullopt;
@@ -242,8 +240,7 @@ void IpcServer::serve(const Options& options, std::uint16_t http_port) const {
 
 void IpcServer::remove_socket_file() const {
   struct stat st;
-  if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
-    ::unlink(path_.c_str());
+  if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(path_.c_str());
 }
 
 }  // namespace standin

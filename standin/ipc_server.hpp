@@ -24,8 +24,7 @@ class IpcServer {
   void remove_socket_file() const;
 
  private:
-  IpcServer(int fd, std::string path, dev_t dev, ino_t ino)
-      : fd_(fd), path_(std::move(path)), dev_(dev), ino_(ino) {}
+  IpcServer(int fd, std::string path, dev_t dev, ino_t ino) : fd_(fd), path_(std::move(path)), dev_(dev), ino_(ino) {}
 
   int fd_;
   std::string path_;

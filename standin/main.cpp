@@ -12,11 +12,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "common/standard_descriptors.hpp"
 #include "http_echo.hpp"
 #include "ipc_server.hpp"
 #include "log.hpp"
 #include "options.hpp"
-#include "common/standard_descriptors.hpp"
 
 namespace {
 namespace asio = boost::asio;
@@ -33,8 +33,7 @@ void accept_http(tcp::acceptor& acceptor, const standin::Options& options) {
       continue;
     }
     // One thread per connection: a stalled client must not hold up the others.
-    std::thread(standin::serve_http_connection, std::move(socket), std::cref(options),
-                standin::OpenConnection(ledger))
+    std::thread(standin::serve_http_connection, std::move(socket), std::cref(options), standin::OpenConnection(ledger))
         .detach();
   }
 }
@@ -45,8 +44,8 @@ int main(int argc, char** argv) {
   // Before anything opens a descriptor: the listening socket must never be number 1 or 2.
   if (!qv::open_missing_standard_descriptors()) return 2;
   const char* ipc_env = std::getenv("QV_IPC_SOCKET");
-  auto parsed = standin::parse_options(argc, argv,
-                                       ipc_env != nullptr && *ipc_env != '\0' ? ipc_env : standin::kDefaultIpcPath);
+  auto parsed =
+      standin::parse_options(argc, argv, ipc_env != nullptr && *ipc_env != '\0' ? ipc_env : standin::kDefaultIpcPath);
   if (std::holds_alternative<standin::HelpRequested>(parsed)) {
     std::cout << standin::usage_text();
     return 0;
@@ -76,8 +75,7 @@ int main(int argc, char** argv) {
   if (!ec) acceptor.bind(wanted, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    std::cerr << "qv-standin: cannot listen on 127.0.0.1:" << options.port << ": " << ec.message()
-              << "\n";
+    std::cerr << "qv-standin: cannot listen on 127.0.0.1:" << options.port << ": " << ec.message() << "\n";
     return 1;
   }
   const std::uint16_t port = acceptor.local_endpoint().port();

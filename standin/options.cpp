@@ -185,12 +185,9 @@ ParseResult parse_options(int argc, char** argv, std::string ipc_path) {
   }
 
   int framing = int(opt.stall_body) + int(opt.close_early) + int(opt.chunked) + int(opt.until_close);
-  if (framing > 1)
-    return UsageError{"--stall-body, --close-early, --chunked and --until-close exclude each other"};
-  int ipc_modes = int(opt.ipc_silent) + int(opt.ipc_long) + int(opt.ipc_until_eof) +
-                  int(opt.ipc_answer.has_value());
-  if (ipc_modes > 1)
-    return UsageError{"--ipc-silent, --ipc-long, --ipc-until-eof and --ipc-answer exclude each other"};
+  if (framing > 1) return UsageError{"--stall-body, --close-early, --chunked and --until-close exclude each other"};
+  int ipc_modes = int(opt.ipc_silent) + int(opt.ipc_long) + int(opt.ipc_until_eof) + int(opt.ipc_answer.has_value());
+  if (ipc_modes > 1) return UsageError{"--ipc-silent, --ipc-long, --ipc-until-eof and --ipc-answer exclude each other"};
   if (!opt.ipc && (ipc_modes > 0 || ipc_path_given))
     return UsageError{"--no-ipc cannot be combined with other IPC flags"};
   return opt;

@@ -18,11 +18,11 @@ struct FlagSpec;
 
 // What a checked body member must be.
 enum class MemberKind : std::uint8_t {
-  any,              // present and not null
+  any,  // present and not null
   boolean,
   array,
   non_empty_array,
-  path_id,          // a non-empty string or a number, usable as one segment of the request path
+  path_id,  // a non-empty string or a number, usable as one segment of the request path
 };
 
 // A body the command's checks refuse.
@@ -47,7 +47,7 @@ struct BodyFailure {
   std::string label;                     // "env set-group"
   std::vector<std::string> members;      // the body members concerned, in the command's order
   MemberKind expected = MemberKind::any;
-  bool exactly_one = false;              // none_of: exactly one is wanted, not at least one
+  bool exactly_one = false;  // none_of: exactly one is wanted, not at least one
   Hint hint = Hint::flags;
 
   // The running command's flags that write `member` (its own flags; a global option writes none).

@@ -23,17 +23,17 @@ namespace qv {
 using Json = nlohmann::json;
 
 enum class FlagKind : std::uint8_t {
-  Text,      // any UTF-8 text, the empty text included -> JSON string
-  Bool,      // exactly "true" or "false" -> JSON boolean
-  U8,        // ASCII digits only, range-checked -> JSON number
+  Text,  // any UTF-8 text, the empty text included -> JSON string
+  Bool,  // exactly "true" or "false" -> JSON boolean
+  U8,    // ASCII digits only, range-checked -> JSON number
   U16,
   U32,
   U64,
   TextList,  // repeatable, one value per occurrence -> JSON array of strings
   U8List,    // repeatable -> JSON array of numbers
   U64List,
-  Checked,   // text run through FlagSpec::check, which yields the stored JSON value or a reason
-  Switch,    // takes no value: given means true; "--flag=value" is a usage error
+  Checked,  // text run through FlagSpec::check, which yields the stored JSON value or a reason
+  Switch,   // takes no value: given means true; "--flag=value" is a usage error
 };
 
 // When the generic flag object writes a flag's key.
@@ -91,21 +91,21 @@ constexpr ValueIs operator|(ValueIs a, ValueIs b) {
 }
 
 struct FlagSpec {
-  std::string_view name;               // long name without "--"
-  char short_name = 0;                 // 0: none
-  std::string_view placeholder = {};   // empty: the name in UPPER_SNAKE (see flag_placeholder)
+  std::string_view name;              // long name without "--"
+  char short_name = 0;                // 0: none
+  std::string_view placeholder = {};  // empty: the name in UPPER_SNAKE (see flag_placeholder)
   FlagKind kind = FlagKind::Text;
-  ValueIs is = ValueIs::plain;         // what the value means to completion and to the tools
-  std::string_view help = {};          // empty: help shows the flag without text
-  std::string_view json_key = {};      // empty: the name in camelCase (see flag_json_key)
+  ValueIs is = ValueIs::plain;     // what the value means to completion and to the tools
+  std::string_view help = {};      // empty: help shows the flag without text
+  std::string_view json_key = {};  // empty: the name in camelCase (see flag_json_key)
   Written written = Written::WhenGiven;
-  std::string_view hidden_alias = {};  // accepted, never shown in help
-  std::string_view default_value = {}; // used when no level gives the option; shown in help
-  ValueCheck check = nullptr;          // for FlagKind::Checked
-  bool secret = false;                 // the value is wiped from argv once parsed
-  bool hidden = false;                 // accepted, never shown in help, offered in a tip or by completions
-  StoreOption store = nullptr;         // global options only: the program's field the value goes to
-  OptionFacts option = {};             // global options only: what it excludes, where it may stand
+  std::string_view hidden_alias = {};   // accepted, never shown in help
+  std::string_view default_value = {};  // used when no level gives the option; shown in help
+  ValueCheck check = nullptr;           // for FlagKind::Checked
+  bool secret = false;                  // the value is wiped from argv once parsed
+  bool hidden = false;                  // accepted, never shown in help, offered in a tip or by completions
+  StoreOption store = nullptr;          // global options only: the program's field the value goes to
+  OptionFacts option = {};              // global options only: what it excludes, where it may stand
   // What a tool argument's description says, where `help` is empty or speaks of the command
   // line (flags, repeating them); empty: `help`.
   std::string_view meaning = {};
@@ -167,7 +167,7 @@ struct BuildContext {
   const CommandSpec& command;  // the subcommand ("start"), or the top-level command itself
   const FlagValues& flags;
   std::optional<std::string_view> body_text;  // the body's text as an option gave it
-  std::string label;           // "env set-group"
+  std::string label;                          // "env set-group"
   // A JSON value given in the body text's place, had ahead where the text would be parsed (a
   // body file's content, a tool call's arguments); the assembly moves it out.
   Json* given_value = nullptr;
@@ -179,15 +179,15 @@ struct BuildContext {
 using Assembler = Result<Json, BuildFailure> (*)(const BuildContext& ctx);
 using CustomRule = std::optional<BuildFailure> (*)(const BuildContext& ctx, Json& body);
 using PathCompletion = Result<std::string, BuildFailure> (*)(const BuildContext& ctx, std::string_view route_path,
-                                                    const Json& body);
+                                                             const Json& body);
 
 enum class RuleKind : std::uint8_t {
-  DefaultNumber,          // key, number
-  DefaultTrue,            // key
-  MergeFlag,              // key, flag: merge_object_field with the flag's value when given
-  RequirePresent,         // key; the message names the flag that writes the key
-  RequireNonEmptyArray,   // key; likewise
-  Custom,                 // fn
+  DefaultNumber,         // key, number
+  DefaultTrue,           // key
+  MergeFlag,             // key, flag: merge_object_field with the flag's value when given
+  RequirePresent,        // key; the message names the flag that writes the key
+  RequireNonEmptyArray,  // key; likewise
+  Custom,                // fn
 };
 
 // One post-assembly rule. Rules run in order after the body has been checked to be an object.
@@ -199,9 +199,7 @@ struct Rule {
   CustomRule fn = nullptr;
 };
 
-constexpr Rule default_number_rule(std::string_view key, std::uint64_t n) {
-  return {RuleKind::DefaultNumber, key, n};
-}
+constexpr Rule default_number_rule(std::string_view key, std::uint64_t n) { return {RuleKind::DefaultNumber, key, n}; }
 constexpr Rule default_true_rule(std::string_view key) { return {RuleKind::DefaultTrue, key}; }
 constexpr Rule merge_flag_rule(std::string_view key, std::string_view flag) {
   return {RuleKind::MergeFlag, key, 0, flag};
@@ -280,14 +278,14 @@ struct CommandSpec {
   std::span<const FlagSpec> flags = {};
   std::span<const CommandSpec> subcommands = {};  // non-empty: a group
   std::span<const Rule> rules = {};               // non-empty: the body must be a JSON object
-  bool fixed_action = false;         // the flag object carries "action": command_action(command)
-  bool get_drops_body = false;       // group: a GET route sends no body
-  bool no_body = false;              // sends no body and never reads the body text
-  Assembler assemble = nullptr;      // replaces the generic assembly
-  PathCompletion complete_path = nullptr;  // appends to the route's path once the body is final
-  std::string_view refusal = {};     // non-empty: refused with this message, exit 1
+  bool fixed_action = false;                      // the flag object carries "action": command_action(command)
+  bool get_drops_body = false;                    // group: a GET route sends no body
+  bool no_body = false;                           // sends no body and never reads the body text
+  Assembler assemble = nullptr;                   // replaces the generic assembly
+  PathCompletion complete_path = nullptr;         // appends to the route's path once the body is final
+  std::string_view refusal = {};                  // non-empty: refused with this message, exit 1
   ToolFacts tool = {};
-  RootFacts program = {};            // the root only
+  RootFacts program = {};  // the root only
   OneOf one_of = {};
 
   bool is_group() const { return !subcommands.empty(); }

@@ -31,8 +31,7 @@ struct Completion {
 
 // What may stand at words[index], given words[0, index); words after it are not read. The part
 // of words[index] typed so far (empty when index == words.size()) filters the candidates.
-Completion complete(std::span<const std::string_view> words, std::size_t index,
-                    const CommandSpec& root);
+Completion complete(std::span<const std::string_view> words, std::size_t index, const CommandSpec& root);
 
 // The answer as the shell scripts read it: a first line of directives (":" then "files" and/or
 // "prefix=TEXT", blank separated), then one line per candidate, "WORD" or "WORD<TAB>HELP".

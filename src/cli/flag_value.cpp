@@ -9,14 +9,10 @@ namespace qv {
 std::uint64_t max_for(FlagKind kind) {
   switch (kind) {
     case FlagKind::U8:
-    case FlagKind::U8List:
-      return std::numeric_limits<std::uint8_t>::max();
-    case FlagKind::U16:
-      return std::numeric_limits<std::uint16_t>::max();
-    case FlagKind::U32:
-      return std::numeric_limits<std::uint32_t>::max();
-    default:
-      return std::numeric_limits<std::uint64_t>::max();
+    case FlagKind::U8List: return std::numeric_limits<std::uint8_t>::max();
+    case FlagKind::U16: return std::numeric_limits<std::uint16_t>::max();
+    case FlagKind::U32: return std::numeric_limits<std::uint32_t>::max();
+    default: return std::numeric_limits<std::uint64_t>::max();
   }
 }
 
@@ -39,8 +35,7 @@ bool is_list_kind(FlagKind kind) {
 Result<Json> parse_flag_value(const FlagSpec& flag, std::string_view text) {
   switch (flag.kind) {
     case FlagKind::Text:
-    case FlagKind::TextList:
-      return Json(std::string(text));
+    case FlagKind::TextList: return Json(std::string(text));
     case FlagKind::Bool:
       if (text == "true") return Json(true);
       if (text == "false") return Json(false);
@@ -55,8 +50,7 @@ Result<Json> parse_flag_value(const FlagSpec& flag, std::string_view text) {
       if (auto n = parse_unsigned(text, max)) return Json(*n);
       return Error{"expected a whole number from 0 to " + std::to_string(max)};
     }
-    case FlagKind::Switch:
-      return Json(true);
+    case FlagKind::Switch: return Json(true);
     case FlagKind::Checked:
       if (flag.check == nullptr) return Json(std::string(text));
       return flag.check(text);

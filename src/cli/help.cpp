@@ -73,7 +73,8 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
 
   if (command.is_group()) {
     std::vector<Row> rows;
-    for (const CommandSpec& sub : command.subcommands) rows.emplace_back("  " + std::string(sub.name), std::string(sub.about));
+    for (const CommandSpec& sub : command.subcommands)
+      rows.emplace_back("  " + std::string(sub.name), std::string(sub.about));
     rows.emplace_back("  help", std::string(kHelpCommandAbout));
     out += '\n';
     append_rows(out, "Commands", rows);
@@ -85,7 +86,8 @@ std::string render_help(std::span<const CommandSpec* const> path, std::string_vi
   }
   // A command that declares a global option's name shows its own line in place of the global one.
   for (const FlagSpec& flag : path.front()->program.options) {
-    if (!flag.hidden && !declares_global(*path.front(), command, flag)) rows.emplace_back(option_left(flag), option_help(flag));
+    if (!flag.hidden && !declares_global(*path.front(), command, flag))
+      rows.emplace_back(option_left(flag), option_help(flag));
   }
   rows.emplace_back("  -h, --help", std::string(kHelpOptionAbout));
   if (is_root) rows.emplace_back("  -V, --version", std::string(kVersionOptionAbout));

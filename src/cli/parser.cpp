@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/utf8.hpp"
 #include "cli/flag_value.hpp"
 #include "cli/help.hpp"
+#include "common/utf8.hpp"
 
 namespace qv {
 
@@ -113,8 +113,12 @@ class Parser {
  public:
   Parser(std::span<const std::string_view> args, std::string_view program, const CommandSpec& root,
          const GivenOptions* outer = nullptr)
-      : args_(args), program_(decode_utf8_lossy(program)), outer_(outer), root_(root),
-        plain_(root.program.plain_usage), exclusions_(exclusions(root)) {
+      : args_(args),
+        program_(decode_utf8_lossy(program)),
+        outer_(outer),
+        root_(root),
+        plain_(root.program.plain_usage),
+        exclusions_(exclusions(root)) {
     push(root);
   }
 
@@ -148,8 +152,7 @@ class Parser {
     if (gives_batch_options() && !(awaiting_ != nullptr && is_batch_option(*awaiting_))) return refused();
     if (gives_exclusive_pair()) return refused();  // refused whatever follows
     out.options = open_options();
-    if (awaiting_ != nullptr &&
-        std::find(out.options.begin(), out.options.end(), awaiting_) == out.options.end()) {
+    if (awaiting_ != nullptr && std::find(out.options.begin(), out.options.end(), awaiting_) == out.options.end()) {
       return refused();  // given here already: its next value would be refused
     }
     out.awaiting = awaiting_;
@@ -175,8 +178,7 @@ class Parser {
         ParseResult refused = finish();
         if (std::holds_alternative<Display>(refused)) return refused;
       }
-      return Display{"error: a subcommand is required but one was not provided\n\n" +
-                         render_help(path_, program_),
+      return Display{"error: a subcommand is required but one was not provided\n\n" + render_help(path_, program_),
                      true, Exit::usage, "a subcommand is required but one was not provided"};
     }
     return finish();
@@ -341,8 +343,7 @@ class Parser {
       return std::nullopt;
     }
     if (slot && plain_ == nullptr) {
-      return ParseResult{usage_error("the argument '" + flag_display(flag) +
-                                     "' cannot be used multiple times")};
+      return ParseResult{usage_error("the argument '" + flag_display(flag) + "' cannot be used multiple times")};
     }
     slot = std::move(parsed.value());
     return std::nullopt;
@@ -485,11 +486,11 @@ class Parser {
   }
 
   std::span<const std::string_view> args_;
-  bool partial_ = false;                      // parse_partial: words before a cursor
-  const FlagSpec* awaiting_ = nullptr;        // partial: the last word's option still wants its value
-  std::vector<const CommandSpec*> help_path_; // partial: after `help`, where its names lead
-  std::string program_;  // the name as invoked, which no check made UTF-8: decoded lossily
-  const GivenOptions* outer_ = nullptr;  // a batch line's options, for one of its items
+  bool partial_ = false;                       // parse_partial: words before a cursor
+  const FlagSpec* awaiting_ = nullptr;         // partial: the last word's option still wants its value
+  std::vector<const CommandSpec*> help_path_;  // partial: after `help`, where its names lead
+  std::string program_;                        // the name as invoked, which no check made UTF-8: decoded lossily
+  const GivenOptions* outer_ = nullptr;        // a batch line's options, for one of its items
   const CommandSpec& root_;
   const PlainUsage* plain_ = nullptr;  // the root's plain conventions, if it keeps them
   std::vector<std::pair<std::size_t, std::size_t>> exclusions_;

@@ -66,7 +66,7 @@ using ParseResult = std::variant<Invocation, Display>;
 // A command line that runs a batch: global options only, no command.
 struct BatchLine {
   GivenOptions option_values;  // as an Invocation's: the line's options, defaults applied
-  GivenOptions given;  // what every item inherits: the line's options but the batch-only ones
+  GivenOptions given;          // what every item inherits: the line's options but the batch-only ones
   std::vector<std::string_view> secret_values;
 };
 
@@ -83,11 +83,11 @@ struct BatchLine {
 // Where the words before a cursor leave the parser, for completion: it offers only what the
 // parser would take next.
 struct PartialParse {
-  bool refused = false;  // the parser refuses these words, or stops at one (--help, --version)
-  std::vector<const CommandSpec*> path;   // root first: the level reached, or after `help` the commands named
-  bool after_help = false;                // after the help subcommand only command names follow
-  const FlagSpec* awaiting = nullptr;     // the last word is an option whose value comes next
-  std::vector<const FlagSpec*> options;   // what an option word may give next, hidden rows included
+  bool refused = false;                  // the parser refuses these words, or stops at one (--help, --version)
+  std::vector<const CommandSpec*> path;  // root first: the level reached, or after `help` the commands named
+  bool after_help = false;               // after the help subcommand only command names follow
+  const FlagSpec* awaiting = nullptr;    // the last word is an option whose value comes next
+  std::vector<const FlagSpec*> options;  // what an option word may give next, hidden rows included
 };
 
 [[nodiscard]] PartialParse parse_partial(std::span<const std::string_view> words, const CommandSpec& root);

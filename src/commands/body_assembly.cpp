@@ -33,21 +33,14 @@ namespace {
 
 [[nodiscard]] std::optional<BuildFailure> apply_rule(const Rule& rule, const BuildContext& ctx, Json& body) {
   switch (rule.kind) {
-    case RuleKind::DefaultNumber:
-      default_number(body, rule.key, rule.number);
-      return std::nullopt;
-    case RuleKind::DefaultTrue:
-      default_true(body, rule.key);
-      return std::nullopt;
+    case RuleKind::DefaultNumber: default_number(body, rule.key, rule.number); return std::nullopt;
+    case RuleKind::DefaultTrue: default_true(body, rule.key); return std::nullopt;
     case RuleKind::MergeFlag:
       if (const Json* value = ctx.flag(rule.flag)) merge_object_field(body, rule.key, *value);
       return std::nullopt;
-    case RuleKind::RequirePresent:
-      return require_present(ctx, body, rule.key);
-    case RuleKind::RequireNonEmptyArray:
-      return require_non_empty_array(ctx, body, rule.key);
-    case RuleKind::Custom:
-      return rule.fn(ctx, body);
+    case RuleKind::RequirePresent: return require_present(ctx, body, rule.key);
+    case RuleKind::RequireNonEmptyArray: return require_non_empty_array(ctx, body, rule.key);
+    case RuleKind::Custom: return rule.fn(ctx, body);
   }
   return BuildFailure{Inconsistency{"unknown payload rule"}};
 }

@@ -27,6 +27,6 @@ namespace qv {
 
 // --json-data's text (or another given text, named by `source`) as its one JSON value.
 [[nodiscard]] Result<std::optional<Json>, BuildFailure> parse_given_json(std::optional<std::string_view> text,
-                                                                    JsonOrigin source = JsonOrigin::text);
+                                                                         JsonOrigin source = JsonOrigin::text);
 
 }  // namespace qv

@@ -33,7 +33,7 @@ Json merge_payload(Json flag_object, std::optional<Json> given) {
 }
 
 BuildFailure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
-                     MemberKind expected, BodyFailure::Hint hint) {
+                          MemberKind expected, BodyFailure::Hint hint) {
   BodyFailure failure;
   failure.check = check;
   failure.command = &ctx.command;
@@ -99,8 +99,8 @@ std::optional<BuildFailure> require_one_of(const BuildContext& ctx, const OneOf&
   if (!one_of.command_line) return std::nullopt;
   const OneOfCount count = count_one_of(one_of, object, *one_of.command_line);
   if (!count.fails) return std::nullopt;
-  const MemberKind each = *one_of.command_line == OneOfGiven::non_empty_array ? MemberKind::non_empty_array
-                                                                               : MemberKind::any;
+  const MemberKind each =
+      *one_of.command_line == OneOfGiven::non_empty_array ? MemberKind::non_empty_array : MemberKind::any;
   std::vector<std::string> members(one_of.members.begin(), one_of.members.end());
   BuildFailure failure = failed_check(ctx, *count.fails, std::move(members), each);
   std::get<BodyFailure>(failure.fact).exactly_one = one_of.exactly_one;

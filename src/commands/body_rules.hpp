@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/command_table.hpp"
 #include "cli/build_failure.hpp"
+#include "cli/command_table.hpp"
 #include "common/json_text.hpp"
 #include "common/result.hpp"
 
@@ -25,9 +25,9 @@ using Json = nlohmann::json;
 [[nodiscard]] Json merge_payload(Json flag_object, std::optional<Json> given);
 
 // A failed check of the running command.
-[[nodiscard]] BuildFailure failed_check(const BuildContext& ctx, BodyFailure::Check check, std::vector<std::string> members,
-                                   MemberKind expected = MemberKind::any,
-                                   BodyFailure::Hint hint = BodyFailure::Hint::flags);
+[[nodiscard]] BuildFailure failed_check(const BuildContext& ctx, BodyFailure::Check check,
+                                        std::vector<std::string> members, MemberKind expected = MemberKind::any,
+                                        BodyFailure::Hint hint = BodyFailure::Hint::flags);
 
 // The post-assembly rules need an object.
 [[nodiscard]] std::optional<BuildFailure> require_payload_object(const BuildContext& ctx, const Json& body);
@@ -40,9 +40,10 @@ void default_true(Json& object, std::string_view key);
 void merge_object_field(Json& object, std::string_view key, const Json& value);
 
 // Checks give the failure or nothing.
-[[nodiscard]] std::optional<BuildFailure> require_present(const BuildContext& ctx, const Json& object, std::string_view key);
+[[nodiscard]] std::optional<BuildFailure> require_present(const BuildContext& ctx, const Json& object,
+                                                          std::string_view key);
 [[nodiscard]] std::optional<BuildFailure> require_non_empty_array(const BuildContext& ctx, const Json& object,
-                                                             std::string_view key);
+                                                                  std::string_view key);
 
 // How an object stands against a one-of: how many of its members it gives, counted as `given`
 // says, and the check that fails, if one does (none_of; both_of where exactly one is allowed).
@@ -55,7 +56,8 @@ struct OneOfCount {
 
 // The one-of as the one-shot command holds a body to it: nothing where it leaves the choice to
 // the API (no `command_line`).
-[[nodiscard]] std::optional<BuildFailure> require_one_of(const BuildContext& ctx, const OneOf& one_of, const Json& object);
+[[nodiscard]] std::optional<BuildFailure> require_one_of(const BuildContext& ctx, const OneOf& one_of,
+                                                         const Json& object);
 
 // The `id` of a body as path text: numbers in decimal (JSON writer's form for floats),
 // non-empty strings unchanged.

@@ -19,7 +19,8 @@ using enum Written;
 constexpr FlagSpec kId{.name = "id", .meaning = "Profile ID of the environment"};
 constexpr FlagSpec kEnvId{.name = "env-id", .meaning = "Environment ID"};
 constexpr FlagSpec kUniqueId{.name = "unique-id", .meaning = "Serial number of the environment"};
-constexpr FlagSpec kUniqueIdSn{.name = "unique-id", .hidden_alias = "sn", .meaning = "Serial number of the environment"};
+constexpr FlagSpec kUniqueIdSn{
+    .name = "unique-id", .hidden_alias = "sn", .meaning = "Serial number of the environment"};
 
 constexpr std::array kIdentifierFlags = {kId, kEnvId, kUniqueIdSn};
 
@@ -27,7 +28,8 @@ constexpr std::array kStartFlags = {
     with_help(kId, "Profile ID (maps to id)"),
     with_help(kEnvId, "Environment ID (maps to envId)"),
     with_help(kUniqueIdSn, "Serial Number (maps to sn / uniqueId)"),
-    FlagSpec{.name = "args", .help = "Extra args for starting",
+    FlagSpec{.name = "args",
+             .help = "Extra args for starting",
              .meaning = "Extra browser launch arguments, as one string"},  // one string, never split into words
     FlagSpec{.name = "encrypt-key", .help = "Encryption key for end-to-end encrypted environments", .secret = true},
     FlagSpec{.name = "is-headless", .placeholder = kBoolWords, .kind = Bool, .help = "Start in headless mode"},
@@ -47,7 +49,7 @@ constexpr std::array kClearCacheFlags = {
 };
 // Every cache kind is cleared unless the user sends false for it.
 constexpr std::array kClearCacheRules = {
-    default_true_rule("localStorage"), default_true_rule("indexedDB"), default_true_rule("cookie"),
+    default_true_rule("localStorage"), default_true_rule("indexedDB"),     default_true_rule("cookie"),
     default_true_rule("extension"),    default_true_rule("extensionFile"),
 };
 
@@ -59,7 +61,9 @@ constexpr FlagSpec kOperatorSystemId{.name = "operator-system-id", .kind = U32, 
 
 constexpr std::array kListFlags = {
     FlagSpec{.name = "env-name", .is = ValueIs::filter, .meaning = "Only environments of this name"},
-    FlagSpec{.name = "group-id", .kind = U64, .is = ValueIs::identifier | ValueIs::filter,
+    FlagSpec{.name = "group-id",
+             .kind = U64,
+             .is = ValueIs::identifier | ValueIs::filter,
              .meaning = "Only environments of this group (group ID)"},
     as_filter(kEnvId),
     FlagSpec{.name = "page-no", .kind = U32, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"},
@@ -68,13 +72,15 @@ constexpr std::array kListFlags = {
 constexpr std::array kListRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
 // The proxy flags follow the command's own four.
-constexpr auto kCreateQuickFlags = joined(std::array{
-    kBrowserTypeId,
-    kOperatorSystemId,
-    // The range is the API's to enforce: 0 and 51 are sent as given.
-    FlagSpec{.name = "quantity", .kind = U32, .help = "Number of environments to create. Range: 1-50"},
-    FlagSpec{.name = "group-id", .kind = U64, .is = ValueIs::identifier, .help = "Environment group ID"},
-}, kProxyPayloadFlags);
+constexpr auto kCreateQuickFlags = joined(
+    std::array{
+        kBrowserTypeId,
+        kOperatorSystemId,
+        // The range is the API's to enforce: 0 and 51 are sent as given.
+        FlagSpec{.name = "quantity", .kind = U32, .help = "Number of environments to create. Range: 1-50"},
+        FlagSpec{.name = "group-id", .kind = U64, .is = ValueIs::identifier, .help = "Environment group ID"},
+    },
+    kProxyPayloadFlags);
 constexpr std::array kCreateQuickRules = {
     default_number_rule("browserTypeId", 1),
     default_number_rule("operatorSystemId", 1),
@@ -103,7 +109,9 @@ constexpr std::string_view kUpdateAfterHelp =
     R"(  qv-cli env update --json-data '{"envId":"1868548141708648448","envName":"cli-updated"}')";
 
 constexpr std::array kDeleteFlags = {
-    FlagSpec{.name = "env-ids", .short_name = 'i', .kind = TextList,
+    FlagSpec{.name = "env-ids",
+             .short_name = 'i',
+             .kind = TextList,
              .meaning = "IDs of the environments to move to the recycle bin"},
     FlagSpec{.name = "remove-env-data", .kind = Bool, .meaning = "Also delete the environments' local data"},
 };
@@ -139,8 +147,11 @@ constexpr std::array kFingerprintRefreshFlags = {
     FlagSpec{.name = "ua-version", .kind = U32, .help = "Target browser UA version"},
     kBrowserTypeId,
     kOperatorSystemId,
-    FlagSpec{.name = "advanced-setting", .kind = Checked, .help = "Advanced fingerprint settings JSON object",
-             .written = ByRule, .check = parse_json_object_arg},
+    FlagSpec{.name = "advanced-setting",
+             .kind = Checked,
+             .help = "Advanced fingerprint settings JSON object",
+             .written = ByRule,
+             .check = parse_json_object_arg},
 };
 
 // The one target (the row's one-of) is checked first.
@@ -148,53 +159,58 @@ constexpr std::array kFingerprintRefreshRules = {merge_flag_rule("advancedSettin
 
 // The batch setters: one setting on many environments, chosen by identifier list (envIds) or
 // serial-number list (uniqueIds). Both lists may be given; both are sent.
-constexpr FlagSpec kEnvIdsTarget{.name = "env-ids", .short_name = 'i', .kind = TextList,
+constexpr FlagSpec kEnvIdsTarget{.name = "env-ids",
+                                 .short_name = 'i',
+                                 .kind = TextList,
                                  .help = "Target environment IDs (maps to request envIds); choose this or --unique-ids",
                                  .meaning = "IDs of the environments to change"};
 constexpr FlagSpec kUniqueIdsTarget{
-    .name = "unique-ids", .kind = TextList,
+    .name = "unique-ids",
+    .kind = TextList,
     .help = "Target environment serial IDs (maps to request uniqueIds); choose this or --env-ids",
     .meaning = "Serial numbers of the environments to change"};
 
 // The opening lines set-group and set-remark share; adjacent literals join at compile time.
-#define QV_TARGET_SELECTION_HELP \
-    "Target selection:\n" \
-    "  - Pass either --env-ids or --unique-ids.\n" \
-    "  - At least one of them is required.\n" \
-    "  - They map to request fields envIds / uniqueIds.\n" \
-    "\n" \
-    "Pass multiple targets by repeating the flag.\n" \
-    "\n" \
-    "Examples:\n"
+#define QV_TARGET_SELECTION_HELP                         \
+  "Target selection:\n"                                  \
+  "  - Pass either --env-ids or --unique-ids.\n"         \
+  "  - At least one of them is required.\n"              \
+  "  - They map to request fields envIds / uniqueIds.\n" \
+  "\n"                                                   \
+  "Pass multiple targets by repeating the flag.\n"       \
+  "\n"                                                   \
+  "Examples:\n"
 
 // Targets (the row's one-of) are checked before the value.
 constexpr std::array kSetGroupFlags = {kEnvIdsTarget, kUniqueIdsTarget,
                                        FlagSpec{.name = "group-name", .meaning = "Name of the group to move them to"}};
 constexpr std::array kSetGroupRules = {require_present_rule("groupName")};
-constexpr std::string_view kSetGroupAfterHelp =
-    QV_TARGET_SELECTION_HELP
+constexpr std::string_view kSetGroupAfterHelp = QV_TARGET_SELECTION_HELP
     "  qv-cli env set-group --env-ids 1001 --env-ids 1002 --group-name cli-test-group\n"
     "  qv-cli env set-group --unique-ids SN001 --unique-ids SN002 --group-name cli-test-group";
 
 constexpr std::array kSetRemarkFlags = {kEnvIdsTarget, kUniqueIdsTarget,
                                         FlagSpec{.name = "env-remark", .meaning = "The remark to set"}};
 constexpr std::array kSetRemarkRules = {require_present_rule("envRemark")};
-constexpr std::string_view kSetRemarkAfterHelp =
-    QV_TARGET_SELECTION_HELP
+constexpr std::string_view kSetRemarkAfterHelp = QV_TARGET_SELECTION_HELP
     "  qv-cli env set-remark --env-ids 1001 --env-remark cli-remark\n"
     "  qv-cli env set-remark --unique-ids SN001 --env-remark cli-remark";
 #undef QV_TARGET_SELECTION_HELP
 
 // No -i here.
-constexpr auto kSetProxyFlags = joined(std::array{
-    FlagSpec{.name = "env-ids", .kind = TextList,
-             .help = "Target environment IDs (maps to request envIds); repeat --env-ids for multiple values",
-             .meaning = "IDs of the environments to change"},
-    FlagSpec{.name = "unique-ids", .kind = TextList,
-             .help = "Target environment serial IDs (maps to request uniqueIds); repeat --unique-ids for multiple "
-                     "values",
-             .meaning = "Serial numbers of the environments to change"},
-}, kProxyPayloadFlags);
+constexpr auto kSetProxyFlags = joined(
+    std::array{
+        FlagSpec{.name = "env-ids",
+                 .kind = TextList,
+                 .help = "Target environment IDs (maps to request envIds); repeat --env-ids for multiple values",
+                 .meaning = "IDs of the environments to change"},
+        FlagSpec{.name = "unique-ids",
+                 .kind = TextList,
+                 .help = "Target environment serial IDs (maps to request uniqueIds); repeat --unique-ids for multiple "
+                         "values",
+                 .meaning = "Serial numbers of the environments to change"},
+    },
+    kProxyPayloadFlags);
 
 constexpr std::string_view kSetProxyAfterHelp =
     "Request mapping:\n"
@@ -238,76 +254,196 @@ constexpr OneOf kSomeTargetList{kTargetLists, false, OneOfGiven::non_empty_array
 // batch setters' members and the examples; a tool's schema publishes them and stays open.
 constexpr FlagSpec kEnvNameMember{.name = "env-name", .meaning = "Name of the environment"};
 constexpr FlagSpec kEnvRemarkMember{.name = "env-remark", .meaning = "Remark of the environment"};
-constexpr FlagSpec kGroupIdMember{.name = "group-id", .kind = U64, .is = ValueIs::identifier,
-                                  .meaning = "ID of the environment's group"};
-constexpr auto kCreateAdvancedMembers = joined(
-    std::array{kBrowserTypeId, kOperatorSystemId, kEnvNameMember, kEnvRemarkMember, kGroupIdMember}, kProxyPayloadFlags);
-constexpr auto kUpdateMembers = joined(
-    std::array{FlagSpec{.name = "env-id", .meaning = "ID of the environment to change"}, kEnvNameMember,
-               kEnvRemarkMember, kGroupIdMember},
-    kProxyPayloadFlags);
+constexpr FlagSpec kGroupIdMember{
+    .name = "group-id", .kind = U64, .is = ValueIs::identifier, .meaning = "ID of the environment's group"};
+constexpr auto kCreateAdvancedMembers =
+    joined(std::array{kBrowserTypeId, kOperatorSystemId, kEnvNameMember, kEnvRemarkMember, kGroupIdMember},
+           kProxyPayloadFlags);
+constexpr auto kUpdateMembers =
+    joined(std::array{FlagSpec{.name = "env-id", .meaning = "ID of the environment to change"}, kEnvNameMember,
+                      kEnvRemarkMember, kGroupIdMember},
+           kProxyPayloadFlags);
 constexpr std::array<std::string_view, 1> kEnvIdMember = {"envId"};
 
 constexpr std::array kCommands = {
-    CommandSpec{.name = "start", .about = "Start browser environment (by ID, EnvID, or SN)",
-                .path = "/api/env/start", .flags = kStartFlags, .tool = {.summary = "Start a browser environment, chosen by its profile ID, environment ID or serial number", .effect = Effect::Changes}, .one_of = {kIdentifierChoice}},
-    CommandSpec{.name = "close", .about = "Close browser environment", .path = "/api/env/close",
-                .flags = kIdentifierFlags, .tool = {.summary = "Close a running browser environment", .effect = Effect::Changes}, .one_of = {kIdentifierChoice}},
-    CommandSpec{.name = "status", .about = "Get status of browser environment", .path = "/api/env/status",
-                .flags = kIdentifierFlags, .tool = {.summary = "Get whether a browser environment is running", .effect = Effect::Reads}, .one_of = {kIdentifierChoice}},
-    CommandSpec{.name = "close-all", .about = "Close all active environments", .path = "/api/env/closeAll",
+    CommandSpec{
+        .name = "start",
+        .about = "Start browser environment (by ID, EnvID, or SN)",
+        .path = "/api/env/start",
+        .flags = kStartFlags,
+        .tool = {.summary = "Start a browser environment, chosen by its profile ID, environment ID or serial number",
+                 .effect = Effect::Changes},
+        .one_of = {kIdentifierChoice}},
+    CommandSpec{.name = "close",
+                .about = "Close browser environment",
+                .path = "/api/env/close",
+                .flags = kIdentifierFlags,
+                .tool = {.summary = "Close a running browser environment", .effect = Effect::Changes},
+                .one_of = {kIdentifierChoice}},
+    CommandSpec{.name = "status",
+                .about = "Get status of browser environment",
+                .path = "/api/env/status",
+                .flags = kIdentifierFlags,
+                .tool = {.summary = "Get whether a browser environment is running", .effect = Effect::Reads},
+                .one_of = {kIdentifierChoice}},
+    CommandSpec{.name = "close-all",
+                .about = "Close all active environments",
+                .path = "/api/env/closeAll",
                 .tool = {.summary = "Close every running browser environment", .effect = Effect::Changes}},
-    CommandSpec{.name = "clear-cache", .about = "Clear local environment cache", .path = "/api/env/removeLocalCache",
-                .flags = kClearCacheFlags, .rules = kClearCacheRules, .tool = {.summary = "Clear a browser environment's local cache: every kind unless set to false", .effect = Effect::Destroys}, .one_of = {kIdentifierChoice}},
-    CommandSpec{.name = "screens", .about = "Get all screen info", .path = "/api/env/getAllScreen",
-                .tool = {.summary = "Get information on every screen (monitor) of this computer", .effect = Effect::Reads}},
-    CommandSpec{.name = "arrange", .about = "Arrange active windows", .path = "/api/env/arrangeWindows",
-                .tool = {.summary = "Arrange the windows of the running browser environments on the screen", .effect = Effect::Changes}},
-    CommandSpec{.name = "processes", .about = "Get process IDs for all active environments",
-                .path = "/api/env/getAllProcessIds", .tool = {.summary = "Get the process IDs of every running browser environment", .effect = Effect::Reads}},
-    CommandSpec{.name = "debug-info", .about = "Get all debug info", .path = "/api/env/getAllDebugInfo",
-                .tool = {.summary = "Get the debugging information of every running browser environment", .effect = Effect::Reads}},
-    CommandSpec{.name = "list", .about = "Get a list of browser profiles", .path = "/api/env/page",
-                .flags = kListFlags, .rules = kListRules, .tool = {.summary = "List browser environments (profiles), a page at a time, optionally filtered", .effect = Effect::Reads}},
-    CommandSpec{.name = "create-quick", .about = "Quick create browser profile", .path = "/api/env/create/quick",
-                .flags = kCreateQuickFlags, .rules = kCreateQuickRules, .tool = {.summary = "Create browser environments with generated fingerprints, optionally in a group and behind a proxy", .effect = Effect::Changes}},
-    CommandSpec{.name = "create-advanced", .about = "Advanced create browser profile (JSON body only)",
-                .after_help = kCreateAdvancedAfterHelp, .path = "/api/env/create/advanced", .tool = {.summary = "Create a browser environment from a full description. The members listed are the usual ones; others the application knows are sent as given", .effect = Effect::Changes, .body_members = kCreateAdvancedMembers}},
-    CommandSpec{.name = "update", .about = "Modify browser profile (JSON body only)", .after_help = kUpdateAfterHelp,
-                .path = "/api/env/update", .tool = {.summary = "Change a browser environment's settings: give envId and the members to change. The members listed are the usual ones; others the application knows are sent as given", .effect = Effect::Changes, .required = kEnvIdMember, .body_members = kUpdateMembers}},
-    CommandSpec{.name = "delete", .about = "Delete browser profile", .path = "/api/env/removeToRecycleBin/batch",
-                .flags = kDeleteFlags, .rules = kDeleteRules, .tool = {.summary = "Move browser environments to the recycle bin", .effect = Effect::Destroys}},
-    CommandSpec{.name = "info", .about = "Get browser profile details", .path = "/api/env/detail",
-                .flags = kEnvIdOnlyFlags, .rules = kEnvIdRequired, .tool = {.summary = "Get the details of one browser environment", .effect = Effect::Reads}},
-    CommandSpec{.name = "ua-versions", .about = "Get browser core versions", .method = "GET",
-                .path = "/api/env/advanced/ua/versions", .tool = {.summary = "List the browser core versions available", .effect = Effect::Reads}},
-    CommandSpec{.name = "ua-get", .about = "Get browser UA", .path = "/api/env/advanced/ua/get",
-                .flags = kUaGetFlags, .rules = kOsRequired, .tool = {.summary = "Get a browser User-Agent string for an operating system", .effect = Effect::Reads}},
-    CommandSpec{.name = "resolution-list", .about = "Get available resolutions",
-                .path = "/api/env/base/resolution/list", .flags = kResolutionListFlags, .rules = kOsRequired,
-                .tool = {.summary = "List the screen resolutions available for an operating system", .effect = Effect::Reads}},
-    CommandSpec{.name = "platform-list", .about = "Get available platforms", .method = "GET",
-                .path = "/api/system/platform/list", .tool = {.summary = "List the platforms available", .effect = Effect::Reads}},
-    CommandSpec{.name = "lock-query", .about = "Get browser lock status", .path = "/api/env/lock/query",
-                .flags = kEnvIdOnlyFlags, .rules = kEnvIdRequired, .tool = {.summary = "Get the lock status of a browser environment", .effect = Effect::Reads}},
-    CommandSpec{.name = "timezone-language-list", .about = "Get timezone and language list",
-                .path = "/api/env/base/list", .flags = kOsOnlyFlags, .rules = kOsRequired, .tool = {.summary = "List the time zones and languages available for an operating system", .effect = Effect::Reads}},
+    CommandSpec{.name = "clear-cache",
+                .about = "Clear local environment cache",
+                .path = "/api/env/removeLocalCache",
+                .flags = kClearCacheFlags,
+                .rules = kClearCacheRules,
+                .tool = {.summary = "Clear a browser environment's local cache: every kind unless set to false",
+                         .effect = Effect::Destroys},
+                .one_of = {kIdentifierChoice}},
+    CommandSpec{
+        .name = "screens",
+        .about = "Get all screen info",
+        .path = "/api/env/getAllScreen",
+        .tool = {.summary = "Get information on every screen (monitor) of this computer", .effect = Effect::Reads}},
+    CommandSpec{.name = "arrange",
+                .about = "Arrange active windows",
+                .path = "/api/env/arrangeWindows",
+                .tool = {.summary = "Arrange the windows of the running browser environments on the screen",
+                         .effect = Effect::Changes}},
+    CommandSpec{
+        .name = "processes",
+        .about = "Get process IDs for all active environments",
+        .path = "/api/env/getAllProcessIds",
+        .tool = {.summary = "Get the process IDs of every running browser environment", .effect = Effect::Reads}},
+    CommandSpec{.name = "debug-info",
+                .about = "Get all debug info",
+                .path = "/api/env/getAllDebugInfo",
+                .tool = {.summary = "Get the debugging information of every running browser environment",
+                         .effect = Effect::Reads}},
+    CommandSpec{.name = "list",
+                .about = "Get a list of browser profiles",
+                .path = "/api/env/page",
+                .flags = kListFlags,
+                .rules = kListRules,
+                .tool = {.summary = "List browser environments (profiles), a page at a time, optionally filtered",
+                         .effect = Effect::Reads}},
+    CommandSpec{
+        .name = "create-quick",
+        .about = "Quick create browser profile",
+        .path = "/api/env/create/quick",
+        .flags = kCreateQuickFlags,
+        .rules = kCreateQuickRules,
+        .tool =
+            {.summary =
+                 "Create browser environments with generated fingerprints, optionally in a group and behind a proxy",
+             .effect = Effect::Changes}},
+    CommandSpec{.name = "create-advanced",
+                .about = "Advanced create browser profile (JSON body only)",
+                .after_help = kCreateAdvancedAfterHelp,
+                .path = "/api/env/create/advanced",
+                .tool = {.summary = "Create a browser environment from a full description. The members listed are the "
+                                    "usual ones; others the application knows are sent as given",
+                         .effect = Effect::Changes,
+                         .body_members = kCreateAdvancedMembers}},
+    CommandSpec{
+        .name = "update",
+        .about = "Modify browser profile (JSON body only)",
+        .after_help = kUpdateAfterHelp,
+        .path = "/api/env/update",
+        .tool = {.summary = "Change a browser environment's settings: give envId and the members to change. The "
+                            "members listed are the usual ones; others the application knows are sent as given",
+                 .effect = Effect::Changes,
+                 .required = kEnvIdMember,
+                 .body_members = kUpdateMembers}},
+    CommandSpec{.name = "delete",
+                .about = "Delete browser profile",
+                .path = "/api/env/removeToRecycleBin/batch",
+                .flags = kDeleteFlags,
+                .rules = kDeleteRules,
+                .tool = {.summary = "Move browser environments to the recycle bin", .effect = Effect::Destroys}},
+    CommandSpec{.name = "info",
+                .about = "Get browser profile details",
+                .path = "/api/env/detail",
+                .flags = kEnvIdOnlyFlags,
+                .rules = kEnvIdRequired,
+                .tool = {.summary = "Get the details of one browser environment", .effect = Effect::Reads}},
+    CommandSpec{.name = "ua-versions",
+                .about = "Get browser core versions",
+                .method = "GET",
+                .path = "/api/env/advanced/ua/versions",
+                .tool = {.summary = "List the browser core versions available", .effect = Effect::Reads}},
+    CommandSpec{
+        .name = "ua-get",
+        .about = "Get browser UA",
+        .path = "/api/env/advanced/ua/get",
+        .flags = kUaGetFlags,
+        .rules = kOsRequired,
+        .tool = {.summary = "Get a browser User-Agent string for an operating system", .effect = Effect::Reads}},
+    CommandSpec{
+        .name = "resolution-list",
+        .about = "Get available resolutions",
+        .path = "/api/env/base/resolution/list",
+        .flags = kResolutionListFlags,
+        .rules = kOsRequired,
+        .tool = {.summary = "List the screen resolutions available for an operating system", .effect = Effect::Reads}},
+    CommandSpec{.name = "platform-list",
+                .about = "Get available platforms",
+                .method = "GET",
+                .path = "/api/system/platform/list",
+                .tool = {.summary = "List the platforms available", .effect = Effect::Reads}},
+    CommandSpec{.name = "lock-query",
+                .about = "Get browser lock status",
+                .path = "/api/env/lock/query",
+                .flags = kEnvIdOnlyFlags,
+                .rules = kEnvIdRequired,
+                .tool = {.summary = "Get the lock status of a browser environment", .effect = Effect::Reads}},
+    CommandSpec{.name = "timezone-language-list",
+                .about = "Get timezone and language list",
+                .path = "/api/env/base/list",
+                .flags = kOsOnlyFlags,
+                .rules = kOsRequired,
+                .tool = {.summary = "List the time zones and languages available for an operating system",
+                         .effect = Effect::Reads}},
     // No rules: nothing required, no defaults, a non-object --json-data is sent as given.
-    CommandSpec{.name = "clear-cloud-cache", .about = "Clear cloud cache", .path = "/api/env/cache/cleanCloud",
-                .flags = kClearCloudCacheFlags, .tool = {.summary = "Clear what a browser environment keeps in the cloud: cookies, other data", .effect = Effect::Destroys}},
-    CommandSpec{.name = "fingerprint-refresh", .about = "Refresh Fingerprint", .path = "/api/env/fingerprint/refresh",
-                .flags = kFingerprintRefreshFlags, .rules = kFingerprintRefreshRules, .tool = {.summary = "Give a browser environment a new fingerprint", .effect = Effect::Changes}, .one_of = kOneFingerprintTarget},
-    CommandSpec{.name = "set-group", .about = "Batch set group", .after_help = kSetGroupAfterHelp,
-                .path = "/api/env/setGroup/batch", .flags = kSetGroupFlags, .rules = kSetGroupRules,
-                .tool = {.summary = "Move browser environments into a group", .effect = Effect::Changes}, .one_of = kSomeTargetList},
-    CommandSpec{.name = "set-proxy", .about = "Batch set proxy", .after_help = kSetProxyAfterHelp,
-                .path = "/api/env/setProxy/batch", .flags = kSetProxyFlags, .assemble = assemble_set_proxy,
+    CommandSpec{.name = "clear-cloud-cache",
+                .about = "Clear cloud cache",
+                .path = "/api/env/cache/cleanCloud",
+                .flags = kClearCloudCacheFlags,
+                .tool = {.summary = "Clear what a browser environment keeps in the cloud: cookies, other data",
+                         .effect = Effect::Destroys}},
+    CommandSpec{.name = "fingerprint-refresh",
+                .about = "Refresh Fingerprint",
+                .path = "/api/env/fingerprint/refresh",
+                .flags = kFingerprintRefreshFlags,
+                .rules = kFingerprintRefreshRules,
+                .tool = {.summary = "Give a browser environment a new fingerprint", .effect = Effect::Changes},
+                .one_of = kOneFingerprintTarget},
+    CommandSpec{.name = "set-group",
+                .about = "Batch set group",
+                .after_help = kSetGroupAfterHelp,
+                .path = "/api/env/setGroup/batch",
+                .flags = kSetGroupFlags,
+                .rules = kSetGroupRules,
+                .tool = {.summary = "Move browser environments into a group", .effect = Effect::Changes},
+                .one_of = kSomeTargetList},
+    CommandSpec{.name = "set-proxy",
+                .about = "Batch set proxy",
+                .after_help = kSetProxyAfterHelp,
+                .path = "/api/env/setProxy/batch",
+                .flags = kSetProxyFlags,
+                .assemble = assemble_set_proxy,
                 .tool = {.summary = "Set the proxy of browser environments", .effect = Effect::Changes}},
-    CommandSpec{.name = "set-remark", .about = "Batch set remark", .after_help = kSetRemarkAfterHelp,
-                .path = "/api/env/setRemark/batch", .flags = kSetRemarkFlags, .rules = kSetRemarkRules,
-                .tool = {.summary = "Set the remark of browser environments", .effect = Effect::Changes}, .one_of = kSomeTargetList},
-    CommandSpec{.name = "mobile-devices", .about = "Mobile device models", .path = "/api/env/base/mobile/devices",
-                .tool = {.summary = "List the mobile device models an environment can emulate", .effect = Effect::Reads}},
+    CommandSpec{.name = "set-remark",
+                .about = "Batch set remark",
+                .after_help = kSetRemarkAfterHelp,
+                .path = "/api/env/setRemark/batch",
+                .flags = kSetRemarkFlags,
+                .rules = kSetRemarkRules,
+                .tool = {.summary = "Set the remark of browser environments", .effect = Effect::Changes},
+                .one_of = kSomeTargetList},
+    CommandSpec{
+        .name = "mobile-devices",
+        .about = "Mobile device models",
+        .path = "/api/env/base/mobile/devices",
+        .tool = {.summary = "List the mobile device models an environment can emulate", .effect = Effect::Reads}},
 };
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "http/request_sender.hpp"
 #include "cli/parser.hpp"
+#include "http/request_sender.hpp"
 
 namespace qv {
 

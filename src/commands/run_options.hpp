@@ -25,9 +25,9 @@ struct Cli {
   bool fail = false;                     // --fail
   std::uint64_t wait = 0;                // --wait SECONDS
   // A batch line's own (hidden); an operation never has them.
-  std::optional<std::string> batch;    // --batch FILE ("-": standard input)
-  std::optional<std::uint64_t> jobs;   // --jobs N; one at a time when not given
-  bool fail_fast = false;              // --fail-fast
+  std::optional<std::string> batch;   // --batch FILE ("-": standard input)
+  std::optional<std::uint64_t> jobs;  // --jobs N; one at a time when not given
+  bool fail_fast = false;             // --fail-fast
 
   bool operator==(const Cli&) const = default;
 };

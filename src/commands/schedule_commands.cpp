@@ -18,19 +18,30 @@ namespace {
 using enum FlagKind;
 using enum Written;
 
-constexpr FlagSpec kPageNo{.name = "page-no", .kind = U64, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"};
-constexpr FlagSpec kPageSize{.name = "page-size", .kind = U64, .is = ValueIs::page, .meaning = "Items per page (default 10)"};
-constexpr FlagSpec kSearchKey{.name = "search-key", .written = Always, .meaning = "Only templates that match this text"};
-constexpr FlagSpec kTaskName{.name = "task-name", .is = ValueIs::filter, .written = Always, .meaning = "Only schedules of this name"};
-constexpr FlagSpec kTaskState{.name = "task-state", .kind = U8, .is = ValueIs::filter,
+constexpr FlagSpec kPageNo{
+    .name = "page-no", .kind = U64, .is = ValueIs::page, .meaning = "Page number, from 1 (default 1)"};
+constexpr FlagSpec kPageSize{
+    .name = "page-size", .kind = U64, .is = ValueIs::page, .meaning = "Items per page (default 10)"};
+constexpr FlagSpec kSearchKey{
+    .name = "search-key", .written = Always, .meaning = "Only templates that match this text"};
+constexpr FlagSpec kTaskName{
+    .name = "task-name", .is = ValueIs::filter, .written = Always, .meaning = "Only schedules of this name"};
+constexpr FlagSpec kTaskState{.name = "task-state",
+                              .kind = U8,
+                              .is = ValueIs::filter,
                               .help = "Schedule status. 0=awaiting-execution, 1=executing, 2=completed, 3=cancelled",
                               .written = Always};
-constexpr FlagSpec kTemplateId{.name = "template-id", .kind = U64, .is = ValueIs::identifier, .written = Always,
+constexpr FlagSpec kTemplateId{.name = "template-id",
+                               .kind = U64,
+                               .is = ValueIs::identifier,
+                               .written = Always,
                                .meaning = "ID of the automation template"};
-constexpr FlagSpec kTemplateTitle{.name = "template-title", .is = ValueIs::filter, .written = Always,
+constexpr FlagSpec kTemplateTitle{.name = "template-title",
+                                  .is = ValueIs::filter,
+                                  .written = Always,
                                   .meaning = "Only schedules of this automation template title"};
-constexpr FlagSpec kCloudPhoneId{.name = "cloud-phone-id", .kind = U64, .is = ValueIs::identifier, .written = Always,
-                                 .meaning = "Cloud phone ID"};
+constexpr FlagSpec kCloudPhoneId{
+    .name = "cloud-phone-id", .kind = U64, .is = ValueIs::identifier, .written = Always, .meaning = "Cloud phone ID"};
 
 constexpr std::array kPageRules = {default_number_rule("pageNo", 1), default_number_rule("pageSize", 10)};
 
@@ -41,9 +52,17 @@ constexpr std::array kTemplatePersonalFlags = {
     kPageSize};
 
 constexpr std::array kListFlags = {
-    FlagSpec{.name = "enabled", .placeholder = kBoolWords, .kind = Bool, .is = ValueIs::filter, .written = Always,
+    FlagSpec{.name = "enabled",
+             .placeholder = kBoolWords,
+             .kind = Bool,
+             .is = ValueIs::filter,
+             .written = Always,
              .meaning = "Only schedules that are enabled (true) or disabled (false)"},
-    kTaskName, kTemplateTitle, kTaskState, kPageNo, kPageSize,
+    kTaskName,
+    kTemplateTitle,
+    kTaskState,
+    kPageNo,
+    kPageSize,
 };
 
 // Every key is always written, so none of them can come from --json-data; nothing is required.
@@ -52,28 +71,37 @@ constexpr std::array kCreateOnceTaskFlags = {
     FlagSpec{.name = "schedule-name", .written = Always, .meaning = "Name of the schedule"},
     with_meaning(kTemplateId, "The automation template to run"),
     // Sent as text, never parsed.
-    FlagSpec{.name = "template-parameter", .written = Always,
+    FlagSpec{.name = "template-parameter",
+             .written = Always,
              .meaning = "The template's parameters, as one string (often JSON text)"},
     FlagSpec{.name = "description", .written = Always, .meaning = "Description of the schedule"},
 };
 
-constexpr std::array kIdFlags = {FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Schedule ID"}};
+constexpr std::array kIdFlags = {
+    FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Schedule ID"}};
 constexpr std::array kExecutionIdFlags = {
     FlagSpec{.name = "id", .kind = U64, .is = ValueIs::identifier, .meaning = "Execution ID"}};
 constexpr std::array kIdRequired = {require_present_rule("id")};
 
 constexpr std::array kSubtaskListFlags = {
-    FlagSpec{.name = "task-id", .kind = U64, .is = ValueIs::identifier | ValueIs::filter, .written = Always,
+    FlagSpec{.name = "task-id",
+             .kind = U64,
+             .is = ValueIs::identifier | ValueIs::filter,
+             .written = Always,
              .meaning = "Only executions of this schedule (schedule ID)"},
     kTaskName,
     kTaskState,
     as_filter(with_meaning(kTemplateId, "Only executions of this automation template (template ID)")),
     kTemplateTitle,
     as_filter(with_meaning(kCloudPhoneId, "Only executions on this cloud phone (cloud phone ID)")),
-    FlagSpec{.name = "cloud-phone-name", .is = ValueIs::filter, .written = Always,
+    FlagSpec{.name = "cloud-phone-name",
+             .is = ValueIs::filter,
+             .written = Always,
              .meaning = "Only executions on cloud phones of this name"},
-    FlagSpec{.name = "begin-time", .is = ValueIs::filter, .written = Always, .meaning = "Only executions from this time on"},
-    FlagSpec{.name = "end-time", .is = ValueIs::filter, .written = Always, .meaning = "Only executions up to this time"},
+    FlagSpec{
+        .name = "begin-time", .is = ValueIs::filter, .written = Always, .meaning = "Only executions from this time on"},
+    FlagSpec{
+        .name = "end-time", .is = ValueIs::filter, .written = Always, .meaning = "Only executions up to this time"},
     kPageNo,
     kPageSize,
 };
@@ -102,7 +130,7 @@ bool is_unreserved(unsigned char c) {
 // subtask-detail and subtask-cancel name the execution in the path: the --id flag in decimal
 // when given, otherwise the final body's `id`.
 [[nodiscard]] Result<std::string, BuildFailure> execution_path(const BuildContext& ctx, std::string_view route_path,
-                                                          const Json& body) {
+                                                               const Json& body) {
   std::string id;
   if (const Json* given = ctx.flag("id")) {
     id = std::to_string(given->get<std::uint64_t>());
@@ -117,35 +145,72 @@ bool is_unreserved(unsigned char c) {
 }
 
 constexpr std::array kCommands = {
-    CommandSpec{.name = "template-market", .about = "Get market template pages",
-                .path = "/api/cloudphone/rpa/template/market/page", .flags = kTemplateMarketFlags,
-                .rules = kPageRules, .fixed_action = true, .tool = {.summary = "List the automation templates of the market, a page at a time", .effect = Effect::Reads}},
-    CommandSpec{.name = "template-personal", .about = "Get personal template pages",
-                .path = "/api/cloudphone/rpa/template/personal/page", .flags = kTemplatePersonalFlags,
-                .rules = kPageRules, .fixed_action = true, .tool = {.summary = "List your own automation templates, a page at a time", .effect = Effect::Reads}},
-    CommandSpec{.name = "list", .about = "Get a schedules list", .path = "/api/cloudphone/rpa/task/page",
-                .flags = kListFlags, .rules = kPageRules, .fixed_action = true, .tool = {.summary = "List schedules, a page at a time, optionally filtered", .effect = Effect::Reads}},
-    CommandSpec{.name = "create-once-task", .about = "Save cloud phone once scheduled task",
-                .path = "/api/cloudphone/rpa/onceTask/save", .flags = kCreateOnceTaskFlags, .fixed_action = true,
-                .tool = {.summary = "Schedule an automation template to run once on a cloud phone", .effect = Effect::Changes}},
-    CommandSpec{.name = "cancel", .about = "Cancel schedule", .path = "/api/cloudphone/rpa/task/cancel",
-                .flags = kIdFlags, .rules = kIdRequired, .fixed_action = true, .tool = {.summary = "Cancel a schedule", .effect = Effect::Changes}},
-    CommandSpec{.name = "subtask-list", .about = "Page query task executions record",
-                .path = "/api/cloudphone/rpa/subTask/page", .flags = kSubtaskListFlags, .rules = kPageRules,
-                .fixed_action = true, .tool = {.summary = "List the executions of schedules, a page at a time, optionally filtered", .effect = Effect::Reads}},
+    CommandSpec{
+        .name = "template-market",
+        .about = "Get market template pages",
+        .path = "/api/cloudphone/rpa/template/market/page",
+        .flags = kTemplateMarketFlags,
+        .rules = kPageRules,
+        .fixed_action = true,
+        .tool = {.summary = "List the automation templates of the market, a page at a time", .effect = Effect::Reads}},
+    CommandSpec{.name = "template-personal",
+                .about = "Get personal template pages",
+                .path = "/api/cloudphone/rpa/template/personal/page",
+                .flags = kTemplatePersonalFlags,
+                .rules = kPageRules,
+                .fixed_action = true,
+                .tool = {.summary = "List your own automation templates, a page at a time", .effect = Effect::Reads}},
+    CommandSpec{.name = "list",
+                .about = "Get a schedules list",
+                .path = "/api/cloudphone/rpa/task/page",
+                .flags = kListFlags,
+                .rules = kPageRules,
+                .fixed_action = true,
+                .tool = {.summary = "List schedules, a page at a time, optionally filtered", .effect = Effect::Reads}},
+    CommandSpec{
+        .name = "create-once-task",
+        .about = "Save cloud phone once scheduled task",
+        .path = "/api/cloudphone/rpa/onceTask/save",
+        .flags = kCreateOnceTaskFlags,
+        .fixed_action = true,
+        .tool = {.summary = "Schedule an automation template to run once on a cloud phone", .effect = Effect::Changes}},
+    CommandSpec{.name = "cancel",
+                .about = "Cancel schedule",
+                .path = "/api/cloudphone/rpa/task/cancel",
+                .flags = kIdFlags,
+                .rules = kIdRequired,
+                .fixed_action = true,
+                .tool = {.summary = "Cancel a schedule", .effect = Effect::Changes}},
+    CommandSpec{.name = "subtask-list",
+                .about = "Page query task executions record",
+                .path = "/api/cloudphone/rpa/subTask/page",
+                .flags = kSubtaskListFlags,
+                .rules = kPageRules,
+                .fixed_action = true,
+                .tool = {.summary = "List the executions of schedules, a page at a time, optionally filtered",
+                         .effect = Effect::Reads}},
     // The execution's identifier is appended to these two paths.
-    CommandSpec{.name = "subtask-detail", .about = "Get a task execution", .path = "/api/cloudphone/rpa/subTask/detail/",
-                .flags = kSubtaskDetailFlags, .fixed_action = true, .complete_path = execution_path,
+    CommandSpec{.name = "subtask-detail",
+                .about = "Get a task execution",
+                .path = "/api/cloudphone/rpa/subTask/detail/",
+                .flags = kSubtaskDetailFlags,
+                .fixed_action = true,
+                .complete_path = execution_path,
                 .tool = {.summary = "Get one execution of a schedule", .effect = Effect::Reads, .required = kIdMember}},
-    CommandSpec{.name = "subtask-cancel", .about = "Cancel execution", .path = "/api/cloudphone/rpa/subTask/cancel/",
-                .flags = kExecutionIdFlags, .rules = kIdRequired, .fixed_action = true, .complete_path = execution_path,
+    CommandSpec{.name = "subtask-cancel",
+                .about = "Cancel execution",
+                .path = "/api/cloudphone/rpa/subTask/cancel/",
+                .flags = kExecutionIdFlags,
+                .rules = kIdRequired,
+                .fixed_action = true,
+                .complete_path = execution_path,
                 .tool = {.summary = "Cancel one execution of a schedule", .effect = Effect::Changes}},
 };
 
 }  // namespace
 
 // The GET routes of this group send no body.
-constinit const CommandSpec kGroup{.name = "schedule", .about = "Cloud Phone Schedules management",
-                                   .subcommands = kCommands, .get_drops_body = true};
+constinit const CommandSpec kGroup{
+    .name = "schedule", .about = "Cloud Phone Schedules management", .subcommands = kCommands, .get_drops_body = true};
 
 }  // namespace qv::schedule

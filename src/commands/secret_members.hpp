@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_table.hpp"
 #include "commands/command_tree.hpp"
 #include "common/byte_buffer.hpp"
-#include "cli/command_table.hpp"
 
 namespace qv {
 

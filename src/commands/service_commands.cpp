@@ -18,12 +18,16 @@ constexpr std::array kLoginFlags = {
 }  // namespace
 
 // status sends no body and never reads --json-data.
-constinit const CommandSpec kStatus{.name = "status",
-                                    .about = "Check Quorvanta service status", .path = "/status",
-                                    .no_body = true,
-                                    .tool = {.summary = "Check whether the desktop application's local service is running",
-                                             .effect = Effect::Reads}};
-constinit const CommandSpec kLogin{.name = "login", .about = "Authenticate with API credentials",
-                                   .path = "/api/user/login", .flags = kLoginFlags, .tool = {.effect = Effect::Changes}};
+constinit const CommandSpec kStatus{
+    .name = "status",
+    .about = "Check Quorvanta service status",
+    .path = "/status",
+    .no_body = true,
+    .tool = {.summary = "Check whether the desktop application's local service is running", .effect = Effect::Reads}};
+constinit const CommandSpec kLogin{.name = "login",
+                                   .about = "Authenticate with API credentials",
+                                   .path = "/api/user/login",
+                                   .flags = kLoginFlags,
+                                   .tool = {.effect = Effect::Changes}};
 
 }  // namespace qv::service

@@ -20,28 +20,45 @@ constexpr std::array kCreateFlags = {kTagName};
 constexpr std::array kCreateRules = {require_present_rule("tagName")};
 
 // `--ids/-i`: repeated, never split at commas.
-constexpr std::array kDeleteFlags = {
-    FlagSpec{.name = "ids", .short_name = 'i', .kind = U64List, .is = ValueIs::identifier,
-             .meaning = "IDs of the tags to delete"}};
+constexpr std::array kDeleteFlags = {FlagSpec{.name = "ids",
+                                              .short_name = 'i',
+                                              .kind = U64List,
+                                              .is = ValueIs::identifier,
+                                              .meaning = "IDs of the tags to delete"}};
 constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 
 // `list` has no flags and no rules: its route is GET, so whatever it assembles is dropped, but
 // an invalid --json-data still fails.
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list", .about = "List all tags", .method = "GET", .path = "/api/envtag/all",
+    CommandSpec{.name = "list",
+                .about = "List all tags",
+                .method = "GET",
+                .path = "/api/envtag/all",
                 .tool = {.summary = "List every environment tag", .effect = Effect::Reads}},
-    CommandSpec{.name = "edit", .about = "Modify tag", .path = "/api/envtag/edit", .flags = kEditFlags,
-                .rules = kEditRules, .tool = {.summary = "Rename a tag", .effect = Effect::Changes}},
-    CommandSpec{.name = "create", .about = "Create tag", .path = "/api/envtag/create", .flags = kCreateFlags,
-                .rules = kCreateRules, .tool = {.summary = "Create a tag", .effect = Effect::Changes}},
-    CommandSpec{.name = "delete", .about = "Delete tag", .path = "/api/envtag/delete", .flags = kDeleteFlags,
-                .rules = kDeleteRules, .tool = {.summary = "Delete environment tags", .effect = Effect::Destroys}},
+    CommandSpec{.name = "edit",
+                .about = "Modify tag",
+                .path = "/api/envtag/edit",
+                .flags = kEditFlags,
+                .rules = kEditRules,
+                .tool = {.summary = "Rename a tag", .effect = Effect::Changes}},
+    CommandSpec{.name = "create",
+                .about = "Create tag",
+                .path = "/api/envtag/create",
+                .flags = kCreateFlags,
+                .rules = kCreateRules,
+                .tool = {.summary = "Create a tag", .effect = Effect::Changes}},
+    CommandSpec{.name = "delete",
+                .about = "Delete tag",
+                .path = "/api/envtag/delete",
+                .flags = kDeleteFlags,
+                .rules = kDeleteRules,
+                .tool = {.summary = "Delete environment tags", .effect = Effect::Destroys}},
 };
 
 }  // namespace
 
 // The GET routes of this group send no body.
-constinit const CommandSpec kGroup{.name = "tag", .about = "Tag management", .subcommands = kCommands,
-                                   .get_drops_body = true};
+constinit const CommandSpec kGroup{
+    .name = "tag", .about = "Tag management", .subcommands = kCommands, .get_drops_body = true};
 
 }  // namespace qv::tag

@@ -9,11 +9,23 @@ namespace service {
 extern const CommandSpec kStatus;
 extern const CommandSpec kLogin;
 }  // namespace service
-namespace env { extern const CommandSpec kGroup; }
-namespace cloudphone { extern const CommandSpec kGroup; }
-namespace group { extern const CommandSpec kGroup; }
-namespace tag { extern const CommandSpec kGroup; }
-namespace proxy { extern const CommandSpec kGroup; }
-namespace schedule { extern const CommandSpec kGroup; }
+namespace env {
+extern const CommandSpec kGroup;
+}
+namespace cloudphone {
+extern const CommandSpec kGroup;
+}
+namespace group {
+extern const CommandSpec kGroup;
+}
+namespace tag {
+extern const CommandSpec kGroup;
+}
+namespace proxy {
+extern const CommandSpec kGroup;
+}
+namespace schedule {
+extern const CommandSpec kGroup;
+}
 
 }  // namespace qv

@@ -83,7 +83,8 @@ class Checker {
     const char c = *p_;
     if (c == '"') return string();
     if (c == '-' || digit(c)) return number();
-    for (const std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
+    for (const std::string_view word :
+         {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
       if (static_cast<std::size_t>(end_ - p_) >= word.size() && std::string_view(p_, word.size()) == word) {
         p_ += word.size();
         return true;
@@ -139,8 +140,14 @@ class Checker {
     if (p_ == end_) return false;
     const char c = *p_++;
     switch (c) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-        return true;
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't': return true;
       case 'u': {
         const int unit = code_unit();
         if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
@@ -151,8 +158,7 @@ class Checker {
         const int low = code_unit();
         return low >= 0xDC00 && low <= 0xDFFF;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

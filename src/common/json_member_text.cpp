@@ -44,7 +44,8 @@ std::optional<std::string> member_value_text(std::string_view object_text, std::
     scan.skip_blanks();
     const std::size_t key_start = scan.position();
     if (!scan.skip_string()) return std::nullopt;
-    const std::optional<std::string> name = decoded_member_name(object_text.substr(key_start, scan.position() - key_start));
+    const std::optional<std::string> name =
+        decoded_member_name(object_text.substr(key_start, scan.position() - key_start));
     if (!scan.take(':') || !scan.skip_blanks()) return std::nullopt;
     const std::size_t value_start = scan.position();
     if (!scan.skip_value()) return std::nullopt;

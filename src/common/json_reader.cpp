@@ -186,14 +186,10 @@ class Reader {
         out = std::move(text);
         return true;
       }
-      case 't':
-        return literal("true", out, Json(true));
-      case 'f':
-        return literal("false", out, Json(false));
-      case 'n':
-        return literal("null", out, Json(nullptr));
-      default:
-        return number(out);
+      case 't': return literal("true", out, Json(true));
+      case 'f': return literal("false", out, Json(false));
+      case 'n': return literal("null", out, Json(nullptr));
+      default: return number(out);
     }
   }
 

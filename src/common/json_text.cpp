@@ -240,9 +240,7 @@ void append_json_escaped(std::string& out, std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        append_hex_byte(out, c);
+      default: out += "\\u00"; append_hex_byte(out, c);
     }
   }
   out.append(text.substr(plain));

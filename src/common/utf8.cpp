@@ -131,8 +131,8 @@ CutCharacter cut_character_at_end(std::string_view text) {
     const auto needed = static_cast<std::size_t>(info.needed);
     if (needed < back) return {};  // ASCII, an invalid lead, or a character already complete
     // The byte after the lead must fit it, or no continuation can make the character whole.
-    if (back > 1 && (static_cast<unsigned char>(tail[1]) < info.low ||
-                     static_cast<unsigned char>(tail[1]) > info.high)) {
+    if (back > 1 &&
+        (static_cast<unsigned char>(tail[1]) < info.low || static_cast<unsigned char>(tail[1]) > info.high)) {
       return {};
     }
     return {back, needed + 1 - back};

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "net/descriptor_write.hpp"
 #include "common/ascii.hpp"
+#include "net/descriptor_write.hpp"
 
 namespace qv {
 

@@ -21,12 +21,12 @@ struct NoPort {
 };
 
 struct [[nodiscard]] Failure {
-  using Fact = std::variant<BodyFailure, InvalidJson, UnreadableJsonFile, Refusal, NoPort, RequestFailure, Inconsistency>;
+  using Fact =
+      std::variant<BodyFailure, InvalidJson, UnreadableJsonFile, Refusal, NoPort, RequestFailure, Inconsistency>;
   Fact fact;
 
   template <class F>
-    requires std::is_constructible_v<Fact, F&&>
-  Failure(F&& known) : fact(std::forward<F>(known)) {}
+  requires std::is_constructible_v<Fact, F&&> Failure(F&& known) : fact(std::forward<F>(known)) {}
   // The request could not be built: the same fact, nothing sent.
   Failure(BuildFailure build);
 

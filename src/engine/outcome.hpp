@@ -74,7 +74,9 @@ struct [[nodiscard]] Outcome {
   }
   bool is_http_error() const { return answer() != nullptr && answer()->is_http_error(); }
   // The request's own failure (connect, time limit, protocol...), when that is why there is no answer.
-  const RequestFailure* request_failure() const { return failure() != nullptr ? failure()->as<RequestFailure>() : nullptr; }
+  const RequestFailure* request_failure() const {
+    return failure() != nullptr ? failure()->as<RequestFailure>() : nullptr;
+  }
 };
 
 // The request's outcome as the operation's: the answer, or the request's failure.

@@ -10,8 +10,7 @@ namespace qv {
 ExitStatus output_lost(const OutputSink& sink) {
   const int error = errno;
   if (error != EPIPE) {
-    const std::string note =
-        std::string("Error: failed to write to standard output: ") + std::strerror(error) + "\n";
+    const std::string note = std::string("Error: failed to write to standard output: ") + std::strerror(error) + "\n";
     (void)write_all(sink.err, note, sink.stall_limit);
   }
   return Exit::failure;

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "net/descriptor_write.hpp"
 #include "common/exit_status.hpp"
 #include "common/standard_descriptors.hpp"
+#include "net/descriptor_write.hpp"
 #include "net/port_discovery.hpp"
 
 namespace qv {

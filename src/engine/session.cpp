@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "commands/command_tree.hpp"
-#include "engine/api_key.hpp"
-#include "engine/json_file.hpp"
-#include "engine/retry_backoff.hpp"
 #include "commands/request_plan.hpp"
 #include "commands/run_options.hpp"
 #include "commands/secret_members.hpp"
+#include "engine/api_key.hpp"
+#include "engine/json_file.hpp"
+#include "engine/retry_backoff.hpp"
 #include "http/request_sender.hpp"
 #include "net/port_discovery.hpp"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "cli/parser.hpp"
+#include "commands/run_options.hpp"
 #include "engine/debug_trace.hpp"
 #include "engine/outcome.hpp"
 #include "engine/shared_port_lookup.hpp"
 #include "engine/world.hpp"
-#include "cli/parser.hpp"
-#include "commands/run_options.hpp"
 
 namespace qv {
 
@@ -43,10 +43,9 @@ class Session {
     bool asked_socket = false;    // the IPC socket was asked (and, without a port, did not tell)
   };
   PortFound find_port(const Cli& cli, class RetryBackoff& backoff, const DebugTrace& trace);
-  RequestOutcome send_after_restart(const Cli& cli, const RequestPlan& plan,
-                                    const std::optional<std::string>& api_key, const HttpClient& client,
-                                    std::uint16_t refused_port, RequestOutcome refused, class RetryBackoff& backoff,
-                                    const DebugTrace& trace);
+  RequestOutcome send_after_restart(const Cli& cli, const RequestPlan& plan, const std::optional<std::string>& api_key,
+                                    const HttpClient& client, std::uint16_t refused_port, RequestOutcome refused,
+                                    class RetryBackoff& backoff, const DebugTrace& trace);
   Outcome send(const Invocation& inv, const Cli& cli, const DebugTrace& trace, int stop_fd);
   Outcome dry_run(const Invocation& inv, const Cli& cli, const DebugTrace& trace) const;
 
@@ -55,6 +54,5 @@ class Session {
   SessionOptions options_;
   SharedPortLookup port_lookup_;
 };
-
 
 }  // namespace qv

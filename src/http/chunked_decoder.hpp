@@ -16,8 +16,8 @@ namespace qv {
 class ChunkedDecoder {
  public:
   struct Step {
-    std::size_t used = 0;             // bytes of the input taken, from its start
-    std::optional<WireFault> fault;   // the framing is broken; nothing more is taken
+    std::size_t used = 0;            // bytes of the input taken, from its start
+    std::optional<WireFault> fault;  // the framing is broken; nothing more is taken
   };
   // Gets each piece of chunk data, a view into the input (so it may be moved within the same
   // memory before the input's bytes further on are looked at).

@@ -64,9 +64,9 @@ struct UnsupportedMethod {
 };
 }  // namespace cause
 
-using FailureCause = std::variant<cause::OsError, cause::ProtocolError, cause::Deadline, cause::InvalidHeaderValue,
-                                  cause::UnsupportedCoding, cause::DecodeError, cause::Exception,
-                                  cause::UnsupportedMethod>;
+using FailureCause =
+    std::variant<cause::OsError, cause::ProtocolError, cause::Deadline, cause::InvalidHeaderValue,
+                 cause::UnsupportedCoding, cause::DecodeError, cause::Exception, cause::UnsupportedMethod>;
 
 // What can be wrong with an answer as it arrives, from the first byte of its head to the end of a
 // chunked body.

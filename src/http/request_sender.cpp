@@ -155,8 +155,10 @@ class Exchange {
   }
 
   std::string since_start() const {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - start_).count()) + " ms";
+    return std::to_string(
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+                   .count()) +
+           " ms";
   }
 
   RequestOutcome failure(Phase phase, const StreamStatus& status) {
@@ -286,8 +288,7 @@ class Exchange {
   std::optional<RequestOutcome> read_body(const Framing& framing, ArrivingBody& body, const Deadline& deadline) {
     const std::string_view early = buffered();
     switch (framing.kind) {
-      case Framing::Kind::none:
-        return std::nullopt;
+      case Framing::Kind::none: return std::nullopt;
       case Framing::Kind::chunked:
         body.add_raw(early);
         begin_ = end_;
@@ -308,7 +309,8 @@ class Exchange {
   }
 
   // A plain body is its own bytes: `left` more of them, or else up to the close.
-  std::optional<RequestOutcome> read_plain(ArrivingBody& body, std::optional<std::uint64_t> left, const Deadline& deadline) {
+  std::optional<RequestOutcome> read_plain(ArrivingBody& body, std::optional<std::uint64_t> left,
+                                           const Deadline& deadline) {
     while (!left || *left > 0) {
       const auto capped = [&](std::size_t size) {
         return left ? static_cast<std::size_t>(std::min<std::uint64_t>(*left, size)) : size;
@@ -421,7 +423,8 @@ std::variant<Request, RequestFailure> build_request(std::string_view port_text, 
   Request built;
   try {
     const std::optional<Method> method = method_named(plan.method);
-    if (!method) return failed(FailureKind::unsupported_method, std::nullopt, "", cause::UnsupportedMethod{plan.method});
+    if (!method)
+      return failed(FailureKind::unsupported_method, std::nullopt, "", cause::UnsupportedMethod{plan.method});
 
     const std::string host = "127.0.0.1:" + std::string(port_text);
     const std::string target = request_target(plan.path);
@@ -477,7 +480,8 @@ RequestOutcome send_request(const HttpClient& client, std::uint16_t port, const 
     if (client.trace) trace_request_head(client.trace, request);
     const auto began = std::chrono::steady_clock::now();
     const Deadline head_deadline = Deadline::after(limit, client.stop_fd);
-    const Limit connect_limit = limit && client.connect_limit && *client.connect_limit < *limit ? client.connect_limit : limit;
+    const Limit connect_limit =
+        limit && client.connect_limit && *client.connect_limit < *limit ? client.connect_limit : limit;
     Stream stream;
     const Deadline connect_deadline = Deadline::after(connect_limit, client.stop_fd);
     const StreamStatus connected =

@@ -23,9 +23,9 @@ struct RequestPlan {
 
 // Either the response text (decoded, any HTTP status) or why none came.
 struct [[nodiscard]] RequestOutcome {
-  ByteBuffer text;      // the answer of any size, held once as it was read
-  unsigned status = 0;  // the answer's HTTP status
-  std::string reason;   // its reason phrase, decoded, control characters escaped as \xHH
+  ByteBuffer text;                      // the answer of any size, held once as it was read
+  unsigned status = 0;                  // the answer's HTTP status
+  std::string reason;                   // its reason phrase, decoded, control characters escaped as \xHH
   std::optional<RequestFailure> error;  // set when no answer came: why
 
   bool failed() const { return error.has_value(); }
@@ -66,7 +66,7 @@ inline constexpr std::string_view kRedactedKey = "<redacted>";
 // kRedactedKey.
 class Request {
  public:
-  const std::string& url() const { return url_; }  // what failures name
+  const std::string& url() const { return url_; }    // what failures name
   const std::string& head() const { return head_; }  // up to and including the blank line
   std::string_view body() const { return body_; }
   // The head with the key redacted.
@@ -86,9 +86,10 @@ class Request {
 // a failure when nothing may be sent (a method the client cannot send, a key that cannot be
 // carried). `api_key` empty or absent: no Authorization header.
 [[nodiscard]] std::variant<Request, RequestFailure> build_request(std::string_view port_text, const RequestPlan& plan,
-                                                    const std::optional<std::string>& api_key);
+                                                                  const std::optional<std::string>& api_key);
 // The request would view a plan about to end.
-std::variant<Request, RequestFailure> build_request(std::string_view, RequestPlan&&, const std::optional<std::string>&) = delete;
+std::variant<Request, RequestFailure> build_request(std::string_view, RequestPlan&&,
+                                                    const std::optional<std::string>&) = delete;
 
 // How the exchange reaches the server: `stream` connected within the deadline, or why not.
 using Connect = std::function<StreamStatus(Stream& stream, const Deadline& deadline)>;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "common/ascii.hpp"
 #include "http/content_coding.hpp"
@@ -37,8 +37,8 @@ std::optional<std::vector<std::string_view>> head_lines(std::string_view head) {
 }
 
 std::optional<WireFault> parse_status_line(std::string_view line, ResponseHead& head) {
-  if (line.size() < 9 || line.substr(0, 5) != "HTTP/" || !is_digit(line[5]) || line[6] != '.' ||
-      !is_digit(line[7]) || line[8] != ' ') {
+  if (line.size() < 9 || line.substr(0, 5) != "HTTP/" || !is_digit(line[5]) || line[6] != '.' || !is_digit(line[7]) ||
+      line[8] != ' ') {
     return WireFault::bad_version;
   }
   head.version = static_cast<unsigned>((line[5] - '0') * 10 + (line[7] - '0'));

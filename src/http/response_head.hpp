@@ -25,7 +25,7 @@ struct HeadField {
 struct ResponseHead {
   unsigned version = 11;  // 10 for HTTP/1.0
   unsigned status = 0;
-  std::string reason;     // as sent; may be empty
+  std::string reason;  // as sent; may be empty
   std::vector<HeadField> fields;
 
   // The body's framing: chunked, a declared length, or (neither) until the close.

@@ -129,7 +129,8 @@ IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseco
   // One read only, sending side left open: the answer must come whole, unprompted by end of input.
   char buffer[kMaxAnswerBytes];
   const StreamStatus got = stream.receive_some(buffer, sizeof buffer, Deadline::after(limit));
-  if (got.kind == StreamStatus::Kind::timed_out) return failure(IpcFault::Silent, "no answer within " + limit_text(limit));
+  if (got.kind == StreamStatus::Kind::timed_out)
+    return failure(IpcFault::Silent, "no answer within " + limit_text(limit));
   if (got.kind == StreamStatus::Kind::os_error) {
     return failure(IpcFault::ReadFailed, std::string("read failed: ") + std::strerror(got.error));
   }
@@ -140,8 +141,7 @@ IpcAnswer ask_port_over_ipc(std::string_view socket_path, std::chrono::milliseco
                                               escape_bytes(answer, kShownAnswerBytes) + "\"");
 }
 
-PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
-                            std::optional<std::string_view> qv_port_env,
+PortDiscovery discover_port(std::optional<std::uint16_t> flag_port, std::optional<std::string_view> qv_port_env,
                             std::string_view socket_path, std::chrono::milliseconds ipc_limit) {
   PortDiscovery found;
   if (flag_port) {

@@ -62,8 +62,7 @@ struct PortDiscovery {
 
 // flag_port: the --port value; qv_port_env: QV_PORT's value when set. `ipc_limit` is each of the
 // socket's two limits (shorter at the end of a --wait).
-PortDiscovery discover_port(std::optional<std::uint16_t> flag_port,
-                            std::optional<std::string_view> qv_port_env,
+PortDiscovery discover_port(std::optional<std::uint16_t> flag_port, std::optional<std::string_view> qv_port_env,
                             std::string_view socket_path = kIpcSocketPath,
                             std::chrono::milliseconds ipc_limit = kIpcLimit);
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_buffer.hpp"
 #include "engine/outcome.hpp"
 #include "qv_cli/report.hpp"
-#include "common/byte_buffer.hpp"
 
 namespace qv {
 

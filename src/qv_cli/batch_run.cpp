@@ -16,14 +16,14 @@
 
 #include "commands/command_tree.hpp"
 #include "commands/run_options.hpp"
-#include "qv_cli/batch_input.hpp"
-#include "qv_cli/batch_item.hpp"
-#include "net/line_reader.hpp"
-#include "net/pipe_ends.hpp"
-#include "qv_cli/batch_record.hpp"
-#include "qv_cli/batch_signals.hpp"
 #include "engine/session.hpp"
 #include "engine/worker_pool.hpp"
+#include "net/line_reader.hpp"
+#include "net/pipe_ends.hpp"
+#include "qv_cli/batch_input.hpp"
+#include "qv_cli/batch_item.hpp"
+#include "qv_cli/batch_record.hpp"
+#include "qv_cli/batch_signals.hpp"
 
 namespace qv {
 
@@ -91,10 +91,10 @@ class BatchRunner {
 
   std::mutex record_mutex_;  // held while one record is written
   std::mutex mutex_;
-  std::condition_variable room_;  // the window has room again, or the batch stopped
+  std::condition_variable room_;              // the window has room again, or the batch stopped
   std::deque<std::unique_ptr<Slot>> window_;  // input order; written and dropped from the front
-  bool stopped_ = false;  // start no new item (--fail-fast, or the records cannot be written)
-  bool writing_ = false;  // one thread writes at a time, so records keep their order
+  bool stopped_ = false;                      // start no new item (--fail-fast, or the records cannot be written)
+  bool writing_ = false;                      // one thread writes at a time, so records keep their order
   bool output_failed_ = false;
   std::uint64_t items_ = 0;
   std::uint64_t failed_ = 0;
@@ -250,7 +250,7 @@ bool BatchRunner::run(LineReader& reader, int wake_fd) {
 }  // namespace
 
 ExitStatus run_batch(const BatchLine& line, std::string_view program, const World& world, const DebugTrace& trace,
-              const OutputSink& sink) {
+                     const OutputSink& sink) {
   const auto start = std::chrono::steady_clock::now();
   const std::string path = run_options(line).batch.value_or("-");
   Result<BatchSource> source = BatchSource::open(path, world.in_fd);

@@ -3,11 +3,11 @@
 // in flight, and one record each written in input order as soon as it and all before it are done.
 #include <string_view>
 
+#include "cli/parser.hpp"
 #include "common/exit_status.hpp"
 #include "engine/debug_trace.hpp"
-#include "qv_cli/report.hpp"
 #include "engine/world.hpp"
-#include "cli/parser.hpp"
+#include "qv_cli/report.hpp"
 
 namespace qv {
 
@@ -15,6 +15,6 @@ namespace qv {
 // 4 when one did not, 2 when the batch cannot run (one message on the sink's error descriptor,
 // no record), its input failed part way, or its records could not be written.
 ExitStatus run_batch(const BatchLine& line, std::string_view program, const World& world, const DebugTrace& trace,
-              const OutputSink& sink);
+                     const OutputSink& sink);
 
 }  // namespace qv

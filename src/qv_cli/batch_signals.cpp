@@ -51,8 +51,7 @@ BatchSignals::~BatchSignals() {
   if (!watcher_.joinable()) return;
   g_signal_pipe.store(-1);
   // After any signal the handler left before: that one is still acted on.
-  while (::write(pipe_->write.get(), &kStopWatching, 1) < 0 && errno == EINTR) {
-  }
+  while (::write(pipe_->write.get(), &kStopWatching, 1) < 0 && errno == EINTR) {}
   watcher_.join();
 }
 

@@ -25,9 +25,7 @@ std::optional<std::string> flag_words(const BodyFailure& body, const std::string
 }
 
 // The shape of the value a flag takes, shown after it where a check is about kinds.
-std::string_view value_shape(MemberKind kind) {
-  return kind == MemberKind::boolean ? "true|false" : "...";
-}
+std::string_view value_shape(MemberKind kind) { return kind == MemberKind::boolean ? "true|false" : "..."; }
 
 std::string_view kind_words(MemberKind kind) {
   switch (kind) {
@@ -68,23 +66,22 @@ std::string body_words(const BodyFailure& body) {
     if (body.hint == Hint::any_flag) return words;
   }
   switch (body.hint) {
-    case Hint::any_flag:
-      return words + "; pass the CLI flag or include it in --json-data";
+    case Hint::any_flag: return words + "; pass the CLI flag or include it in --json-data";
     case Hint::with_value:
       return words + "; pass " + flag_words(body, member, false).value_or("") + " " +
              std::string(value_shape(body.expected)) + " or include it in --json-data";
-    case Hint::flags:
-      break;
+    case Hint::flags: break;
   }
-  if (const auto flag = flag_words(body, member, true)) return words + "; pass " + *flag + " or include it in --json-data";
+  if (const auto flag = flag_words(body, member, true))
+    return words + "; pass " + *flag + " or include it in --json-data";
   return words + "; pass it in --json-data";  // no flag writes the key (the table test forbids this)
 }
 
 struct Words {
   std::string operator()(const BodyFailure& body) const { return body_words(body); }
   std::string operator()(const InvalidJson& json) const {
-    return std::string("invalid JSON for ") + (json.source == JsonOrigin::file ? "--json-file" : "--json-data") +
-           ": " + json_error_description(json.error);
+    return std::string("invalid JSON for ") + (json.source == JsonOrigin::file ? "--json-file" : "--json-data") + ": " +
+           json_error_description(json.error);
   }
   std::string operator()(const UnreadableJsonFile& file) const {
     return "cannot read --json-file '" + escape_controls(file.path) + "': " + std::strerror(file.os_error);

@@ -61,7 +61,9 @@ struct CauseText {
     return "DecodeError(coding=" + quote(c.coding) + ", text=" + quote(c.text) + ")";
   }
   std::string operator()(const cause::Exception& c) const { return "Exception(text=" + quote(c.text) + ")"; }
-  std::string operator()(const cause::UnsupportedMethod& c) const { return "UnsupportedMethod(method=" + quote(c.method) + ")"; }
+  std::string operator()(const cause::UnsupportedMethod& c) const {
+    return "UnsupportedMethod(method=" + quote(c.method) + ")";
+  }
 };
 
 std::string_view kind_name(FailureKind kind) {

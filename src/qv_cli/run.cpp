@@ -4,15 +4,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/argv_secrets.hpp"
-#include "qv_cli/batch_run.hpp"
-#include "qv_cli/completion_entry.hpp"
-#include "engine/debug_trace.hpp"
-#include "qv_cli/report.hpp"
-#include "engine/session.hpp"
 #include "cli/completion.hpp"
 #include "cli/parser.hpp"
 #include "commands/command_tree.hpp"
+#include "common/argv_secrets.hpp"
+#include "engine/debug_trace.hpp"
+#include "engine/session.hpp"
+#include "qv_cli/batch_run.hpp"
+#include "qv_cli/completion_entry.hpp"
+#include "qv_cli/report.hpp"
 
 namespace qv {
 

@@ -22,7 +22,8 @@ std::string got(const Json& value) {
     case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
     case Json::value_t::string: {
       const std::string& text = value.get_ref<const std::string&>();
-      if (text.size() <= kShownTextChars) return "the string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      if (text.size() <= kShownTextChars)
+        return "the string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
       return "a string of " + std::to_string(text.size()) + " bytes";
     }
     case Json::value_t::number_integer:

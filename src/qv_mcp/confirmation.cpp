@@ -54,8 +54,7 @@ std::string not_run_reason(NotRun why) {
       return "it needs a person's confirmation, and this client cannot ask for one (it does not support "
              "elicitation forms). The server's operator can start it with the allow-destructive option to list "
              "these tools without asking";
-    case NotRun::no_answer:
-      return "no answer to the confirmation question came in time";
+    case NotRun::no_answer: return "no answer to the confirmation question came in time";
     case NotRun::input_ended: return "the client closed the connection before the person answered";
   }
   return {};

@@ -47,10 +47,10 @@ Answer read_answer(const Json& elicit_result);
 enum class NotRun {
   declined,
   dismissed,
-  unreadable,     // the client answered with an error or something that is not an answer
-  cannot_ask,     // the client cannot show a form
-  no_answer,      // the question's time ran out
-  input_ended,    // the client went away before answering
+  unreadable,   // the client answered with an error or something that is not an answer
+  cannot_ask,   // the client cannot show a form
+  no_answer,    // the question's time ran out
+  input_ended,  // the client went away before answering
 };
 
 // Why a call whose answer was not a confirmation was not run.

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "net/line_reader.hpp"
 #include "common/json_text.hpp"
+#include "net/line_reader.hpp"
 #include "qv_mcp/argument_check.hpp"
 #include "qv_mcp/confirmation.hpp"
 #include "qv_mcp/input_required.hpp"
@@ -77,9 +77,9 @@ Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gati
 }
 
 void Dispatcher::handle_too_long() {
-  out_.write_line(error_line(nullptr, kInvalidRequest,
-                                   "Invalid Request: message longer than " +
-                                       std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB"));
+  out_.write_line(
+      error_line(nullptr, kInvalidRequest,
+                 "Invalid Request: message longer than " + std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB"));
 }
 
 void Dispatcher::handle_line(std::string_view line) {
@@ -108,7 +108,8 @@ void Dispatcher::handle_request(Message message) {
     return;
   }
   // A request naming its version in `_meta` is served statelessly, in that version or not at all.
-  const std::optional<Json> version = method == "initialize" ? std::nullopt : requested_stateless_version(message.params);
+  const std::optional<Json> version =
+      method == "initialize" ? std::nullopt : requested_stateless_version(message.params);
   if (version && !is_stateless_version(*version)) {
     const Json data = unsupported_version_data(*version);
     out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
@@ -164,7 +165,8 @@ void Dispatcher::start_call(Message message, bool stateless) {
     if (candidate->name == name->get_ref<const std::string&>()) tool = candidate;
   }
   if (tool == nullptr) {
-    out_.write_line(error_line(message.id, kInvalidParams, unserved_tool_words(gating_, name->get_ref<const std::string&>())));
+    out_.write_line(
+        error_line(message.id, kInvalidParams, unserved_tool_words(gating_, name->get_ref<const std::string&>())));
     return;
   }
   std::optional<Json> arguments;
@@ -201,7 +203,8 @@ void Dispatcher::run_call(Json id, const Tool* tool, std::optional<Json> argumen
     if (!start_running(key, stop.get())) return;
     std::string line;
     try {
-      Json result = call_tool(session_, *tool, arguments ? &*arguments : nullptr, given_, rules_, stop ? stop->fd() : -1);
+      Json result =
+          call_tool(session_, *tool, arguments ? &*arguments : nullptr, given_, rules_, stop ? stop->fd() : -1);
       if (stateless) mark_stateless_result(result, false);
       line = result_line(id, std::move(result));
     } catch (const std::exception& e) {

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "engine/session.hpp"
+#include "engine/worker_pool.hpp"
+#include "net/stop_signal.hpp"
 #include "qv_mcp/elicitation.hpp"
 #include "qv_mcp/gating.hpp"
-#include "qv_mcp/request_state.hpp"
 #include "qv_mcp/json_rpc.hpp"
+#include "qv_mcp/request_state.hpp"
 #include "qv_mcp/response_writer.hpp"
 #include "qv_mcp/result_budget.hpp"
 #include "qv_mcp/tool_call.hpp"
-#include "engine/worker_pool.hpp"
-#include "net/stop_signal.hpp"
 
 namespace qv::mcp {
 
@@ -31,8 +31,8 @@ class Dispatcher {
   // it is destroyed.
   // `rules`: every result's size limit and the key it masks. `seal_key`: the secret that seals
   // the stateless revision's confirmation questions.
-  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given,
-             ResultRules rules = {}, std::string seal_key = {});
+  Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given, ResultRules rules = {},
+             std::string seal_key = {});
 
   void handle_line(std::string_view line);
   void handle_too_long();
@@ -56,7 +56,7 @@ class Dispatcher {
   ResponseWriter& out_;
   Gating gating_;
   std::vector<const Tool*> tools_;
-  Json tool_list_;  // the tools as tools/list shows them, made once
+  Json tool_list_;      // the tools as tools/list shows them, made once
   GivenOptions given_;  // the global options every call takes
   ResultRules rules_;   // every result's size limit and the key it masks
   // From `initialize`, read on the reader's thread only: what the client can show, and whether

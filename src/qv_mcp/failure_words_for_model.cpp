@@ -43,8 +43,8 @@ std::string body_words(const BodyFailure& body) {
     case Check::missing:
       return label + " requires " + backticked(body.members.at(0)) + "; call it again with that argument.";
     case Check::wrong_kind:
-      return label + " requires " + backticked(body.members.at(0)) + " to be " + std::string(kind_words(body.expected)) +
-             "; call it again with a value of that kind.";
+      return label + " requires " + backticked(body.members.at(0)) + " to be " +
+             std::string(kind_words(body.expected)) + "; call it again with a value of that kind.";
   }
   return label + " refused its arguments.";
 }
@@ -119,8 +119,7 @@ std::string request_words(const RequestFailure& failure) {
       return "Nothing was sent: the API key this server was started with cannot be sent in a request header. The "
              "user must correct the key in the server's configuration; it is never an argument.";
     case FailureKind::internal:
-    case FailureKind::unsupported_method:
-      break;
+    case FailureKind::unsupported_method: break;
   }
   return "Nothing was sent: an internal error of this server (" + cause_words(failure.cause) +
          "). Calling again will not help; report it to the user.";
@@ -147,7 +146,8 @@ struct Words {
   }
   std::string operator()(const RequestFailure& request) const { return request_words(request); }
   std::string operator()(const Inconsistency& inconsistency) const {
-    return "An internal error of this server: " + inconsistency.what + ". Calling again will not help; report it "
+    return "An internal error of this server: " + inconsistency.what +
+           ". Calling again will not help; report it "
            "to the user.";
   }
 };
@@ -161,12 +161,14 @@ std::string http_error_words(unsigned status, const std::string& reason) {
   if (!reason.empty()) words += " " + reason;
   words += " (an error; its answer is the text above). ";
   if (status == 401 || status == 403) {
-    return words + "The API key this server was started with was refused; the user must set the right key in the "
-                   "server's configuration (it is never an argument).";
+    return words +
+           "The API key this server was started with was refused; the user must set the right key in the "
+           "server's configuration (it is never an argument).";
   }
   if (status >= 500) {
-    return words + "The application failed while handling the request; it may or may not have been carried out. "
-                   "Check the current state before calling again.";
+    return words +
+           "The application failed while handling the request; it may or may not have been carried out. "
+           "Check the current state before calling again.";
   }
   return words + "Correct the arguments the answer points at, then call the tool again.";
 }

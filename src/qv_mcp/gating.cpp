@@ -30,7 +30,9 @@ std::optional<Error> check_named_destroyers(const Gating& gating) {
   if (gating.allow_destructive || gating.confirm_destructive || gating.read_only) return std::nullopt;
   for (const std::string& name : gating.tools) {
     if (tool_named(name)->command->tool.effect == Effect::Destroys) {
-      return Error{"tool '" + name + "' in --tools deletes or wipes data: it is listed only with --allow-destructive or --confirm-destructive"};
+      return Error{
+          "tool '" + name +
+          "' in --tools deletes or wipes data: it is listed only with --allow-destructive or --confirm-destructive"};
     }
   }
   return std::nullopt;
@@ -41,7 +43,8 @@ std::string option_words(HiddenBy by, const Tool& tool) {
   switch (by) {
     case HiddenBy::ReadOnly: return tool.name + " is left out by --read-only";
     case HiddenBy::Destructive: return tool.name + " is listed only with --allow-destructive or --confirm-destructive";
-    case HiddenBy::Groups: return tool.name + " is in the group '" + std::string(tool.group->name) + "', not in --groups";
+    case HiddenBy::Groups:
+      return tool.name + " is in the group '" + std::string(tool.group->name) + "', not in --groups";
     case HiddenBy::Tools: return tool.name + " is not in --tools";
     case HiddenBy::Nothing: break;
   }
@@ -109,20 +112,21 @@ std::string hidden_tool_words(const Gating& gating, const Tool& tool) {
   const std::string head = "The tool " + tool.name + " exists but this server does not offer it: ";
   switch (hidden_by(gating, tool)) {
     case HiddenBy::ReadOnly:
-      return head + "it was started read-only and offers only tools that read. The user can restart it without "
-                    "the read-only option to offer this one.";
+      return head +
+             "it was started read-only and offers only tools that read. The user can restart it without "
+             "the read-only option to offer this one.";
     case HiddenBy::Destructive:
-      return head + "it deletes or wipes data, and such tools are offered only when the user starts the server "
-                    "with the allow-destructive option, or with the confirm-destructive option, which asks the user "
-                    "before each such call.";
+      return head +
+             "it deletes or wipes data, and such tools are offered only when the user starts the server "
+             "with the allow-destructive option, or with the confirm-destructive option, which asks the user "
+             "before each such call.";
     case HiddenBy::Groups:
       return head + "it offers the tool groups " + group_list(gating) + ". The user can add the group '" +
              std::string(tool.group->name) + "' to the server's groups option (or give it 'all').";
     case HiddenBy::Tools:
     case HiddenBy::Nothing: break;
   }
-  return head + "the server offers only the tools named in its tools option. The user can add " + tool.name +
-         " there.";
+  return head + "the server offers only the tools named in its tools option. The user can add " + tool.name + " there.";
 }
 
 }  // namespace qv::mcp

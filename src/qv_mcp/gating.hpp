@@ -16,8 +16,8 @@ struct Gating {
   bool read_only = false;
   bool allow_destructive = false;
   bool confirm_destructive = false;  // destroying tools listed, each call asks a person first
-  std::vector<std::string> groups;  // empty: the default toolset (see toolsets.hpp); "all": every group
-  std::vector<std::string> tools;   // empty: every tool of the groups
+  std::vector<std::string> groups;   // empty: the default toolset (see toolsets.hpp); "all": every group
+  std::vector<std::string> tools;    // empty: every tool of the groups
 };
 
 // Why a tool is not listed: the first option that leaves it out.

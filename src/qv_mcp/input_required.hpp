@@ -17,9 +17,9 @@ inline constexpr std::string_view kConfirmationInputKey = "confirm";
 
 struct StatelessRound {
   enum class Kind {
-    run,      // confirmed: run the call
-    answer,   // answer with `result` (input_required, or a tool error result), nothing sent
-    refuse,   // a JSON-RPC error -32602 with `message`, nothing sent
+    run,     // confirmed: run the call
+    answer,  // answer with `result` (input_required, or a tool error result), nothing sent
+    refuse,  // a JSON-RPC error -32602 with `message`, nothing sent
   };
   Kind kind = Kind::answer;
   Json result;

@@ -18,7 +18,14 @@ namespace {
 
 // The rows in order: the server's own, then those it shares with qv-cli.
 enum Row : std::size_t {
-  kReadOnly, kAllowDestructive, kConfirmDestructive, kGroups, kTools, kPrintTools, kMaxResultChars, kFirstShared
+  kReadOnly,
+  kAllowDestructive,
+  kConfirmDestructive,
+  kGroups,
+  kTools,
+  kPrintTools,
+  kMaxResultChars,
+  kFirstShared
 };
 
 // A billion characters is far beyond any model's context: the limit is then only the answer's size.
@@ -35,25 +42,41 @@ constexpr std::array<std::string_view, 2> kReadOnlyExcludes = {"allow-destructiv
 constexpr std::array<std::string_view, 1> kAllowDestructiveExcludes = {"confirm-destructive"};
 
 constexpr std::array kOwnRows = {
-    FlagSpec{.name = "read-only", .kind = FlagKind::Switch, .help = "List only the tools that read",
-             .written = Written::Never, .option = {.excludes = kReadOnlyExcludes}},
-    FlagSpec{.name = "allow-destructive", .kind = FlagKind::Switch,
-             .help = "Also list the tools that delete, clear or wipe data", .written = Written::Never,
+    FlagSpec{.name = "read-only",
+             .kind = FlagKind::Switch,
+             .help = "List only the tools that read",
+             .written = Written::Never,
+             .option = {.excludes = kReadOnlyExcludes}},
+    FlagSpec{.name = "allow-destructive",
+             .kind = FlagKind::Switch,
+             .help = "Also list the tools that delete, clear or wipe data",
+             .written = Written::Never,
              .option = {.excludes = kAllowDestructiveExcludes}},
-    FlagSpec{.name = "confirm-destructive", .kind = FlagKind::Switch,
+    FlagSpec{.name = "confirm-destructive",
+             .kind = FlagKind::Switch,
              .help = "Also list those tools, and ask the person to confirm each call of one first",
              .written = Written::Never},
-    FlagSpec{.name = "groups", .placeholder = "LIST",
-             .help = "Only the tools of these command groups, comma-separated (env,tag)", .written = Written::Never},
-    FlagSpec{.name = "tools", .placeholder = "LIST", .help = "Only these tools, comma-separated (env_start,env_list)",
+    FlagSpec{.name = "groups",
+             .placeholder = "LIST",
+             .help = "Only the tools of these command groups, comma-separated (env,tag)",
              .written = Written::Never},
-    FlagSpec{.name = "print-tools", .kind = FlagKind::Switch, .help = "Print the tool list as JSON and exit",
+    FlagSpec{.name = "tools",
+             .placeholder = "LIST",
+             .help = "Only these tools, comma-separated (env_start,env_list)",
+             .written = Written::Never},
+    FlagSpec{.name = "print-tools",
+             .kind = FlagKind::Switch,
+             .help = "Print the tool list as JSON and exit",
              .written = Written::Never},
     // Hidden: documented in docs/agents.md and the man page, never in help or tips.
-    FlagSpec{.name = "max-result-chars", .placeholder = "N", .kind = FlagKind::Checked,
+    FlagSpec{.name = "max-result-chars",
+             .placeholder = "N",
+             .kind = FlagKind::Checked,
              .help = "The most characters a tool result carries, text and structured copy together (2000 to "
                      "1000000000, default 100000); a longer answer is cut, with a note",
-             .written = Written::Never, .check = check_max_result_chars, .hidden = true},
+             .written = Written::Never,
+             .check = check_max_result_chars,
+             .hidden = true},
 };
 static_assert(kOwnRows.size() == kFirstShared);
 

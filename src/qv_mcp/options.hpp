@@ -20,7 +20,7 @@ struct ServerOptions {
   GivenOptions given;  // --port, --api-key and --timeout, by index into global_options()
   bool print_tools = false;
   std::size_t max_result_chars = kDefaultMaxResultChars;  // --max-result-chars
-  std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
+  std::vector<std::string_view> secret_values;            // views into the arguments, to wipe from argv
 };
 
 // The server's tree: a root that runs itself, with the plain conventions, whose options are

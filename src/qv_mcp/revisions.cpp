@@ -52,7 +52,8 @@ std::string negotiate_legacy_version(const Json& requested) {
 Json server_info() { return {{"name", std::string(kServerName)}, {"version", std::string(kVersion)}}; }
 
 Json unsupported_version_data(const Json& requested) {
-  return {{"supported", stateless_versions()}, {"requested", requested.is_string() ? requested : Json(write_json(requested))}};
+  return {{"supported", stateless_versions()},
+          {"requested", requested.is_string() ? requested : Json(write_json(requested))}};
 }
 
 void mark_stateless_result(Json& result, bool cacheable) {

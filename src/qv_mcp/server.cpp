@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "common/argv_secrets.hpp"
 #include "commands/command_tree.hpp"
+#include "common/argv_secrets.hpp"
 #include "engine/api_key.hpp"
 #include "engine/debug_trace.hpp"
-#include "net/line_reader.hpp"
 #include "engine/output_sink.hpp"
 #include "engine/session.hpp"
+#include "net/line_reader.hpp"
 #include "qv_mcp/dispatcher.hpp"
 #include "qv_mcp/request_state.hpp"
 #include "qv_mcp/revisions.hpp"

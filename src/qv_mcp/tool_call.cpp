@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_tree.hpp"
-#include "engine/outcome.hpp"
 #include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
+#include "engine/outcome.hpp"
 #include "qv_mcp/failure_words_for_model.hpp"
 #include "qv_mcp/key_mask.hpp"
 #include "qv_mcp/result_budget.hpp"
@@ -73,7 +73,8 @@ std::optional<Json> structured_copy(const std::string& text) {
   return std::nullopt;
 }
 
-void add_answer(Json& result, Json& content, const Outcome::Answer& answer, const Tool& tool, const ResultRules& rules) {
+void add_answer(Json& result, Json& content, const Outcome::Answer& answer, const Tool& tool,
+                const ResultRules& rules) {
   std::string status_words;
   if (answer.is_http_error()) {
     result["isError"] = true;

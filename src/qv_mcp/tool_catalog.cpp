@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "commands/command_tree.hpp"
 #include "cli/flag_value.hpp"
+#include "commands/command_tree.hpp"
 #include "commands/env_proxy_flags.hpp"
 #include "common/json_text.hpp"
 
@@ -155,9 +155,8 @@ Json input_schema(const CommandSpec& command) {
   publish(command.flags);
   publish(command.tool.body_members);
   if (!proxy.empty()) {
-    properties["proxy"] = {{"type", "object"},
-                           {"properties", std::move(proxy)},
-                           {"description", sentence(kProxyObjectMeaning)}};
+    properties["proxy"] = {
+        {"type", "object"}, {"properties", std::move(proxy)}, {"description", sentence(kProxyObjectMeaning)}};
   }
   Json required = Json::array();
   for (const Rule& rule : command.rules) {

@@ -13,10 +13,10 @@
 namespace qv::mcp {
 
 struct Tool {
-  std::string name;                  // "env_start", "cloudphone_update_adb", "status"
-  const CommandSpec* group;          // the top-level command ("env"; "status" for itself)
-  const CommandSpec* command;        // the subcommand, or the top-level command itself
-  Json definition;                   // as tools/list shows it
+  std::string name;            // "env_start", "cloudphone_update_adb", "status"
+  const CommandSpec* group;    // the top-level command ("env"; "status" for itself)
+  const CommandSpec* command;  // the subcommand, or the top-level command itself
+  Json definition;             // as tools/list shows it
 };
 
 // Every tool, in the table's order.

@@ -1,8 +1,8 @@
 // The generated completion files, run in bash, zsh and fish as a user's shell runs them.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
-#include <array>
 #include <filesystem>
 #include <initializer_list>
 #include <set>
@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command_table.hpp"
+#include "commands/command_tree.hpp"
 #include "docs/hidden_tree.hpp"
 #include "docs/shells.hpp"
 #include "support/process.hpp"
-#include "cli/command_table.hpp"
-#include "commands/command_tree.hpp"
 
 namespace qvtest::completion_test {
 namespace {
@@ -310,11 +310,11 @@ TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
   const std::string lines_file = scratch.write("lines", lines);
   Env env = shell_env(scratch.path());
   env["TERM"] = "dumb";  // the readline driver runs on a dumb terminal
-  const ProcessResult result = run_process(
-      *zsh,
-      {"zsh", "-f", std::string(QV_DOCGEN_TEST_DIR) + "/complete_bash_readline.zsh",
-       completion_path(Shell::Bash, QV_GENERATED_SHARE_DIR), lines_file, files.path()},
-      env, std::chrono::seconds(60));
+  const ProcessResult result =
+      run_process(*zsh,
+                  {"zsh", "-f", std::string(QV_DOCGEN_TEST_DIR) + "/complete_bash_readline.zsh",
+                   completion_path(Shell::Bash, QV_GENERATED_SHARE_DIR), lines_file, files.path()},
+                  env, std::chrono::seconds(60));
   ASSERT_TRUE(result.exited() && result.exit_code == 0) << result.describe();
   std::istringstream out(result.out);
   for (const auto& c : cases) {
@@ -329,9 +329,9 @@ TEST(BashReadline, OneTabLeavesTheLineAsAUserSeesIt) {
 // it the first time qv-cli is completed.
 TEST(BashCompletionLoader, LoadsTheFileFromItsInstalledPlace) {
   std::string script;
-  for (const char* candidate : {"/usr/share/bash-completion/bash_completion",
-                                "/usr/local/share/bash-completion/bash_completion",
-                                "/usr/local/etc/profile.d/bash_completion.sh"}) {
+  for (const char* candidate :
+       {"/usr/share/bash-completion/bash_completion", "/usr/local/share/bash-completion/bash_completion",
+        "/usr/local/etc/profile.d/bash_completion.sh"}) {
     if (std::filesystem::exists(candidate)) script = candidate;
     if (!script.empty()) break;
   }

@@ -19,7 +19,11 @@ inline const qv::CommandSpec& hidden_tree() {
       FlagSpec{.name = "trace-file", .placeholder = "TRACE_FILE", .hidden = true},
   };
   static const std::array kThing = {CommandSpec{.name = "thing", .about = "A thing", .flags = kThingFlags}};
-  static const CommandSpec root{.name = "qv-cli", .about = "A tool", .flags = kRootFlags, .subcommands = kThing, .program = {.options = qv::global_options()}};
+  static const CommandSpec root{.name = "qv-cli",
+                                .about = "A tool",
+                                .flags = kRootFlags,
+                                .subcommands = kThing,
+                                .program = {.options = qv::global_options()}};
   return root;
 }
 

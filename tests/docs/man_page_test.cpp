@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_tree.hpp"
 #include "common/exit_status.hpp"
-#include "docs/hidden_tree.hpp"
 #include "docgen/example_wrap.hpp"
 #include "docgen/man_page.hpp"
 #include "docgen/roff.hpp"
+#include "docs/hidden_tree.hpp"
 #include "docs/shells.hpp"
 #include "support/process.hpp"
-#include "commands/command_tree.hpp"
 
 namespace qvtest::man_page_test {
 namespace {
@@ -107,8 +107,8 @@ std::string plain(const std::string& rendered) {
 
 // The page as man shows it at 80 columns, formatting removed.
 void render_at_80(std::string& text) {
-  const ProcessResult man = run_tool("man", {"man", "-l", kPage},
-                                     {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
+  const ProcessResult man = run_tool(
+      "man", {"man", "-l", kPage}, {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"LC_ALL", "C.UTF-8"}});
   ASSERT_TRUE(man.exited() && man.exit_code == 0) << man.describe();
   text = plain(man.out);
 }
@@ -175,8 +175,8 @@ TEST(ManPage, ReadsWellAtEightyColumns) {
   EXPECT_NE(text.find("\nSEE ALSO\n"), std::string::npos);
   const std::size_t exit_status = text.find("\nEXIT STATUS\n");
   ASSERT_NE(exit_status, std::string::npos);
-  const std::string table = std::regex_replace(text.substr(exit_status, text.find("\nSECURITY\n") - exit_status),
-                                               std::regex("\\s+"), " ");
+  const std::string table =
+      std::regex_replace(text.substr(exit_status, text.find("\nSECURITY\n") - exit_status), std::regex("\\s+"), " ");
   for (const std::string words : {"--dry-run", "Error: cannot read --json-file 'path':", "too large for memory"}) {
     EXPECT_NE(table.find(words), std::string::npos) << words << "\n" << table;
   }
@@ -198,7 +198,8 @@ TEST(ManPage, FoldedExamplesSendTheSameRequests) {
       std::istringstream pieces(wrapped);
       for (std::string piece; std::getline(pieces, piece);) EXPECT_LE(piece.size(), 65u) << piece;
       const auto dry_run = [](const std::string& command) {
-        const std::string script = "exec '" + std::string(QV_CLI_PATH) + "' --dry-run" + command.substr(std::string("qv-cli").size());
+        const std::string script =
+            "exec '" + std::string(QV_CLI_PATH) + "' --dry-run" + command.substr(std::string("qv-cli").size());
         return run_process("/bin/sh", {"sh", "-c", script});
       };
       const ProcessResult expected = dry_run(original);

@@ -46,8 +46,7 @@ void expect_lint_clean(const std::string& page) {
   EXPECT_TRUE(mandoc.exited() && mandoc.exit_code == 0 && mandoc.out.empty() && mandoc.err.empty())
       << mandoc.describe();
   const ProcessResult groff = run_tool("groff", {"groff", "-t", "-man", "-ww", "-z", page});
-  EXPECT_TRUE(groff.exited() && groff.exit_code == 0 && groff.out.empty() && groff.err.empty())
-      << groff.describe();
+  EXPECT_TRUE(groff.exited() && groff.exit_code == 0 && groff.out.empty() && groff.err.empty()) << groff.describe();
 }
 
 TempDir::TempDir() {
@@ -103,9 +102,8 @@ Env shell_env(const std::string& home, const std::string& program_dir) {
 }
 
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
-                                                 const std::vector<std::string>& lines,
-                                                 const std::string& dir, const std::string& program_dir,
-                                                 const std::string& home) {
+                                                 const std::vector<std::string>& lines, const std::string& dir,
+                                                 const std::string& program_dir, const std::string& home) {
   const std::optional<std::string> program = find_program(shell_name(shell));
   if (!program) {
     ADD_FAILURE() << shell_name(shell) << " is not installed (scripts/install-deps.sh installs it)";
@@ -118,16 +116,12 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
   const std::string drivers = QV_DOCGEN_TEST_DIR;
   std::vector<std::string> argv;
   switch (shell) {
-    case Shell::Bash:
-      argv = {"bash", drivers + "/complete_bash.sh", completion, lines_file, dir};
-      break;
+    case Shell::Bash: argv = {"bash", drivers + "/complete_bash.sh", completion, lines_file, dir}; break;
     case Shell::Zsh:
-      argv = {"zsh", "-f", drivers + "/complete_zsh.zsh",
-              std::filesystem::path(completion).parent_path().string(), lines_file, dir};
+      argv = {"zsh",      "-f", drivers + "/complete_zsh.zsh", std::filesystem::path(completion).parent_path().string(),
+              lines_file, dir};
       break;
-    case Shell::Fish:
-      argv = {"fish", drivers + "/complete_fish.fish", lines_file, dir};
-      break;
+    case Shell::Fish: argv = {"fish", drivers + "/complete_fish.fish", lines_file, dir}; break;
   }
   // The shells keep their own state under HOME; give them an empty one. fish finds the file
   // as installed: under a data directory, for a command on PATH.
@@ -152,8 +146,8 @@ std::vector<std::set<std::string>> offered_words(Shell shell, const std::string&
     offered.push_back(words);
   }
   if (offered.size() != lines.size()) {
-    ADD_FAILURE() << shell_name(shell) << " answered " << offered.size() << " lines for " << lines.size()
-                  << ":\n" << result.describe();
+    ADD_FAILURE() << shell_name(shell) << " answered " << offered.size() << " lines for " << lines.size() << ":\n"
+                  << result.describe();
     return {};
   }
   return offered;

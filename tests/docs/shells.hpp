@@ -51,9 +51,8 @@ std::string completion_path(Shell shell, const std::string& share_dir);
 // `program_dir`, the built one by default. The shell's home directory is `home`, an empty one by
 // default. Fails the current test when the shell does not run.
 std::vector<std::set<std::string>> offered_words(Shell shell, const std::string& completion,
-                                                 const std::vector<std::string>& lines,
-                                                 const std::string& dir, const std::string& program_dir = {},
-                                                 const std::string& home = {});
+                                                 const std::vector<std::string>& lines, const std::string& dir,
+                                                 const std::string& program_dir = {}, const std::string& home = {});
 
 std::set<std::string> words_of(const std::string& text);  // split at blanks
 

@@ -84,13 +84,13 @@ TEST(Batch, RecordsSayWhatOneShotRunsOfTheSameWordsDo) {
       {{"env", "status", "--env-id", "1"}},
       {{"env", "start", "--env-id", "2", "--json-data", R"({"x": [1, 2]})"}},
       {{"--api-key", "k-123", "tag", "list"}},
-      {{"env", "bogus"}},                                // usage error
-      {{"env", "start", "--is-headless", "maybe"}},      // bad value
-      {{"env", "start", "--json-data", "[1"}},           // bad JSON body
-      {{"cloudphone", "exe-command", "--id", "1"}},      // a body rule
-      {{"cloudphone", "upload", "--id", "1"}},           // refused
-      {{"--port", none, "status"}},                      // no answer
-      {{"--port", nf, "--fail", "status"}, 404},         // --fail
+      {{"env", "bogus"}},                            // usage error
+      {{"env", "start", "--is-headless", "maybe"}},  // bad value
+      {{"env", "start", "--json-data", "[1"}},       // bad JSON body
+      {{"cloudphone", "exe-command", "--id", "1"}},  // a body rule
+      {{"cloudphone", "upload", "--id", "1"}},       // refused
+      {{"--port", none, "status"}},                  // no answer
+      {{"--port", nf, "--fail", "status"}, 404},     // --fail
       {{"--port", nf, "status"}, 404},
       {{"env", "status", "--help"}},
       {{"--dry-run", "env", "status", "--env-id", "3"}},
@@ -158,7 +158,7 @@ TEST(Batch, KeepsGoingUnlessFailFast) {
   const Env env{{"QV_PORT", standin.port_text()}};
   const std::string none = std::to_string(unused_port());
   const TempFile file(item_line({"status"}) + item_line({"--port", none, "status"}) + item_line({"tag", "list"}) +
-                       item_line({"status"}));
+                      item_line({"status"}));
   const struct {
     std::vector<std::string> flags;
     std::vector<int> exits;  // of the records, in order
@@ -227,14 +227,18 @@ TEST(Batch, ExitsTwoWithOneMessageWhenTheBatchCannotRun) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"--batch", "/tmp/qv-no-such-dir/items"}, "Error: cannot read --batch /tmp/qv-no-such-dir/items: No such file or directory\n"},
+      {{"--batch", "/tmp/qv-no-such-dir/items"},
+       "Error: cannot read --batch /tmp/qv-no-such-dir/items: No such file or directory\n"},
       {{"--batch", "/tmp"}, "Error: cannot read --batch /tmp: Is a directory\n"},
       {{"--batch", file.path(), "--jobs", "0"},
-       "error: invalid value '0' for '--jobs <N>': expected a whole number from 1 to 64\nFor more information, try 'qv-cli --help'.\n"},
+       "error: invalid value '0' for '--jobs <N>': expected a whole number from 1 to 64\nFor more information, try "
+       "'qv-cli --help'.\n"},
       {{"--jobs", "65", "--batch", file.path()},
-       "error: invalid value '65' for '--jobs <N>': expected a whole number from 1 to 64\nFor more information, try 'qv-cli --help'.\n"},
+       "error: invalid value '65' for '--jobs <N>': expected a whole number from 1 to 64\nFor more information, try "
+       "'qv-cli --help'.\n"},
       {{"--batch", file.path(), "status"},
-       "error: the argument '--batch <FILE>' cannot be used with a command\nFor more information, try 'qv-cli --help'.\n"},
+       "error: the argument '--batch <FILE>' cannot be used with a command\nFor more information, try 'qv-cli "
+       "--help'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -253,7 +257,8 @@ TEST(Batch, ClosedStdoutEndsTheBatchWithExitTwo) {
   const TempFile file(text);
   for (const std::string jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
-    const ProcessResult r = run_cli({"--batch", file.path(), "--jobs", jobs}, {}, kDefaultTimeout, StdoutMode::ClosedPipe);
+    const ProcessResult r =
+        run_cli({"--batch", file.path(), "--jobs", jobs}, {}, kDefaultTimeout, StdoutMode::ClosedPipe);
     EXPECT_EQ(r.term_signal, 0) << r.describe();
     EXPECT_EQ(r.exit_code, 2) << r.describe();
     EXPECT_EQ(r.err, "");
@@ -265,14 +270,14 @@ TEST(Batch, ClosedStdoutEndsTheBatchWithExitTwo) {
 TEST(Batch, SecretsStayOutAndTraceLinesNameTheirLine) {
   Standin standin;
   const std::string text = item_line({"--api-key", "sekret-1a", "status"}) +
-                           item_line({"--dry-run", "proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "8080", "--proxy-provider", "2", "--password",
-                                      "sekret-2b"}) +
+                           item_line({"--dry-run", "proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "8080",
+                                      "--proxy-provider", "2", "--password", "sekret-2b"}) +
                            item_line({"--api-key", "sekret-3c", "env", "bogus"}) +
                            R"(["login","--api-key","sekret-4d)" + "\n" +
                            item_line({"--api-key", "sekret-5e\n", "status"});
   const TempFile file(text);
-  const ProcessResult r = run_cli({"--batch", file.path(), "--jobs", "2"},
-                                  {{"QV_PORT", standin.port_text()}, {"QV_DEBUG", "1"}});
+  const ProcessResult r =
+      run_cli({"--batch", file.path(), "--jobs", "2"}, {{"QV_PORT", standin.port_text()}, {"QV_DEBUG", "1"}});
   EXPECT_EQ(r.exit_code, 4) << r.describe();
   EXPECT_EQ(records_of(r.out).size(), 5u);
   EXPECT_EQ(r.out.find("sekret"), std::string::npos) << r.out;

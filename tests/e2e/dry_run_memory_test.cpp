@@ -20,15 +20,16 @@ TEST(DryRunMemory, ShowsALargeBodyOrNamesTheFileItCouldNotHold) {
     std::size_t size;
     bool piped;  // standard input from a pipe (held whole while it is read) rather than a file
     bool must_fit;
-  } cases[] = {{20'000'000, false, true}, {20'000'000, true, true}, {40'000'000, false, false}, {40'000'000, true, false}};
+  } cases[] = {
+      {20'000'000, false, true}, {20'000'000, true, true}, {40'000'000, false, false}, {40'000'000, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + (c.piped ? " piped" : " file"));
     const std::string body = R"({"data":")" + std::string(c.size, 'x') + R"("})";
     const TempFile file(body, "qv-dry-large");
     ASSERT_FALSE(file.path().empty());
     const std::string run = std::string("'") + QV_CLI_PATH + "' --dry-run env start --json-file ";
-    const std::string command = kLimit + (c.piped ? "cat '" + file.path() + "' | exec " + run + "-"
-                                                  : "exec " + run + "'" + file.path() + "'");
+    const std::string command =
+        kLimit + (c.piped ? "cat '" + file.path() + "' | exec " + run + "-" : "exec " + run + "'" + file.path() + "'");
     const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command});
     if (r.exit_code == 0) {
       EXPECT_EQ(r.err, "");

@@ -53,7 +53,7 @@ TEST(MessageUtf8, EveryPrintedTextIsUtf8) {
       {"qv-cli", "--port", "1", "env", "start", "--json-data", "\uFFFF"},
       {"qv-cli", "--port", "1", "env", "fingerprint-refresh", "--advanced-setting", e_acute},
       {"qv-cli", "--port", "1", "status", "--json-data", "\xC3"},  // not UTF-8 at all
-      {"qv\xFF"},                                                   // the help names the program
+      {"qv\xFF"},                                                  // the help names the program
       {"qv\xFF", "nope"},
   };
   for (const auto& argv : cases) {

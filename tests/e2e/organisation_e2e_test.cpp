@@ -32,26 +32,37 @@ TEST_F(Organisation, GetRouteSendsNoBody) {
 
 TEST_F(Organisation, SendExactlyTheBuiltRequest) {
   expect_each_sent({
-      {{"group", "list", "--group-name", "a", "--page-size", "50"}, "POST", "/api/envgroup/page",
+      {{"group", "list", "--group-name", "a", "--page-size", "50"},
+       "POST",
+       "/api/envgroup/page",
        R"({"groupName":"a","pageNo":1,"pageSize":50})"},
-      {{"tag", "delete", "-i", "1", "-i", "18446744073709551615"}, "POST", "/api/envtag/delete",
+      {{"tag", "delete", "-i", "1", "-i", "18446744073709551615"},
+       "POST",
+       "/api/envtag/delete",
        R"({"ids":[1,18446744073709551615]})"},
-      {{"proxy", "list", "--json-data", R"({"pageSize":50,"proxyStatus":1})", "--proxy-types", "2"}, "POST",
+      {{"proxy", "list", "--json-data", R"({"pageSize":50,"proxyStatus":1})", "--proxy-types", "2"},
+       "POST",
        "/api/proxyInfo/page",
        R"({"action":"List","isCloudPhoneProxy":null,"pageNo":1,"pageSize":50,"proxyCategoryType":null,)"
        R"("proxyCheckStatus":null,"proxyIp":null,"proxyName":null,"proxyStatus":null,"proxyTypes":[2]})"},
-      {{"proxy", "create", "--proxy-ip", "127.0.0.1", "--proxy-port", "8080", "--proxy-provider", "2",
-        "--proxy-name", "ü"},
-       "POST", "/api/proxyInfo/add",
+      {{"proxy", "create", "--proxy-ip", "127.0.0.1", "--proxy-port", "8080", "--proxy-provider", "2", "--proxy-name",
+        "ü"},
+       "POST",
+       "/api/proxyInfo/add",
        R"({"action":"Create","city":null,"country":null,"encryptionType":null,"ipChangeAction":null,)"
        R"("ipMonitor":null,"password":null,"proxyIp":"127.0.0.1","proxyName":"ü","proxyPort":8080,)"
        R"("proxyProvider":2,"proxyType":null,"refreshUrl":null,"state":null,"username":null})"},
-      {{"schedule", "subtask-cancel", "--id", "7"}, "POST", "/api/cloudphone/rpa/subTask/cancel/7",
+      {{"schedule", "subtask-cancel", "--id", "7"},
+       "POST",
+       "/api/cloudphone/rpa/subTask/cancel/7",
        R"({"action":"SubtaskCancel","id":7})"},
-      {{"schedule", "subtask-detail", "--json-data", R"({"id":9})"}, "POST", "/api/cloudphone/rpa/subTask/detail/9",
+      {{"schedule", "subtask-detail", "--json-data", R"({"id":9})"},
+       "POST",
+       "/api/cloudphone/rpa/subTask/detail/9",
        R"({"action":"SubtaskDetail","id":9})"},
       // an identifier from --json-data stays inside its own path segment
-      {{"schedule", "subtask-detail", "--json-data", R"({"id":"../../task/cancel?x"})"}, "POST",
+      {{"schedule", "subtask-detail", "--json-data", R"({"id":"../../task/cancel?x"})"},
+       "POST",
        "/api/cloudphone/rpa/subTask/detail/..%2F..%2Ftask%2Fcancel%3Fx",
        R"({"action":"SubtaskDetail","id":"../../task/cancel?x"})"},
   });
@@ -59,7 +70,8 @@ TEST_F(Organisation, SendExactlyTheBuiltRequest) {
 
 TEST_F(Organisation, LocalFailuresStopBeforeTheRequest) {
   expect_none_sent({
-      {{"group", "edit", "--group-name", "x"}, "Error: group edit requires `id`; pass --id or include it in --json-data\n"},
+      {{"group", "edit", "--group-name", "x"},
+       "Error: group edit requires `id`; pass --id or include it in --json-data\n"},
       {{"tag", "create", "--json-data", R"("vip")"}, "Error: tag create payload must be a JSON object\n"},
       {{"proxy", "create", "--proxy-ip", "127.0.0.1", "--proxy-port", "8080"},
        "Error: proxy create requires `proxyProvider`; pass --proxy-provider or include it in --json-data\n"},

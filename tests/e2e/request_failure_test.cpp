@@ -8,9 +8,7 @@
 namespace qvtest::request_failure_test {
 namespace {
 
-bool contains(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 TEST(RequestFailure, NothingListening) {
   const std::string port = std::to_string(unused_port());
@@ -83,8 +81,8 @@ TEST(RequestFailure, KeyWithLineBreakIsRefusedUnsent) {
 TEST(RequestFailure, ClosedStdoutIsNotFatal) {
   Standin standin;
   const std::vector<std::vector<std::string>> cases = {
-      {"--port", standin.port_text(), "status"},                    // printing an answer
-      {"--port", std::to_string(unused_port()), "status"},          // printing a failure object
+      {"--port", standin.port_text(), "status"},            // printing an answer
+      {"--port", std::to_string(unused_port()), "status"},  // printing a failure object
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[1]);

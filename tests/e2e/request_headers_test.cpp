@@ -51,10 +51,8 @@ TEST(RequestHeaders, ApiKeySources) {
       {"QV_API_KEY", {"--port", port, "status"}, {{"QV_API_KEY", kKey}}, "match"},
       {"flag before the command", {"--api-key", kKey, "--port", port, "status"}, {}, "match"},
       {"flag after the command", {"--port", port, "status", "--api-key", kKey}, {}, "match"},
-      {"flag beats QV_API_KEY", {"--port", port, "status", "--api-key", "wrong"},
-       {{"QV_API_KEY", kKey}}, "other"},
-      {"empty flag beats QV_API_KEY", {"--port", port, "--api-key", "", "status"},
-       {{"QV_API_KEY", kKey}}, "none"},
+      {"flag beats QV_API_KEY", {"--port", port, "status", "--api-key", "wrong"}, {{"QV_API_KEY", kKey}}, "other"},
+      {"empty flag beats QV_API_KEY", {"--port", port, "--api-key", "", "status"}, {{"QV_API_KEY", kKey}}, "none"},
       {"empty QV_API_KEY", {"--port", port, "status"}, {{"QV_API_KEY", ""}}, "none"},
   };
   for (const auto& c : cases) {

@@ -84,14 +84,17 @@ TEST_F(DryRun, PrintsExactlyWhatWouldBeSent) {
       {{"--port", p, "env", "start", "--env-id", "5", "--api-key", kStandinKey}, {}, p},
       {{"--port", p, "status"}, {}, p},
       {{"--port", p, "login", "--api-id", "id-1", "--api-key", kStandinKey}, {}, p},
-      {{"proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "80", "--proxy-provider", "0",
-        "--password", "pw"}, {}, "PORT"},
+      {{"proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "80", "--proxy-provider", "0", "--password", "pw"},
+       {},
+       "PORT"},
       {{"status"}, {{"QV_PORT", p}, {"QV_API_KEY", kStandinKey}}, p},
       {{"tag", "list"}, {{"QV_PORT", p}}, p},
       {{"env", "platform-list"}, {{"QV_PORT", "junk"}}, "PORT"},
       {{"schedule", "subtask-detail", "--id", "42"}, {}, "PORT"},
-      {{"env", "set-proxy", "--env-ids", "1", "--proxy-ip", "127.0.0.1", "--proxy-port", "8888",
-        "--proxy-type", "0", "--password", "pw"}, {}, "PORT"},
+      {{"env", "set-proxy", "--env-ids", "1", "--proxy-ip", "127.0.0.1", "--proxy-port", "8888", "--proxy-type", "0",
+        "--password", "pw"},
+       {},
+       "PORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -138,9 +141,10 @@ TEST_F(DryRun, PrintsExactlyWhatWouldBeSent) {
 
 // Local failures report exactly as without --dry-run; nothing is shown.
 TEST(DryRunFailures, ReportAsWithoutIt) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"env", "info"}, {"env", "start", "--json-data", "[1"},
-        {"cloudphone", "upload"}, {"--api-key", "a\nb", "status"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"env", "info"},
+                                               {"env", "start", "--json-data", "[1"},
+                                               {"cloudphone", "upload"},
+                                               {"--api-key", "a\nb", "status"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     std::vector<std::string> dry = args;
     dry.push_back("--dry-run");
@@ -182,8 +186,8 @@ TEST_F(JsonFile, FromAFileOrPipedStandardInput) {
   expect_sent({"--json-file", file.path(), "env", "start"}, "POST", "/api/env/start",
               R"({"envId":"1","isHeadless":false})");
 
-  const std::string command = "cat '" + file.path() + "' | exec '" + QV_CLI_PATH + "' --port " +
-                              standin_->port_text() + " env start --json-file - --env-id 9";
+  const std::string command = "cat '" + file.path() + "' | exec '" + QV_CLI_PATH + "' --port " + standin_->port_text() +
+                              " env start --json-file - --env-id 9";
   const ProcessResult piped = run_process("/bin/sh", {"sh", "-c", command});
   ASSERT_EQ(piped.exit_code, 0) << piped.describe();
   const std::optional<Echo> echo = parse_echo(piped.out);
@@ -209,7 +213,8 @@ TEST_F(JsonFile, StandardInputFromWhereItStands) {
   const std::string big(3 * 1024 * 1024, 'x');
   const TempFile file(R"(skip{"envId":"1","remark":")" + big + R"(\n\u00e9"})");
   const std::string expected = R"({"envId":"1","remark":")" + big + "\\n\xC3\xA9\"}";
-  const std::string cli = "'" + std::string(QV_CLI_PATH) + "' --port " + standin_->port_text() + " env start --json-file -";
+  const std::string cli =
+      "'" + std::string(QV_CLI_PATH) + "' --port " + standin_->port_text() + " env start --json-file -";
   const std::string commands[] = {
       "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; " + cli + "; cat; } < '" + file.path() + "'",
       "tail -c +5 '" + file.path() + "' | " + cli,
@@ -224,9 +229,10 @@ TEST_F(JsonFile, StandardInputFromWhereItStands) {
   }
   // Read from the start, the file would be a different value, not a fault.
   const TempFile numbers("11112222");
-  const ProcessResult r = run_process(
-      "/bin/sh", {"sh", "-c", "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; '" + std::string(QV_CLI_PATH) +
-                              "' --dry-run env start --json-file -; cat; } < '" + numbers.path() + "'"});
+  const ProcessResult r =
+      run_process("/bin/sh", {"sh", "-c",
+                              "{ dd bs=4 count=1 of=/dev/null 2>/dev/null; '" + std::string(QV_CLI_PATH) +
+                                  "' --dry-run env start --json-file -; cat; } < '" + numbers.path() + "'"});
   ASSERT_EQ(r.exit_code, 0) << r.describe();
   EXPECT_TRUE(r.out.ends_with("Content-Length: 4\r\n\r\n2222")) << r.out;
 }
@@ -295,7 +301,8 @@ TEST_F(JsonFile, AFaultFarIntoALongTextReadsTheSameFromAFileOrAPipe) {
        "Error: invalid JSON for --json-file: parse error at line 2, column " + std::to_string(5 + big.size() + 2) +
            ": a NUL byte (U+0000) is not allowed in JSON text\n"},
   };
-  const std::string cli = "'" + std::string(QV_CLI_PATH) + "' --port " + standin_->port_text() + " env start --json-file ";
+  const std::string cli =
+      "'" + std::string(QV_CLI_PATH) + "' --port " + standin_->port_text() + " env start --json-file ";
   const int before = standin_->http_requests();
   for (const auto& c : cases) {
     const TempFile file(c.text);
@@ -341,9 +348,10 @@ TEST_F(JsonFile, IsReadWhereJsonDataWouldBe) {
 
   // Standard input: a FIFO whose writer keeps it open far longer than the run may take (the
   // writer's sleep is an input that never ends, the thing the run must not wait for).
-  const std::string command = "d=$(mktemp -d) && mkfifo \"$d/in\" && { sleep 20 >\"$d/in\" 2>/dev/null & } && "
-                              "exec <\"$d/in\" && rm -r \"$d\" && exec '" + std::string(QV_CLI_PATH) + "' --port " +
-                              standin_->port_text() + " status --json-file -";
+  const std::string command =
+      "d=$(mktemp -d) && mkfifo \"$d/in\" && { sleep 20 >\"$d/in\" 2>/dev/null & } && "
+      "exec <\"$d/in\" && rm -r \"$d\" && exec '" +
+      std::string(QV_CLI_PATH) + "' --port " + standin_->port_text() + " status --json-file -";
   const ProcessResult piped = run_process("/bin/sh", {"sh", "-c", command}, {}, 10s);
   EXPECT_FALSE(piped.timed_out) << "status read standard input";
   EXPECT_EQ(piped.exit_code, 0) << piped.describe();
@@ -358,8 +366,8 @@ TEST(JsonFileMemory, TooLargeForMemoryIsAReadFailure) {
   ASSERT_FALSE(name.empty());
   // Sparse: a gibibyte of length that takes no room on the disk.
   ASSERT_EQ(::truncate(name.c_str(), 1 << 30), 0);
-  const std::string command = "ulimit -v 262144 && exec '" + std::string(QV_CLI_PATH) + "' --port " + std::to_string(unused_port()) +
-                              " env start --json-file '" + name + "'";
+  const std::string command = "ulimit -v 262144 && exec '" + std::string(QV_CLI_PATH) + "' --port " +
+                              std::to_string(unused_port()) + " env start --json-file '" + name + "'";
   const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command});
   EXPECT_EQ(r.exit_code, 2) << r.describe();
   EXPECT_EQ(r.err, "Error: cannot read --json-file '" + name + "': " + std::strerror(ENOMEM) + "\n");
@@ -380,14 +388,19 @@ TEST(DryRunSecrets, AreRedactedWhateverTheirSource) {
       {{"login", "--json-file", creds.path()}, {{"QV_API_KEY", secret}}, 1},
       {{"login", "--api-id", "id-1", "--api-key", secret}, {}, 1},
       {{"proxy", "create", "--proxy-ip", "1.2.3.4", "--proxy-port", "80", "--proxy-provider", "0", "--json-data",
-        R"({"password":")" + secret + R"("})"}, {}, 1},
+        R"({"password":")" + secret + R"("})"},
+       {},
+       1},
       {{"env", "start", "--env-id", "1", "--encrypt-key", secret}, {}, 1},
       {{"env", "start", "--json-data", R"({"envId":"1","encryptKey":")" + secret + R"("})"}, {}, 1},
       {{"env", "set-proxy", "--env-ids", "1", "--proxy-ip", "1.2.3.4", "--json-data",
-        R"({"proxy":{"password":")" + secret + R"("}})"}, {}, 1},
+        R"({"proxy":{"password":")" + secret + R"("}})"},
+       {},
+       1},
       {{"env", "create-advanced", "--json-data",
         R"({"name":"n","proxy":{"password":")" + secret + R"(","username":"u"},"apiKey":[")" + secret + R"("]})"},
-       {}, 2},
+       {},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -14,8 +14,7 @@ namespace {
 const std::string kFffd = "\xEF\xBF\xBD";
 
 TEST(ResponseOutput, EchoIsPrintedWithOneLineFeedWhateverTheFraming) {
-  for (std::vector<std::string> flags :
-       std::vector<std::vector<std::string>>{{}, {"--chunked"}, {"--until-close"}}) {
+  for (std::vector<std::string> flags : std::vector<std::vector<std::string>>{{}, {"--chunked"}, {"--until-close"}}) {
     SCOPED_TRACE(flags.empty() ? "Content-Length" : flags.front());
     Standin standin(flags);
     auto r = run_cli({"--port", standin.port_text(), "status"});
@@ -38,15 +37,19 @@ TEST(ResponseOutput, BodyBytesAndStatuses) {
   };
   const std::vector<Case> cases = {
       {"body ending in a line feed gets a second", {"--body-hex", hex("ok\n")}, "ok\n\n"},
-      {"404 with a body", {"--status", "404", "--body-hex", hex(R"({"error":"not found"})")},
+      {"404 with a body",
+       {"--status", "404", "--body-hex", hex(R"({"error":"not found"})")},
        "{\"error\":\"not found\"}\n"},
-      {"500 with a body", {"--status", "500", "--body-hex", hex(R"({"code":500})")},
-       "{\"code\":500}\n"},
+      {"500 with a body", {"--status", "500", "--body-hex", hex(R"({"code":500})")}, "{\"code\":500}\n"},
       {"empty body", {"--body-hex", ""}, "\n"},
       {"empty body with 404", {"--status", "404", "--body-hex", ""}, "\n"},
-      {"valid multi-byte text unchanged", {"--body-hex", hex("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")},
+      {"valid multi-byte text unchanged",
+       {"--body-hex", hex("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")},
        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n"},
-      {"stray byte", {"--body-hex", hex("a\xFF" "b")}, "a" + kFffd + "b\n"},
+      {"stray byte",
+       {"--body-hex", hex("a\xFF"
+                          "b")},
+       "a" + kFffd + "b\n"},
       {"truncated sequence is one replacement", {"--body-hex", hex("\xE2\x82x")}, kFffd + "x\n"},
       {"truncated four-byte sequence at the end", {"--body-hex", hex("\xF0\x9F\x98")}, kFffd + "\n"},
       {"surrogate is three replacements", {"--body-hex", hex("\xED\xA0\x80")}, kFffd + kFffd + kFffd + "\n"},
@@ -57,8 +60,7 @@ TEST(ResponseOutput, BodyBytesAndStatuses) {
        {"--chunked", "--body-hex", hex(std::string(15, 'a') + "\xC3\xA9\xFF")},
        std::string(15, 'a') + "\xC3\xA9" + kFffd + "\n"},
       {"body ends at close", {"--until-close", "--body-hex", hex(long_text)}, long_text + "\n"},
-      {"body ends at close, 500", {"--until-close", "--status", "500", "--body-hex", hex("down")},
-       "down\n"},
+      {"body ends at close, 500", {"--until-close", "--status", "500", "--body-hex", hex("down")}, "down\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,8 +76,8 @@ TEST(ResponseOutput, BodyBytesAndStatuses) {
 TEST(ResponseOutput, LargeAnswerArrivesWholeInEveryFraming) {
   const std::size_t size = 3 * 1024 * 1024 + 5;
   std::optional<std::string> first;
-  for (std::vector<std::string> framing : std::vector<std::vector<std::string>>{
-           {}, {"--chunked", "--chunk-size", "1000"}, {"--until-close"}}) {
+  for (std::vector<std::string> framing :
+       std::vector<std::vector<std::string>>{{}, {"--chunked", "--chunk-size", "1000"}, {"--until-close"}}) {
     SCOPED_TRACE(framing.empty() ? "Content-Length" : framing.front());
     framing.insert(framing.end(), {"--body-size", std::to_string(size)});
     Standin standin(framing);

@@ -19,9 +19,7 @@ TEST(StandardDescriptors, ClosedOnesNeverCarryTheTraceIntoTheConnection) {
     std::string redirect;
     int exit_code;
   } cases[] = {
-      {"2>&-", 0},
-      {"<&- 2>&-", 0},
-      {">&- 2>&-", 2},  // the answer could not be written
+      {"2>&-", 0}, {"<&- 2>&-", 0}, {">&- 2>&-", 2},  // the answer could not be written
   };
   for (const auto& [redirect, exit_code] : cases) {
     SCOPED_TRACE(redirect);
@@ -30,10 +28,10 @@ TEST(StandardDescriptors, ClosedOnesNeverCarryTheTraceIntoTheConnection) {
       connection.read_http_request();
       connection.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
       // Whatever else the client writes before it closes.
-      while (!connection.read_some(2000ms).empty()) {
-      }
+      while (!connection.read_some(2000ms).empty()) {}
     });
-    const std::string command = "exec '" + std::string(QV_CLI_PATH) + "' --port " + std::to_string(port) + " status " + redirect;
+    const std::string command =
+        "exec '" + std::string(QV_CLI_PATH) + "' --port " + std::to_string(port) + " status " + redirect;
     const ProcessResult r = run_process("/bin/sh", {"sh", "-c", command}, {{"QV_DEBUG", "1"}});
     peer.stop();
     EXPECT_EQ(r.exit_code, exit_code) << r.describe();

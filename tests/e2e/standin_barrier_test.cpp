@@ -74,8 +74,7 @@ TEST(StandinBarrier, PassesOnlyOnceTheConnectionsBeforeItHaveClosed) {
     std::string earlier_line, barrier_line;  // in the log, in this order
   } cases[] = {
       {"http", false, "GET /early HTTP/1.1\r\nHost: a\r\n", "\r\n",
-       "GET /_standin/barrier HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "GET /early -> 200",
-       "barrier "},
+       "GET /_standin/barrier HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "GET /early -> 200", "barrier "},
       {"ipc", true, R"({"action":"get)", R"(Port"})", R"({"action":"barrier"})", "ipc request 20 bytes",
        "ipc barrier "},
   };

@@ -20,9 +20,7 @@ class StandinSocketPath : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sockets_.made()); }
   // A second stand-in on the same path, expected to refuse quickly.
-  ProcessResult start_another() {
-    return run_process(QV_STANDIN_PATH, {"qv-standin", "--ipc", path_}, {}, 5s);
-  }
+  ProcessResult start_another() { return run_process(QV_STANDIN_PATH, {"qv-standin", "--ipc", path_}, {}, 5s); }
 
   SocketDir sockets_{"qv-standin-test"};
   const std::string& path_ = sockets_.path();

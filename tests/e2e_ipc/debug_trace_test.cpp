@@ -46,19 +46,62 @@ TEST_F(DebugTrace, SaysWhyEachPortSourceWasPassedOver) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {"flag", {}, true, false, {"--port", p, "status"}, {{"QV_PORT", "1"}}, {"port discovery: port " + p + " from --port"}, true},
-      {"valid QV_PORT", {}, true, false, {"status"}, {{"QV_PORT", p}},
-       {"port discovery: --port not given", "port discovery: port " + p + " from QV_PORT"}, true},
-      {"rejected QV_PORT", {"--ipc-answer", "{\"port\":" + p + "}"}, false, false, {"status"}, {{"QV_PORT", "abc"}},
-       {"port discovery: QV_PORT rejected: \"abc\"", "port discovery: port " + p + " from the " + socket}, true},
-      {"socket missing", {}, true, false, {"status"}, {},
-       {"port discovery: QV_PORT not set", "port discovery: " + socket + ": no such file"}, false},
-      {"socket stale", {}, true, true, {"status"}, {},
-       {"port discovery: " + socket + ": connection refused (nobody listens)"}, false},
-      {"socket silent", {"--ipc-silent"}, false, false, {"status"}, {},
-       {"port discovery: " + socket + ": no answer within 2000 ms"}, false},
-      {"wrong answer", {"--ipc-answer", "{\"port\":\"x\"}\n"}, false, false, {"status"}, {},
-       {"port discovery: " + socket + ": answer not valid (13 bytes): \"{\\x22port\\x22:\\x22x\\x22}\\x0a\""}, false},
+      {"flag",
+       {},
+       true,
+       false,
+       {"--port", p, "status"},
+       {{"QV_PORT", "1"}},
+       {"port discovery: port " + p + " from --port"},
+       true},
+      {"valid QV_PORT",
+       {},
+       true,
+       false,
+       {"status"},
+       {{"QV_PORT", p}},
+       {"port discovery: --port not given", "port discovery: port " + p + " from QV_PORT"},
+       true},
+      {"rejected QV_PORT",
+       {"--ipc-answer", "{\"port\":" + p + "}"},
+       false,
+       false,
+       {"status"},
+       {{"QV_PORT", "abc"}},
+       {"port discovery: QV_PORT rejected: \"abc\"", "port discovery: port " + p + " from the " + socket},
+       true},
+      {"socket missing",
+       {},
+       true,
+       false,
+       {"status"},
+       {},
+       {"port discovery: QV_PORT not set", "port discovery: " + socket + ": no such file"},
+       false},
+      {"socket stale",
+       {},
+       true,
+       true,
+       {"status"},
+       {},
+       {"port discovery: " + socket + ": connection refused (nobody listens)"},
+       false},
+      {"socket silent",
+       {"--ipc-silent"},
+       false,
+       false,
+       {"status"},
+       {},
+       {"port discovery: " + socket + ": no answer within 2000 ms"},
+       false},
+      {"wrong answer",
+       {"--ipc-answer", "{\"port\":\"x\"}\n"},
+       false,
+       false,
+       {"status"},
+       {},
+       {"port discovery: " + socket + ": answer not valid (13 bytes): \"{\\x22port\\x22:\\x22x\\x22}\\x0a\""},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,9 +136,8 @@ TEST_F(DebugTrace, ShowsTheExchangeButNeverTheKey) {
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(traced.out, plain.out);
   EXPECT_EQ(traced.exit_code, plain.exit_code);
-  for (const std::string line :
-       {"request: POST /api/env/start HTTP/1.1", "request: Authorization: Bearer <redacted>",
-        "request: body 13 bytes", "answer: HTTP/1.1 404 Not Found, 2 headers, after "}) {
+  for (const std::string line : {"request: POST /api/env/start HTTP/1.1", "request: Authorization: Bearer <redacted>",
+                                 "request: body 13 bytes", "answer: HTTP/1.1 404 Not Found, 2 headers, after "}) {
     EXPECT_NE(traced.err.find(std::string(kPrefix) + line), std::string::npos) << line << "\n" << traced.err;
   }
   // Not even a part of the key.
@@ -107,9 +149,9 @@ TEST_F(DebugTrace, ShowsTheExchangeButNeverTheKey) {
 
 // The words that mean off, in any case, leave it off; any other value turns it on.
 TEST_F(DebugTrace, OffUnlessSetToSomething) {
-  for (const Env& env : {Env{}, Env{{"QV_DEBUG", ""}}, Env{{"QV_DEBUG", "0"}}, Env{{"QV_DEBUG", "false"}},
-                         Env{{"QV_DEBUG", "no"}}, Env{{"QV_DEBUG", "off"}}, Env{{"QV_DEBUG", "OFF"}},
-                         Env{{"QV_DEBUG", "False"}}}) {
+  for (const Env& env :
+       {Env{}, Env{{"QV_DEBUG", ""}}, Env{{"QV_DEBUG", "0"}}, Env{{"QV_DEBUG", "false"}}, Env{{"QV_DEBUG", "no"}},
+        Env{{"QV_DEBUG", "off"}}, Env{{"QV_DEBUG", "OFF"}}, Env{{"QV_DEBUG", "False"}}}) {
     const ProcessResult r = run_cli({"status"}, env);
     EXPECT_TRUE(is_port_failure(r)) << r.describe();
   }

@@ -47,8 +47,7 @@ class IpcSocketTest : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     const InProcessResult run = run_in_process(args, world);
     ProcessResult result;
-    result.elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     result.exit_code = run.status;
     result.out = run.out;
     result.err = run.err;

@@ -38,9 +38,8 @@ TEST_F(IpcPort, InvalidQvPortFallsThroughToTheSocket) {
   Standin app({}, {}, socket_);
   Standin decoy;
   const std::string d = decoy.port_text();
-  for (const std::string& value :
-       {" " + d, d + " ", d + "x", "++" + d, "-" + d, std::string("-1"), std::string("65536"),
-        std::string(""), std::string("+"), d + ".0"}) {
+  for (const std::string& value : {" " + d, d + " ", d + "x", "++" + d, "-" + d, std::string("-1"),
+                                   std::string("65536"), std::string(""), std::string("+"), d + ".0"}) {
     SCOPED_TRACE("QV_PORT='" + value + "'");
     auto r = run_cli({"status"}, {{"QV_PORT", value}});
     ASSERT_EQ(r.exit_code, 0) << r.describe();
@@ -67,11 +66,13 @@ TEST_F(IpcPort, FlagOrValidQvPortLeavesTheSocketAlone) {
 // The port is settled before any command-specific work, so even a command whose body could
 // not be built reports the missing port.
 TEST_F(IpcPort, NoSocketFailsAtOnce) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"status"}, {"login", "--json-data", "not json"},
-        {"env", "start", "--json-data", "not json"},
-        // the port is settled before a missing field or a refusal is looked at
-        {"env", "info"}, {"cloudphone", "upload"}, {"cloudphone", "install-app"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"status"},
+                                               {"login", "--json-data", "not json"},
+                                               {"env", "start", "--json-data", "not json"},
+                                               // the port is settled before a missing field or a refusal is looked at
+                                               {"env", "info"},
+                                               {"cloudphone", "upload"},
+                                               {"cloudphone", "install-app"}}) {
     SCOPED_TRACE(args.front());
     auto r = run_cli(args);
     EXPECT_TRUE(is_port_failure(r));

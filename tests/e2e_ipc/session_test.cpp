@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command_table.hpp"
+#include "commands/command_tree.hpp"
+#include "e2e_ipc/ipc_fixture.hpp"
+#include "engine/session.hpp"
 #include "qv_cli/failure_words.hpp"
 #include "qv_cli/report.hpp"
-#include "engine/session.hpp"
-#include "cli/command_table.hpp"
-#include "e2e_ipc/ipc_fixture.hpp"
 #include "support/in_process_run.hpp"
-#include "commands/command_tree.hpp"
 
 namespace qvtest::session_test {
 namespace {
@@ -63,18 +63,25 @@ std::vector<Words> operations() {
       commands.push_back({std::string(top.name)});
       continue;
     }
-    for (const qv::CommandSpec& sub : top.subcommands) commands.push_back({std::string(top.name), std::string(sub.name)});
+    for (const qv::CommandSpec& sub : top.subcommands)
+      commands.push_back({std::string(top.name), std::string(sub.name)});
   }
   all = commands;
   for (std::size_t i = 0; all.size() < 92; ++i) {
     Words words = commands[i % commands.size()];
-    words.insert(words.end(), {"--json-data", R"({"id":)" + std::to_string(i) + R"(,"envId":"e)" + std::to_string(i) + "\"}"});
+    words.insert(words.end(),
+                 {"--json-data", R"({"id":)" + std::to_string(i) + R"(,"envId":"e)" + std::to_string(i) + "\"}"});
     all.push_back(words);
   }
   const std::vector<Words> stopped = {
-      {"env"}, {"env", "start", "--no-such-flag", "1"}, {"env", "sart"}, {"--version"},
-      {"tag", "list", "--help"}, {"--dry-run", "env", "start", "--env-id", "7"},
-      {"--fail", "env", "status", "--env-id", "3"}, {"env", "list", "--page-size", "x"},
+      {"env"},
+      {"env", "start", "--no-such-flag", "1"},
+      {"env", "sart"},
+      {"--version"},
+      {"tag", "list", "--help"},
+      {"--dry-run", "env", "start", "--env-id", "7"},
+      {"--fail", "env", "status", "--env-id", "3"},
+      {"env", "list", "--page-size", "x"},
   };
   all.insert(all.end(), stopped.begin(), stopped.end());
   return all;
@@ -126,7 +133,8 @@ TEST_F(SessionTest, ConcurrentOperationsKeepTheirOwnOutcomes) {
         const std::string id = std::to_string(t * 100 + i);
         const std::vector<std::string_view> words = {"env", "status", "--env-id", id};
         const qv::Outcome outcome = session.perform(words);
-        answers[t].push_back(outcome.answer() != nullptr ? std::string(outcome.answer()->body.view()) : command_line_words(*outcome.failure()));
+        answers[t].push_back(outcome.answer() != nullptr ? std::string(outcome.answer()->body.view())
+                                                         : command_line_words(*outcome.failure()));
       }
     });
   }

@@ -102,8 +102,8 @@ TEST_F(WaitOption, EndsOnTimeWhateverTheLastTryMeets) {
   // listener readable.
   pollfd queue{listener, POLLIN, 0};
   ASSERT_EQ(::poll(&queue, 1, 5000), 1) << "no connection reached the listener's queue";
-  const ProcessResult full = run_cli(
-      {"--wait", "2", "--timeout", "6", "--port", std::to_string(ntohs(address.sin_port)), "status"});
+  const ProcessResult full =
+      run_cli({"--wait", "2", "--timeout", "6", "--port", std::to_string(ntohs(address.sin_port)), "status"});
   std::string message;
   EXPECT_TRUE(is_request_failure(full, &message)) << full.describe();
   EXPECT_NE(message.find("kind=timeout"), std::string::npos) << message;

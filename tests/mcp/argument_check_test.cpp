@@ -23,9 +23,7 @@ const qv::mcp::Tool& tool(const std::string& name) {
   return qv::mcp::all_tools().front();
 }
 
-std::string nested_arrays(std::size_t depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(McpArgumentCheck, PassingArgumentsTakeTheRequestsForm) {
   struct Case {
@@ -36,7 +34,8 @@ TEST(McpArgumentCheck, PassingArgumentsTakeTheRequestsForm) {
   const Case cases[] = {
       // An identifier beyond 2^53 as digits becomes the number, digit for digit; a number that
       // every client holds exactly is taken as it is.
-      {"group_edit", R"({"id":"1868548141708648449","groupName":"g"})", R"({"groupName":"g","id":1868548141708648449})"},
+      {"group_edit", R"({"id":"1868548141708648449","groupName":"g"})",
+       R"({"groupName":"g","id":1868548141708648449})"},
       {"group_edit", R"({"id":9007199254740991,"groupName":"g"})", R"({"groupName":"g","id":9007199254740991})"},
       {"tag_delete", R"({"ids":["1","18446744073709551615"]})", R"({"ids":[1,18446744073709551615]})"},
       {"env_set_proxy", R"({"envIds":["E1"],"proxy":{"proxyId":"42","proxyPort":"8080","x":"y"}})",
@@ -71,30 +70,44 @@ TEST(McpArgumentCheck, BrokenArgumentsAreRefusedInWordsForAModel) {
   };
   const std::vector<Case> cases = {
       {"env_info", R"({"envId":123})", {"`envId` must be a string; got the number 123."}},
-      {"env_list", R"({"pageNo":"two"})", {"`pageNo` must be a whole number from 0 to 4294967295; got the string \"two\"."}},
+      {"env_list",
+       R"({"pageNo":"two"})",
+       {"`pageNo` must be a whole number from 0 to 4294967295; got the string \"two\"."}},
       {"env_list", R"({"pageSize":4294967296})", {"`pageSize` must be a whole number from 0 to 4294967295"}},
       {"env_list", R"({"pageNo":1.5})", {"got the number 1.5"}},
       {"env_list", R"({"pageNo":-1})", {"`pageNo` must be a whole number"}},
       {"env_list", R"({"pageNo":"+1"})", {"`pageNo` must be"}},
-      {"proxy_create", R"({"proxyIp":"h","proxyPort":70000,"proxyProvider":0})",
+      {"proxy_create",
+       R"({"proxyIp":"h","proxyPort":70000,"proxyProvider":0})",
        {"`proxyPort` must be a whole number from 0 to 65535; got the number 70000."}},
-      {"env_delete", R"({"envIds":"E1"})", {"`envIds` must be a non-empty array whose items are each a string; got the string \"E1\"."}},
+      {"env_delete",
+       R"({"envIds":"E1"})",
+       {"`envIds` must be a non-empty array whose items are each a string; got the string \"E1\"."}},
       {"env_delete", R"({"envIds":[]})", {"`envIds` must be a non-empty array", "got an array of 0 items"}},
       {"group_edit", R"({"id":"18446744073709551616","groupName":"g"})", {"`id` must be a string of digits"}},
       // Past 2^53 a JSON number may have been rounded by the client: it must come as digits.
-      {"group_edit", R"({"id":9007199254740992,"groupName":"g"})",
+      {"group_edit",
+       R"({"id":9007199254740992,"groupName":"g"})",
        {"`id` must be a string of digits; got the number 9007199254740992, which may have been rounded"}},
       {"tag_delete", R"({"ids":["1",1868548141708648400]})", {"`ids[1]` must be a string of digits"}},
       {"group_edit", R"({"id":"12a","groupName":"g"})", {"`id` must be a string of digits", "got the string \"12a\""}},
       {"group_edit", R"({"id":" 1","groupName":"g"})", {"`id` must be a string of digits"}},
       {"group_edit", R"({"groupName":"g"})", {"`id` is required (a string of digits"}},
       {"group_edit", R"({"id":null,"groupName":"g"})", {"`id` is required"}},
-      {"group_delete", R"({"ids":["1","x",null]})", {"`ids[1]` must be a string of digits", "`ids[2]` must be", "got null"}},
-      {"env_set_proxy", R"({"proxy":{"proxyPort":"99999"}})", {"`proxy.proxyPort` must be a whole number from 0 to 65535"}},
+      {"group_delete",
+       R"({"ids":["1","x",null]})",
+       {"`ids[1]` must be a string of digits", "`ids[2]` must be", "got null"}},
+      {"env_set_proxy",
+       R"({"proxy":{"proxyPort":"99999"}})",
+       {"`proxy.proxyPort` must be a whole number from 0 to 65535"}},
       {"env_set_proxy", R"({"proxy":[]})", {"`proxy` must be an object; got an array of 0 items."}},
       {"env_start", R"({"isHeadless":"yes"})", {"`isHeadless` must be true or false; got the string \"yes\"."}},
-      {"env_start", R"({"isHeadless":true})", {"At least one of `id`, `envId`, `uniqueId` is required; none was given."}},
-      {"env_fingerprint_refresh", R"({"envId":"1","uniqueId":"2"})", {"Only one of `envId`, `uniqueId` may be given; got 2."}},
+      {"env_start",
+       R"({"isHeadless":true})",
+       {"At least one of `id`, `envId`, `uniqueId` is required; none was given."}},
+      {"env_fingerprint_refresh",
+       R"({"envId":"1","uniqueId":"2"})",
+       {"Only one of `envId`, `uniqueId` may be given; got 2."}},
       {"env_fingerprint_refresh", R"({})", {"Exactly one of `envId`, `uniqueId` is required"}},
       {"env_set_group", R"({"groupName":"g"})", {"At least one of `envIds`, `uniqueIds` is required"}},
       {"cloudphone_update_adb", R"({"ids":["1"]})", {"`enableAdb` is required (true or false)"}},
@@ -102,7 +115,8 @@ TEST(McpArgumentCheck, BrokenArgumentsAreRefusedInWordsForAModel) {
       {"env_info", R"({"envId":")" + std::string(100, 'x') + R"("})", {}},  // a long string is a string
       {"env_info", R"({"envId":[")" + std::string(100, 'x') + R"("]})", {"got an array of 1 items"}},
       // Each broken rule in one answer, so the model corrects them at once.
-      {"proxy_edit", R"({"id":"x","proxyPort":"p"})",
+      {"proxy_edit",
+       R"({"id":"x","proxyPort":"p"})",
        {"`id` must be", "`proxyPort` must be", "`proxyIp` is required", "`proxyProvider` is required"}},
       {"env_update", R"({"a":)" + nested_arrays(qv::mcp::kMaxArgumentDepth) + "}", {"nest deeper than 64 levels"}},
       {"env_update", R"({"a":)" + nested_arrays(200000) + "}", {"nest deeper than 64 levels"}},
@@ -116,7 +130,8 @@ TEST(McpArgumentCheck, BrokenArgumentsAreRefusedInWordsForAModel) {
       continue;
     }
     ASSERT_TRUE(refused);
-    for (const std::string& words : c.says) EXPECT_NE(refused->find(words), std::string::npos) << words << "\n" << *refused;
+    for (const std::string& words : c.says)
+      EXPECT_NE(refused->find(words), std::string::npos) << words << "\n" << *refused;
     EXPECT_NE(refused->find("Nothing was sent"), std::string::npos);
     EXPECT_EQ(refused->find("--"), std::string::npos) << *refused;
   }
@@ -132,7 +147,8 @@ std::optional<qv::BodyFailure> command_line_one_of_failure(const qv::mcp::Tool& 
   if (body) return std::nullopt;
   const qv::BodyFailure* failure = body.error().as<qv::BodyFailure>();
   if (failure == nullptr) return std::nullopt;
-  const bool one_of = failure->check == qv::BodyFailure::Check::none_of || failure->check == qv::BodyFailure::Check::both_of;
+  const bool one_of =
+      failure->check == qv::BodyFailure::Check::none_of || failure->check == qv::BodyFailure::Check::both_of;
   return one_of ? std::optional(*failure) : std::nullopt;
 }
 
@@ -150,7 +166,8 @@ TEST(McpArgumentCheck, AOneOfRefusesAModelAndTheCommandLineFromTheSameRow) {
     Json every = Json::object();
     for (const std::string& member : members) {
       listed += (listed.empty() ? "`" : ", `") + member + "`";
-      every[member] = t.definition["inputSchema"]["properties"][member]["type"] == "array" ? Json::array({"1"}) : Json("1");
+      every[member] =
+          t.definition["inputSchema"]["properties"][member]["type"] == "array" ? Json::array({"1"}) : Json("1");
     }
     held_on_the_command_line += one_of.command_line ? 1 : 0;
     for (const Json& given : {Json::object(), every}) {
@@ -184,13 +201,15 @@ TEST(McpArgumentCheck, TheServerRefusesWithoutSendingAndSurvivesAnyDepth) {
   std::string deep_objects = R"({"envId":"1","a":)";
   for (int i = 0; i < 130000; ++i) deep_objects += R"({"a":)";
   deep_objects += "1" + std::string(130000, '}') + "}";
-  const std::string deep_call = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"env_update","arguments":)" +
-                                deep_objects + "}}";
-  const std::string deep_arrays = R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"env_update","arguments":{"a":)" +
-                                  nested_arrays(130000) + "}}}";
-  const Transcript t = run_lines({call(1, "env_info", {{"envId", 123}}).dump(), deep_call, deep_arrays,
-                                  request(4, "ping").dump()},
-                                 {"--port", "1"});
+  const std::string deep_call =
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"env_update","arguments":)" + deep_objects +
+      "}}";
+  const std::string deep_arrays =
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"env_update","arguments":{"a":)" +
+      nested_arrays(130000) + "}}}";
+  const Transcript t =
+      run_lines({call(1, "env_info", {{"envId", 123}}).dump(), deep_call, deep_arrays, request(4, "ping").dump()},
+                {"--port", "1"});
   EXPECT_EQ(t.exit_status, 0) << t.err;
   for (const int id : {1, 2, 3}) {
     SCOPED_TRACE(id);

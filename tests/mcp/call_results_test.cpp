@@ -46,7 +46,8 @@ TEST(McpCallResults, ALongAnswerIsCutToTheLimitWithANote) {
     SCOPED_TRACE(c.limit);
     std::vector<std::string> args{"--port", standin.port_text()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Transcript t = run_lines({request(1, "tools/list").dump(), call(2, "env_list", {{"pageSize", 5}}).dump()}, args);
+    const Transcript t =
+        run_lines({request(1, "tools/list").dump(), call(2, "env_list", {{"pageSize", 5}}).dump()}, args);
     ASSERT_EQ(t.messages.size(), 2u) << t.err;
     for (const Json& tool : (*t.response(1))["result"]["tools"]) {
       EXPECT_EQ(tool["_meta"][std::string(qv::mcp::kResultSizeHintKey)], c.limit) << tool["name"];
@@ -60,7 +61,8 @@ TEST(McpCallResults, ALongAnswerIsCutToTheLimitWithANote) {
     EXPECT_GT(shown["data"]["list"].size(), 0u);
     const std::string note = result["content"][1]["text"];
     EXPECT_NE(note.find("data.list shows its first " + std::to_string(shown["data"]["list"].size()) + " of"),
-              std::string::npos) << note;
+              std::string::npos)
+        << note;
     EXPECT_NE(note.find("pageSize"), std::string::npos) << note;
   }
 }
@@ -109,8 +111,8 @@ TEST(McpCallResults, TheServersOwnOptionsClashWithNoCommandFlag) {
 
 TEST(McpCallResults, TheKeyAnApplicationEchoesIsMasked) {
   const std::string key = "echoed-key-71c0";
-  qvtest::Standin standin({"--status", "401", "--body-hex",
-                           hex(R"({"error":"refused header Authorization: Bearer echoed-key-71c0"})")});
+  qvtest::Standin standin(
+      {"--status", "401", "--body-hex", hex(R"({"error":"refused header Authorization: Bearer echoed-key-71c0"})")});
   const Transcript t = run_lines({call(1, "env_list").dump()}, {"--port", standin.port_text()}, {{"QV_API_KEY", key}});
   ASSERT_EQ(t.messages.size(), 1u) << t.err;
   const Json& result = t.messages[0]["result"];

@@ -121,7 +121,8 @@ TEST(McpConfirmHandshake, OlderRevisionsAskWithoutTheModeMember) {
 }
 
 TEST(McpConfirmHandshake, AClientThatCannotShowAFormIsNotAsked) {
-  for (const Json& caps : {Json::object(), Json{{"elicitation", {{"url", Json::object()}}}}, Json{{"sampling", Json::object()}}}) {
+  for (const Json& caps :
+       {Json::object(), Json{{"elicitation", {{"url", Json::object()}}}}, Json{{"sampling", Json::object()}}}) {
     SCOPED_TRACE(caps.dump());
     AskingSession s("2025-11-25", caps);
     s.child.send(call(2, "env_delete", kDeleteArgs));
@@ -201,7 +202,8 @@ TEST(McpConfirmOptions, ModesAndTheirConflicts) {
   };
   const std::vector<Case> cases = {
       {{"--allow-destructive", "--confirm-destructive"},
-       "error: '--allow-destructive' cannot be used with '--confirm-destructive'\n\nFor more information, try '--help'.\n"},
+       "error: '--allow-destructive' cannot be used with '--confirm-destructive'\n\nFor more information, try "
+       "'--help'.\n"},
       {{"--confirm-destructive", "--read-only"},
        "error: '--read-only' cannot be used with '--confirm-destructive'\n\nFor more information, try '--help'.\n"},
   };
@@ -215,13 +217,17 @@ TEST(McpConfirmOptions, ModesAndTheirConflicts) {
     EXPECT_EQ(r.out, "");
   }
   // It lists what --allow-destructive lists; its help line says it asks.
-  const qvtest::ProcessResult confirm = qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--confirm-destructive", "--print-tools"});
-  const qvtest::ProcessResult allow = qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--allow-destructive", "--print-tools"});
+  const qvtest::ProcessResult confirm =
+      qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--confirm-destructive", "--print-tools"});
+  const qvtest::ProcessResult allow =
+      qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--allow-destructive", "--print-tools"});
   EXPECT_EQ(confirm.exit_code, 0);
   EXPECT_EQ(confirm.out, allow.out);
   const qvtest::ProcessResult help = qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--help"});
-  EXPECT_NE(help.out.find("      --confirm-destructive  Also list those tools, and ask the person to confirm each call of one first\n"),
-            std::string::npos)
+  EXPECT_NE(
+      help.out.find(
+          "      --confirm-destructive  Also list those tools, and ask the person to confirm each call of one first\n"),
+      std::string::npos)
       << help.out;
 }
 
@@ -309,17 +315,30 @@ TEST(McpConfirmStateless, WhatEachRetryDoes) {
   };
   const Json other_ids = {{"envIds", {"E1", "E3"}}};
   const std::vector<Case> cases = {
-      {"yes", [](const std::string& st) { return Json{{"inputResponses", answer("accept")}, {"requestState", st}}; },
+      {"yes",
+       [](const std::string& st) {
+         return Json{{"inputResponses", answer("accept")}, {"requestState", st}};
+       },
        kDeleteArgs, Case::runs, ""},
       {"accepted unticked",
-       [](const std::string& st) { return Json{{"inputResponses", answer("accept", false)}, {"requestState", st}}; },
+       [](const std::string& st) {
+         return Json{{"inputResponses", answer("accept", false)}, {"requestState", st}};
+       },
        kDeleteArgs, Case::tool_error, "declined"},
-      {"declined", [](const std::string& st) { return Json{{"inputResponses", answer("decline")}, {"requestState", st}}; },
+      {"declined",
+       [](const std::string& st) {
+         return Json{{"inputResponses", answer("decline")}, {"requestState", st}};
+       },
        kDeleteArgs, Case::tool_error, "declined"},
-      {"dismissed", [](const std::string& st) { return Json{{"inputResponses", answer("cancel")}, {"requestState", st}}; },
+      {"dismissed",
+       [](const std::string& st) {
+         return Json{{"inputResponses", answer("cancel")}, {"requestState", st}};
+       },
        kDeleteArgs, Case::tool_error, "closed the question"},
       {"a yes for other ids",
-       [](const std::string& st) { return Json{{"inputResponses", answer("accept")}, {"requestState", st}}; },
+       [](const std::string& st) {
+         return Json{{"inputResponses", answer("accept")}, {"requestState", st}};
+       },
        other_ids, Case::refused, "does not belong to this call"},
       {"a yes with the state altered",
        [](const std::string& st) {
@@ -328,16 +347,26 @@ TEST(McpConfirmStateless, WhatEachRetryDoes) {
          return Json{{"inputResponses", answer("accept")}, {"requestState", altered}};
        },
        kDeleteArgs, Case::refused, "does not belong to this call"},
-      {"a yes without the state", [](const std::string&) { return Json{{"inputResponses", answer("accept")}}; },
+      {"a yes without the state",
+       [](const std::string&) {
+         return Json{{"inputResponses", answer("accept")}};
+       },
        kDeleteArgs, Case::refused, "without the requestState"},
       {"a state that is not a string",
-       [](const std::string&) { return Json{{"inputResponses", answer("accept")}, {"requestState", 5}}; }, kDeleteArgs,
-       Case::refused, "must be a string"},
+       [](const std::string&) {
+         return Json{{"inputResponses", answer("accept")}, {"requestState", 5}};
+       },
+       kDeleteArgs, Case::refused, "must be a string"},
       {"responses that are not an object",
-       [](const std::string& st) { return Json{{"inputResponses", "yes"}, {"requestState", st}}; }, kDeleteArgs,
-       Case::refused, "must be an object"},
-      {"the state without its answer", [](const std::string& st) { return Json{{"requestState", st}}; }, kDeleteArgs,
-       Case::asks_again, ""},
+       [](const std::string& st) {
+         return Json{{"inputResponses", "yes"}, {"requestState", st}};
+       },
+       kDeleteArgs, Case::refused, "must be an object"},
+      {"the state without its answer",
+       [](const std::string& st) {
+         return Json{{"requestState", st}};
+       },
+       kDeleteArgs, Case::asks_again, ""},
       {"an answer under another key",
        [](const std::string& st) {
          return Json{{"inputResponses", {{"other", answer("accept")["confirm"]}}}, {"requestState", st}};
@@ -382,8 +411,8 @@ TEST(McpConfirmStateless, AStateIsGoodOnlyInTheProcessThatMadeIt) {
     state = first.first_round();
   }
   StatelessSession second;
-  const Json r =
-      second.exchange(stateless_call(2, "env_delete", kDeleteArgs, {{"inputResponses", answer("accept")}, {"requestState", state}}));
+  const Json r = second.exchange(
+      stateless_call(2, "env_delete", kDeleteArgs, {{"inputResponses", answer("accept")}, {"requestState", state}}));
   EXPECT_EQ(r["error"]["code"], -32602) << r;
   EXPECT_EQ(second.requests(), 0);
 }

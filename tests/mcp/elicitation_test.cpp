@@ -30,7 +30,8 @@ std::vector<Json> read_lines(int fd, std::size_t count, std::chrono::millisecond
   std::vector<Json> lines;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (lines.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd, POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
     char buffer[4096];
@@ -64,7 +65,8 @@ TEST(PendingQuestions, AQuestionWhoseTimeRunsOutIsWithdrawnAndItsCallEndsUnrun) 
     EXPECT_EQ(lines[2]["result"]["isError"], true);
     EXPECT_NE(lines[2]["result"]["content"][0]["text"].get<std::string>().find("in time"), std::string::npos);
     // The answer that comes too late finds no question.
-    EXPECT_FALSE(questions.answer(lines[0]["id"], Json{{"result", {{"action", "accept"}, {"content", {{"confirm", true}}}}}}));
+    EXPECT_FALSE(
+        questions.answer(lines[0]["id"], Json{{"result", {{"action", "accept"}, {"content", {{"confirm", true}}}}}}));
     EXPECT_FALSE(questions.withdraw(Json(41)));
   }
   close(fds[1]);

@@ -40,28 +40,49 @@ TEST(McpGating, EachGatingListsItsTools) {
   };
   const std::vector<Case> cases = {
       // The default toolset: the browser-environment groups, each whole but for the destroyers.
-      {"default", {}, no_destroyer, {"status", "env_start", "env_list", "tag_create", "group_edit", "proxy_list"},
+      {"default",
+       {},
+       no_destroyer,
+       {"status", "env_start", "env_list", "tag_create", "group_edit", "proxy_list"},
        {"env_delete", "env_clear_cache", "login", "cloudphone_list", "schedule_cancel"}},
-      {"every group", {"--groups", "all"}, no_destroyer,
+      {"every group",
+       {"--groups", "all"},
+       no_destroyer,
        {"status", "env_start", "cloudphone_list", "schedule_cancel", "proxy_create"},
        {"env_delete", "cloudphone_exe_command", "login", "cloudphone_upload"}},
-      {"read-only", {"--read-only", "--groups", "all"}, hint("readOnlyHint"), {"status", "env_list", "cloudphone_info"},
+      {"read-only",
+       {"--read-only", "--groups", "all"},
+       hint("readOnlyHint"),
+       {"status", "env_list", "cloudphone_info"},
        {"env_start", "tag_create", "env_delete"}},
-      {"destructive", {"--allow-destructive", "--groups=all"}, [](const Json&) { return true; },
+      {"destructive",
+       {"--allow-destructive", "--groups=all"},
+       [](const Json&) { return true; },
        {"env_delete", "env_clear_cache", "cloudphone_reset", "cloudphone_exe_command", "tag_delete", "env_start"},
        {"login", "cloudphone_upload", "cloudphone_install_app"}},
-      {"cloud phones", {"--groups", "cloudphone,schedule"}, no_destroyer, {"cloudphone_list", "schedule_list"},
+      {"cloud phones",
+       {"--groups", "cloudphone,schedule"},
+       no_destroyer,
+       {"cloudphone_list", "schedule_list"},
        {"status", "env_list"}},
       {"groups", {"--groups", "env,tag"}, in_groups, {"env_start", "tag_list"}, {"status", "group_list", "tag_delete"}},
       {"groups read-only", {"--groups=tag", "--read-only"}, hint("readOnlyHint"), {"tag_list"}, {"tag_create"}},
-      {"tools", {"--tools", "env_list,status"}, [](const Json& t) { return t["name"] == "env_list" || t["name"] == "status"; },
-       {"env_list", "status"}, {"env_start"}},
+      {"tools",
+       {"--tools", "env_list,status"},
+       [](const Json& t) { return t["name"] == "env_list" || t["name"] == "status"; },
+       {"env_list", "status"},
+       {"env_start"}},
       // Named tools come from every group, whatever the default toolset.
-      {"tools of any group", {"--tools", "cloudphone_list,status"},
+      {"tools of any group",
+       {"--tools", "cloudphone_list,status"},
        [](const Json& t) { return t["name"] == "cloudphone_list" || t["name"] == "status"; },
-       {"cloudphone_list", "status"}, {"env_list"}},
-      {"destroyer named and allowed", {"--tools", "env_delete", "--allow-destructive"},
-       [](const Json& t) { return t["name"] == "env_delete"; }, {"env_delete"}, {}},
+       {"cloudphone_list", "status"},
+       {"env_list"}},
+      {"destroyer named and allowed",
+       {"--tools", "env_delete", "--allow-destructive"},
+       [](const Json& t) { return t["name"] == "env_delete"; },
+       {"env_delete"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,11 +144,19 @@ TEST(McpOptions, CommandLine) {
       {{"--tools", "env_nope"}, 2, "", "error: unknown tool 'env_nope' in --tools"},
       {{"--read-only", "--allow-destructive"}, 2, "", "cannot be used with"},
       // Gating that hides what it names, or leaves nothing, is refused at start.
-      {{"--tools", "env_delete,env_list"}, 2, "",
-       "error: tool 'env_delete' in --tools deletes or wipes data: it is listed only with --allow-destructive or --confirm-destructive"},
-      {{"--groups", "env", "--tools", "tag_list"}, 2, "",
+      {{"--tools", "env_delete,env_list"},
+       2,
+       "",
+       "error: tool 'env_delete' in --tools deletes or wipes data: it is listed only with --allow-destructive or "
+       "--confirm-destructive"},
+      {{"--groups", "env", "--tools", "tag_list"},
+       2,
+       "",
        "error: the options list no tool: tag_list is in the group 'tag', not in --groups"},
-      {{"--read-only", "--tools", "env_start"}, 2, "", "error: the options list no tool: env_start is left out by --read-only"},
+      {{"--read-only", "--tools", "env_start"},
+       2,
+       "",
+       "error: the options list no tool: env_start is left out by --read-only"},
       {{"--port", "70000"}, 2, "", "invalid value '70000' for '--port'"},
       {{"--groups"}, 2, "", "a value is required for '--groups'"},
       {{"--read-only=yes"}, 2, "", "unexpected value"},
@@ -208,7 +237,8 @@ TEST(McpOptions, RepeatedAndEmptyValues) {
   const std::vector<Case> cases = {
       {{"--groups", "env", "--groups", "tag", "--print-tools"}, {"--groups", "tag", "--print-tools"}},
       {{"--read-only", "--read-only", "--print-tools"}, {"--read-only", "--print-tools"}},
-      {{"--port", "1", "--port", "2", "--api-key", "a", "--api-key=b", "--timeout=1", "--timeout", "2", "--print-tools"},
+      {{"--port", "1", "--port", "2", "--api-key", "a", "--api-key=b", "--timeout=1", "--timeout", "2",
+        "--print-tools"},
        {"--print-tools"}},
       {{"--groups=", "--tools", ",", "--print-tools"}, {"--print-tools"}},
       {{"--help", "--bogus"}, {"--help"}},
@@ -230,13 +260,15 @@ TEST(McpOptions, RepeatedAndEmptyValues) {
 TEST(McpOptions, HelpShowsTheRows) {
   const qvtest::ProcessResult r = run_server_line({"--help"});
   ASSERT_EQ(r.exit_code, 0) << r.describe();
-  EXPECT_TRUE(r.out.starts_with("Serves every qv-cli command as a tool for AI agents, over the Model Context "
-                                "Protocol (stdio)\n\nUsage: qv-mcp [OPTIONS]\n\nOptions:\n"))
+  EXPECT_TRUE(
+      r.out.starts_with("Serves every qv-cli command as a tool for AI agents, over the Model Context "
+                        "Protocol (stdio)\n\nUsage: qv-mcp [OPTIONS]\n\nOptions:\n"))
       << r.out;
-  for (const char* line : {"      --read-only            List only the tools that read\n",
-                           "      --groups <LIST>        Only the tools of these command groups, comma-separated (env,tag)\n",
-                           "      --timeout <TIMEOUT>    Request timeout in seconds [default: 15]\n",
-                           "  -h, --help                 Print help\n  -V, --version              Print version\n"}) {
+  for (const char* line :
+       {"      --read-only            List only the tools that read\n",
+        "      --groups <LIST>        Only the tools of these command groups, comma-separated (env,tag)\n",
+        "      --timeout <TIMEOUT>    Request timeout in seconds [default: 15]\n",
+        "  -h, --help                 Print help\n  -V, --version              Print version\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
   EXPECT_TRUE(r.out.ends_with("Print version\n"));

@@ -99,8 +99,7 @@ TEST(McpLoad, ARefusalWithNoOtherPortIsOneResult) {
   const std::optional<Json> m = child.read_message();
   ASSERT_TRUE(m);
   EXPECT_EQ((*m)["result"]["isError"], true);
-  EXPECT_NE((*m)["result"]["content"][0]["text"].get<std::string>().find("not running"), std::string::npos)
-      << *m;
+  EXPECT_NE((*m)["result"]["content"][0]["text"].get<std::string>().find("not running"), std::string::npos) << *m;
   EXPECT_TRUE(child.finish().empty());
 }
 
@@ -129,8 +128,8 @@ TEST(McpLoad, TheKeyIsInNoOutput) {
     const std::string shown((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     EXPECT_EQ(shown.find(key), std::string::npos) << "the key stays in the process list";
 #endif
-    child.send(call(2, "env_info"));                                                 // a failed body check
-    child.send(call(4, "tools_nope"));                                               // a protocol error
+    child.send(call(2, "env_info"));    // a failed body check
+    child.send(call(4, "tools_nope"));  // a protocol error
     child.send(call(5, "env_list", {{"pageSize", "x"}}));
     std::vector<std::string> lines = child.finish();
     const std::string err = child.stderr_text();

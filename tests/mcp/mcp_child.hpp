@@ -47,7 +47,6 @@ struct Transcript {
   // The response with this id, or null.
   const Json* response(const Json& id) const;
 };
-Transcript run_lines(const std::vector<std::string>& lines, std::vector<std::string> args = {},
-                     qvtest::Env env = {});
+Transcript run_lines(const std::vector<std::string>& lines, std::vector<std::string> args = {}, qvtest::Env env = {});
 
 }  // namespace mcptest

@@ -44,15 +44,13 @@ TEST(McpProtocol, BadInputGetsItsErrorCodeAtOnceAndTheServerGoesOn) {
       {"arguments an array",
        R"({"jsonrpc":"2.0","id":14,"method":"tools/call","params":{"name":"env_list","arguments":[1]}})", -32602, 14},
       {"arguments a string",
-       R"({"jsonrpc":"2.0","id":"s15","method":"tools/call","params":{"name":"env_list","arguments":"{}"}})",
-       -32602, "s15"},
-      {"login is no tool", R"({"jsonrpc":"2.0","id":16,"method":"tools/call","params":{"name":"login"}})", -32602,
-       16},
+       R"({"jsonrpc":"2.0","id":"s15","method":"tools/call","params":{"name":"env_list","arguments":"{}"}})", -32602,
+       "s15"},
+      {"login is no tool", R"({"jsonrpc":"2.0","id":16,"method":"tools/call","params":{"name":"login"}})", -32602, 16},
       {"a destroying tool by default",
-       R"({"jsonrpc":"2.0","id":17,"method":"tools/call","params":{"name":"env_delete","arguments":{}}})", -32602,
-       17},
-      {"a refused command",
-       R"({"jsonrpc":"2.0","id":18,"method":"tools/call","params":{"name":"cloudphone_upload"}})", -32602, 18},
+       R"({"jsonrpc":"2.0","id":17,"method":"tools/call","params":{"name":"env_delete","arguments":{}}})", -32602, 17},
+      {"a refused command", R"({"jsonrpc":"2.0","id":18,"method":"tools/call","params":{"name":"cloudphone_upload"}})",
+       -32602, 18},
   };
   std::vector<std::string> lines;
   for (const Case& c : cases) lines.push_back(c.line);
@@ -95,8 +93,10 @@ TEST(McpProtocol, InitializeSettlesOnTheClientsVersionOrTheNewest) {
   for (const auto& [asked, answered] : cases) {
     SCOPED_TRACE(asked.dump());
     const Transcript t = run_lines({
-        request(1, "initialize", {{"protocolVersion", asked}, {"capabilities", Json::object()},
-                                  {"clientInfo", {{"name", "t"}, {"version", "1"}}}})
+        request(1, "initialize",
+                {{"protocolVersion", asked},
+                 {"capabilities", Json::object()},
+                 {"clientInfo", {{"name", "t"}, {"version", "1"}}}})
             .dump(),
         R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
         request(2, "ping").dump(),
@@ -119,7 +119,9 @@ TEST(McpProtocol, StatelessRevisionMessages) {
   const Transcript t = run_lines(
       {
           // The specification's own discovery request.
-          Json{{"jsonrpc", "2.0"}, {"id", "discover-1"}, {"method", "server/discover"},
+          Json{{"jsonrpc", "2.0"},
+               {"id", "discover-1"},
+               {"method", "server/discover"},
                {"params", {{"_meta", stateless_meta()}}}}
               .dump(),
           request(2, "tools/list", {{"_meta", stateless_meta()}}).dump(),

@@ -57,7 +57,8 @@ TEST(RequestState, VerifiesOnlyForItsOwnToolArgumentsKeyAndTime) {
   const std::vector<Case> cases = {
       {"as made", &seal, state, "env_delete", &args, kNow, Check::valid},
       {"members in another order", &seal, state, "env_delete", &same_other_order, kNow, Check::valid},
-      {"just before it lapses", &seal, state, "env_delete", &args, kNow + qv::mcp::kStateLifetime - std::chrono::milliseconds(1), Check::valid},
+      {"just before it lapses", &seal, state, "env_delete", &args,
+       kNow + qv::mcp::kStateLifetime - std::chrono::milliseconds(1), Check::valid},
       {"when it lapses", &seal, state, "env_delete", &args, kNow + qv::mcp::kStateLifetime, Check::lapsed},
       {"other ids", &seal, state, "env_delete", &other_ids, kNow, Check::forged},
       {"a member left out", &seal, state, "env_delete", &fewer, kNow, Check::forged},
@@ -84,8 +85,8 @@ TEST(RequestState, TextsItDidNotMakeAreForged) {
   const std::string good = seal.seal("tag_delete", &args, kNow);
   const std::string mac = good.substr(good.rfind('.') + 1);
   for (const std::string& text :
-       {std::string(), std::string("v1."), std::string("v1.1."), "v2" + good.substr(2), "v1.." + mac,
-        "v1.-5." + mac, "v1.1e3." + mac, "v1.9999999999999999." + mac, good + "0", good.substr(0, good.size() - 1),
+       {std::string(), std::string("v1."), std::string("v1.1."), "v2" + good.substr(2), "v1.." + mac, "v1.-5." + mac,
+        "v1.1e3." + mac, "v1.9999999999999999." + mac, good + "0", good.substr(0, good.size() - 1),
         "v1.1800000600000." + std::string(64, 'g'), good + "\n"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(seal.check(text, "tag_delete", &args, kNow), Check::forged);
@@ -126,10 +127,14 @@ TEST(Confirmation, OnlyAnAcceptWithTheBoxTickedIsAYes) {
 
 TEST(Confirmation, FormCapability) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {R"({"elicitation":{}})", true},        {R"({"elicitation":{"form":{}}})", true},
-      {R"({"elicitation":{"form":{},"url":{}}})", true}, {R"({"elicitation":{"url":{}}})", false},
-      {R"({"elicitation":true})", false},     {R"({"sampling":{}})", false},
-      {R"({})", false},                       {R"(null)", false},
+      {R"({"elicitation":{}})", true},
+      {R"({"elicitation":{"form":{}}})", true},
+      {R"({"elicitation":{"form":{},"url":{}}})", true},
+      {R"({"elicitation":{"url":{}}})", false},
+      {R"({"elicitation":true})", false},
+      {R"({"sampling":{}})", false},
+      {R"({})", false},
+      {R"(null)", false},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);

@@ -54,16 +54,20 @@ TEST(ResultBudget, ACutAnswerIsValidJsonWithinTheLimitAndSaysWhatItLeftOut) {
        CutPlace::What::items},
       {"a long string", R"({"file":")" + std::string(50000, 'x') + R"(","size":50000})", 1000, "file",
        CutPlace::What::characters},
-      {"a long string of escapes", [] {
+      {"a long string of escapes",
+       [] {
          std::string a = "[\"";
          for (int i = 0; i < 20000; ++i) a += "\\t";
          return a + "\"]";
-       }(), 1000, "[0]", CutPlace::What::characters},
-      {"an object of many members", [] {
+       }(),
+       1000, "[0]", CutPlace::What::characters},
+      {"an object of many members",
+       [] {
          std::string o = "{";
          for (int i = 0; i < 3000; ++i) o += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
          return o + "}";
-       }(), 1000, "", CutPlace::What::members},
+       }(),
+       1000, "", CutPlace::What::members},
       {"nesting far deeper than the limit", deep, 1000, "*", CutPlace::What::items},
   };
   for (const Case& c : cases) {
@@ -72,7 +76,8 @@ TEST(ResultBudget, ACutAnswerIsValidJsonWithinTheLimitAndSaysWhatItLeftOut) {
     ASSERT_TRUE(cut);
     EXPECT_LE(count_chars(cut->text), c.max_chars);
     EXPECT_TRUE(Json::accept(cut->text)) << cut->text.substr(0, 200);
-    const CutPlace* place = c.path == "*" && !cut->places.empty() ? &cut->places.front() : place_at(cut->places, c.path);
+    const CutPlace* place =
+        c.path == "*" && !cut->places.empty() ? &cut->places.front() : place_at(cut->places, c.path);
     ASSERT_NE(place, nullptr) << cut->text.substr(0, 200);
     EXPECT_EQ(place->what, c.kind);
     EXPECT_LT(place->shown, place->total);
@@ -110,7 +115,8 @@ TEST(ResultBudget, AStringCutCountsItsOwnCharacters) {
 TEST(ResultBudget, ACutKeepsEveryNumbersDigitsAndMasksTheKey) {
   const std::string key = "sk-\"quoted\"-key";
   const std::string answer = R"({"big":123456789012345678901234567890,"float":1.50,"echo":"Bearer sk-\"quoted\"-key",)"
-                             R"("sk-\"quoted\"-key":1,"pad":")" + std::string(5000, 'p') + "\"}";
+                             R"("sk-\"quoted\"-key":1,"pad":")" +
+                             std::string(5000, 'p') + "\"}";
   const auto cut = qv::mcp::cut_json_answer(answer, 2000, key);
   ASSERT_TRUE(cut);
   EXPECT_NE(cut->text.find("123456789012345678901234567890"), std::string::npos) << cut->text.substr(0, 200);
@@ -131,10 +137,9 @@ TEST(ResultBudget, NotOneJsonValueIsNoJsonCut) {
 
 TEST(ResultBudget, NumbersBeyond64BitsAreFound) {
   const std::vector<std::pair<std::string_view, bool>> cases = {
-      {R"({"n":18446744073709551615})", false},  {R"({"n":18446744073709551616})", true},
-      {R"({"n":-9223372036854775808})", false},  {R"({"n":-9223372036854775809})", true},
-      {R"({"n":[1.5,2e10,-0.0]})", false},
-      {R"({"s":"18446744073709551616"})", false},
+      {R"({"n":18446744073709551615})", false}, {R"({"n":18446744073709551616})", true},
+      {R"({"n":-9223372036854775808})", false}, {R"({"n":-9223372036854775809})", true},
+      {R"({"n":[1.5,2e10,-0.0]})", false},      {R"({"s":"18446744073709551616"})", false},
   };
   for (const auto& [text, beyond] : cases) EXPECT_EQ(qv::mcp::has_number_beyond_64_bits(text), beyond) << text;
 }
@@ -171,8 +176,8 @@ TEST(ResultBudget, AResultStaysWithinTheLimit) {
     std::string answer;
     unsigned status;
     std::size_t max_chars;
-    bool structured;    // structuredContent is there
-    bool cut;           // the answer was cut (a note follows it)
+    bool structured;  // structuredContent is there
+    bool cut;         // the answer was cut (a note follows it)
   };
   const std::string small = listing(3);
   const std::string mid = listing(150);  // one copy fits 6000, two do not
@@ -249,7 +254,8 @@ TEST(ResultBudget, FailuresAreWordedForAModel) {
     std::vector<std::string> says;
   };
   const std::vector<Case> cases = {
-      {"refused", request(qv::FailureKind::connect, qv::Phase::connect, qv::cause::OsError{ECONNREFUSED, "refused"}),
+      {"refused",
+       request(qv::FailureKind::connect, qv::Phase::connect, qv::cause::OsError{ECONNREFUSED, "refused"}),
        {"Nothing was sent", "port 50325", "not running", "call the tool again"}},
       {"no answer in time",
        request(qv::FailureKind::timeout, qv::Phase::read_head, qv::cause::Deadline{15000ms, qv::Phase::read_head}),
@@ -262,14 +268,16 @@ TEST(ResultBudget, FailuresAreWordedForAModel) {
        {"could not be read", "bad status", "check the current state"}},
       {"no port", qv::Failure{qv::NoPort{"/tmp/x", true}}, {"could not be found", "start the application"}},
       {"a missing member",
-       qv::Failure{qv::BodyFailure{.check = qv::BodyFailure::Check::missing, .label = "env info", .members = {"envId"}}},
+       qv::Failure{
+           qv::BodyFailure{.check = qv::BodyFailure::Check::missing, .label = "env info", .members = {"envId"}}},
        {"env info requires `envId`", "call it again with that argument"}},
       {"arguments that are not JSON",
-       qv::Failure{qv::InvalidJson{qv::JsonOrigin::text,
-                                   {qv::JsonError::Place{1, 4}, "syntax error while parsing value - invalid literal", "tru",
-                                    std::nullopt}}},
+       qv::Failure{qv::InvalidJson{
+           qv::JsonOrigin::text,
+           {qv::JsonError::Place{1, 4}, "syntax error while parsing value - invalid literal", "tru", std::nullopt}}},
        {"could not be read as JSON (parse error at line 1, column 4: syntax error while parsing value - invalid "
-        "literal; last read: 'tru')", "call the tool again with an object"}},
+        "literal; last read: 'tru')",
+        "call the tool again with an object"}},
       {"two members at once",
        qv::Failure{qv::BodyFailure{.check = qv::BodyFailure::Check::both_of, .label = "env x", .members = {"a", "b"}}},
        {"exactly one of `a` or `b`", "only one"}},

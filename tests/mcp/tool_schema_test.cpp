@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "qv_cli/failure_words.hpp"
+#include "commands/command_tree.hpp"
 #include "commands/secret_members.hpp"
 #include "common/json_text.hpp"
 #include "engine/session.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "qv_mcp/argument_check.hpp"
 #include "qv_mcp/gating.hpp"
 #include "qv_mcp/tool_call.hpp"
-#include "commands/command_tree.hpp"
 
 namespace mcptest::tool_schema_test {
 namespace {
@@ -43,8 +43,8 @@ Json sample(const Json& schema) {
 }
 
 TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
-  const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; },
-                        "/nonexistent/ipc", -1, -1, -1};
+  const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; }, "/nonexistent/ipc",
+                        -1, -1, -1};
   qv::Session session(world, qv::DebugTrace{});
   qv::mcp::Gating all;
   all.allow_destructive = true;
@@ -75,7 +75,8 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
       if (shown == nullptr) {
         const qv::Outcome::Usage* usage = out.as<qv::Outcome::Usage>();
         ADD_FAILURE() << (out.failure() != nullptr ? qv::command_line_words(*out.failure())
-                                                   : usage != nullptr ? usage->display.message : "an answer");
+                          : usage != nullptr       ? usage->display.message
+                                                   : "an answer");
         continue;
       }
       const std::string wire(shown->bytes.view());
@@ -102,8 +103,8 @@ TEST(McpToolSchema, EveryOfferedMemberReachesTheRequest) {
 // string), through the generic assembly, an assembler of its own, a path completion and a
 // failed rule. None of these names a member the command writes always.
 TEST(McpToolSchema, ArgumentsGiveTheBytesOfTheSameJsonData) {
-  const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; },
-                        "/nonexistent/ipc", -1, -1, -1};
+  const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; }, "/nonexistent/ipc",
+                        -1, -1, -1};
   qv::Session session(world, qv::DebugTrace{});
   qv::GivenOptions port_1(qv::global_options().size());
   port_1[*qv::global_option_named("port")] = 1;

@@ -5,9 +5,7 @@
 namespace qvtest {
 
 ::testing::AssertionResult is_request_failure(const ProcessResult& result, std::string* message) {
-  auto fail = [&](std::string_view why) {
-    return ::testing::AssertionFailure() << why << "\n" << result.describe();
-  };
+  auto fail = [&](std::string_view why) { return ::testing::AssertionFailure() << why << "\n" << result.describe(); };
   if (!result.exited() || result.exit_code != 2) return fail("expected exit status 2");
   if (!result.err.empty()) return fail("expected an empty stderr");
   if (result.out.rfind(kFailurePrefix, 0) != 0) return fail("stdout does not start with the failure prefix");

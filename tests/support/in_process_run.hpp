@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qv_cli/run.hpp"
 #include "engine/world.hpp"
+#include "qv_cli/run.hpp"
 
 namespace qvtest {
 
@@ -56,7 +56,8 @@ inline InProcessResult run_in_process(std::vector<std::string> args, qv::World w
     if (pipe[0] < 0) continue;
     ::close(pipe[1]);
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) text->append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+      text->append(buffer, static_cast<std::size_t>(n));
     ::close(pipe[0]);
   }
   return result;

@@ -71,11 +71,14 @@ LiveProcess::LiveProcess(const std::string& program, const std::vector<std::stri
 }
 
 LiveProcess::LiveProcess(const std::vector<std::string>& args, const Env& env)
-    : LiveProcess(QV_CLI_PATH, [&] {
-        std::vector<std::string> argv{"qv-cli"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return argv;
-      }(), env, Stderr::Discard) {}
+    : LiveProcess(
+          QV_CLI_PATH,
+          [&] {
+            std::vector<std::string> argv{"qv-cli"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            return argv;
+          }(),
+          env, Stderr::Discard) {}
 
 LiveProcess::~LiveProcess() {
   live_process::close_fd(in_);

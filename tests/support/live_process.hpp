@@ -20,8 +20,7 @@ class LiveProcess {
   // Starts `program` with `argv` (argv[0] included) as run_process does (same environment and
   // signal start); standard input and output are pipes held by the test, standard error is
   // discarded or collected for stderr_text().
-  LiveProcess(const std::string& program, const std::vector<std::string>& argv, const Env& env,
-              Stderr stderr_mode);
+  LiveProcess(const std::string& program, const std::vector<std::string>& argv, const Env& env, Stderr stderr_mode);
   // The built qv-cli (argv[0] "qv-cli") with `args`, standard error discarded.
   explicit LiveProcess(const std::vector<std::string>& args, const Env& env = {});
   ~LiveProcess();  // kills a child still running
@@ -52,9 +51,9 @@ class LiveProcess {
   std::optional<long> peak_rss_kib_now() const;
 
   struct Ended {
-    int exit_code = -1;      // -1: did not exit in time (it is killed) or died by a signal
-    int term_signal = 0;     // the signal that ended it before the limit, or 0
-    long peak_rss_kib = 0;   // as the system reports it at the end (see peak_rss_kib_now)
+    int exit_code = -1;     // -1: did not exit in time (it is killed) or died by a signal
+    int term_signal = 0;    // the signal that ended it before the limit, or 0
+    long peak_rss_kib = 0;  // as the system reports it at the end (see peak_rss_kib_now)
   };
   // Waits for the child to end, reading and dropping its output meanwhile.
   Ended wait(std::chrono::milliseconds limit = kDefaultTimeout);

@@ -21,9 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 struct Pipe {
   int read = -1;
@@ -90,8 +88,8 @@ std::string ProcessResult::describe() const {
   return text.str();
 }
 
-int spawn_process(pid_t& pid, const std::string& program, const std::vector<std::string>& argv,
-                  const Env& env, const posix_spawn_file_actions_t& actions) {
+int spawn_process(pid_t& pid, const std::string& program, const std::vector<std::string>& argv, const Env& env,
+                  const posix_spawn_file_actions_t& actions) {
   // An ignored SIGPIPE would survive exec and hide exactly the fault the closed-pipe test seeks.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -113,9 +111,8 @@ int spawn_process(pid_t& pid, const std::string& program, const std::vector<std:
   return rc;
 }
 
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& argv,
-                          const Env& env, std::chrono::milliseconds timeout,
-                          StdoutMode stdout_mode) {
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& argv, const Env& env,
+                          std::chrono::milliseconds timeout, StdoutMode stdout_mode) {
   Pipe out = make_pipe();
   Pipe err = make_pipe();
   if (stdout_mode == StdoutMode::ClosedPipe) close_fd(out.read);
@@ -187,8 +184,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   return result;
 }
 
-ProcessResult run_cli(const std::vector<std::string>& args, const Env& env,
-                      std::chrono::milliseconds timeout, StdoutMode stdout_mode) {
+ProcessResult run_cli(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds timeout,
+                      StdoutMode stdout_mode) {
   std::vector<std::string> argv{"qv-cli"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(QV_CLI_PATH, argv, env, timeout, stdout_mode);

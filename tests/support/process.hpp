@@ -36,15 +36,15 @@ struct ProcessResult {
 // Starts `program` with `argv` (argv[0] included) and an environment made only of `env` plus
 // PATH. The child starts with every signal at its default action and none blocked, so a test
 // sees what a shell would. A child still running at `timeout` is killed with SIGKILL.
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& argv,
-                          const Env& env = {}, std::chrono::milliseconds timeout = kDefaultTimeout,
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& argv, const Env& env = {},
+                          std::chrono::milliseconds timeout = kDefaultTimeout,
                           StdoutMode stdout_mode = StdoutMode::Capture);
 
 // The start every child here shares: posix_spawn of `program` with `argv` (argv[0] included),
 // `actions` for its standard streams, an environment made only of `env` plus PATH, every signal
 // at its default action and none blocked. Returns what posix_spawn returns.
-int spawn_process(pid_t& pid, const std::string& program, const std::vector<std::string>& argv,
-                  const Env& env, const posix_spawn_file_actions_t& actions);
+int spawn_process(pid_t& pid, const std::string& program, const std::vector<std::string>& argv, const Env& env,
+                  const posix_spawn_file_actions_t& actions);
 
 // The built qv-cli with argv[0] "qv-cli".
 ProcessResult run_cli(const std::vector<std::string>& args, const Env& env = {},

@@ -48,7 +48,9 @@ inline StopsBeforeSending refused_by_the_parser(std::vector<std::string> args) {
 
 class SharedStandin : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { standin_ = std::make_unique<Standin>(std::vector<std::string>{}, Env{{"QV_STANDIN_EXPECT_KEY", kStandinKey}}); }
+  static void SetUpTestSuite() {
+    standin_ = std::make_unique<Standin>(std::vector<std::string>{}, Env{{"QV_STANDIN_EXPECT_KEY", kStandinKey}});
+  }
   static void TearDownTestSuite() { standin_.reset(); }
 
   static ProcessResult run(std::vector<std::string> args, const Env& env = {}) {

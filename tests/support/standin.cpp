@@ -237,8 +237,9 @@ void Standin::http_barrier() const {
       ask_barrier(AF_INET, reinterpret_cast<const sockaddr*>(&address), sizeof address,
                   "GET /_standin/barrier HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", why);
   if (answer && answer->starts_with("HTTP/1.1 200 ")) return;
-  ADD_FAILURE() << "the stand-in on port " << port_ << " did not pass its HTTP barrier: "
-                << (answer ? "it answered " + *answer : why) << "\nits log:\n" << log();
+  ADD_FAILURE() << "the stand-in on port " << port_
+                << " did not pass its HTTP barrier: " << (answer ? "it answered " + *answer : why) << "\nits log:\n"
+                << log();
 }
 
 void Standin::ipc_barrier() const {
@@ -246,11 +247,12 @@ void Standin::ipc_barrier() const {
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, ipc_path_->c_str(), sizeof address.sun_path - 1);
   std::string why;
-  const std::optional<std::string> answer = ask_barrier(AF_UNIX, reinterpret_cast<const sockaddr*>(&address),
-                                                        sizeof address, R"({"action":"barrier"})", why);
+  const std::optional<std::string> answer =
+      ask_barrier(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof address, R"({"action":"barrier"})", why);
   if (answer && answer->starts_with(R"({"barrier":)") && answer->find("timed_out") == std::string::npos) return;
-  ADD_FAILURE() << "the stand-in at " << *ipc_path_ << " did not pass its IPC barrier: "
-                << (answer ? "it answered " + *answer : why) << "\nits log:\n" << log();
+  ADD_FAILURE() << "the stand-in at " << *ipc_path_
+                << " did not pass its IPC barrier: " << (answer ? "it answered " + *answer : why) << "\nits log:\n"
+                << log();
 }
 
 int Standin::http_requests() const {
@@ -296,7 +298,8 @@ int Standin::stop() {
       return -1;
     }
     pollfd p{child_exit.fd(), POLLIN, 0};
-    ::poll(&p, child_exit.fd() >= 0 ? 1 : 0, static_cast<int>(child_exit.slice(std::chrono::milliseconds(left)).count()));
+    ::poll(&p, child_exit.fd() >= 0 ? 1 : 0,
+           static_cast<int>(child_exit.slice(std::chrono::milliseconds(left)).count()));
   }
   exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return *exit_status_;

@@ -17,8 +17,7 @@ std::size_t largest_allocation() { return largest; }
 
 void* operator new(std::size_t size) {
   std::size_t seen = largest.load();
-  while (size > seen && !largest.compare_exchange_weak(seen, size)) {
-  }
+  while (size > seen && !largest.compare_exchange_weak(seen, size)) {}
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }

@@ -114,7 +114,9 @@ TEST(ArrivingBody, InvalidUtf8IsReplacedOnlyWhenPresent) {
     std::string text;
   } cases[] = {
       {{"caf\xC3", "\xA9"}, "caf\xC3\xA9"},
-      {{"a\xFF", "b"}, "a\xEF\xBF\xBD" "b"},
+      {{"a\xFF", "b"},
+       "a\xEF\xBF\xBD"
+       "b"},
       {{"ends cut \xE2\x82"}, "ends cut \xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {

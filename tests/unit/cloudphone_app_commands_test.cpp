@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plan_cases.hpp"
 #include "commands/command_tree.hpp"
+#include "plan_cases.hpp"
 
 namespace qv::cloudphone_app_commands_test {
 namespace {
@@ -27,21 +27,23 @@ constexpr const char* kNoUpload = "file upload is not yet supported, please use 
 constexpr const char* kNoInstall = "app install is not yet supported, please use the GUI client";
 
 // Refused whatever the flags, and --json-data is never read.
-INSTANTIATE_TEST_SUITE_P(
-    Refused, CloudphoneAppPlans,
-    ::testing::Values(refused({"cloudphone", "upload"}, kNoUpload),
-                      refused({"cloudphone", "upload", "--id", "1", "--file", "a.txt"}, kNoUpload),
-                      refused({"cloudphone", "upload", "--json-data", "not json"}, kNoUpload),
-                      refused({"cloudphone", "install-app"}, kNoInstall),
-                      refused({"cloudphone", "install-app", "--version-code", "3", "--id", "x", "--app-version-id",
-                               "v", "--package-name", "p", "--file", "f", "--json-data", "["},
-                              kNoInstall)));
+INSTANTIATE_TEST_SUITE_P(Refused, CloudphoneAppPlans,
+                         ::testing::Values(refused({"cloudphone", "upload"}, kNoUpload),
+                                           refused({"cloudphone", "upload", "--id", "1", "--file", "a.txt"}, kNoUpload),
+                                           refused({"cloudphone", "upload", "--json-data", "not json"}, kNoUpload),
+                                           refused({"cloudphone", "install-app"}, kNoInstall),
+                                           refused({"cloudphone", "install-app", "--version-code", "3", "--id", "x",
+                                                    "--app-version-id", "v", "--package-name", "p", "--file", "f",
+                                                    "--json-data", "["},
+                                                   kNoInstall)));
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CloudphoneAppPlans,
     ::testing::Values(
-        PlanCase{{"cloudphone", "file-get-upload-url", "--id", "1", "--file-name", "a.apk"}, "POST",
-                 "/api/cloudphone/upload/file/signedUrl", R"({"fileName":"a.apk","id":1})"},
+        PlanCase{{"cloudphone", "file-get-upload-url", "--id", "1", "--file-name", "a.apk"},
+                 "POST",
+                 "/api/cloudphone/upload/file/signedUrl",
+                 R"({"fileName":"a.apk","id":1})"},
         fails({"cloudphone", "file-get-upload-url", "--file-name", "a"},
               "cloudphone file-get-upload-url requires `id`; pass --id or include it in --json-data"),
         fails({"cloudphone", "file-get-upload-url", "--id", "1"},
@@ -50,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         fails({"cloudphone", "file-get-upload-url", "--id", "1", "--file-name", "a", "--json-data", "[]"},
               "cloudphone file-get-upload-url payload must be a JSON object"),
         PlanCase{{"cloudphone", "file-upload-by-url", "--id", "1", "--url", "not a url", "--upload-dest", "/sdcard"},
-                 "POST", "/api/cloudphone/upload/file", R"({"id":1,"uploadDest":"/sdcard","url":"not a url"})"},
+                 "POST",
+                 "/api/cloudphone/upload/file",
+                 R"({"id":1,"uploadDest":"/sdcard","url":"not a url"})"},
         // id, url, uploadDest: in that order
         fails({"cloudphone", "file-upload-by-url", "--upload-dest", "d"},
               "cloudphone file-upload-by-url requires `id`; pass --id or include it in --json-data"),
@@ -59,28 +63,38 @@ INSTANTIATE_TEST_SUITE_P(
         fails({"cloudphone", "file-upload-by-url", "--id", "1", "--url", "u"},
               "cloudphone file-upload-by-url requires `uploadDest`; pass --upload-dest or include it in --json-data"),
         // the upload's file identifier stays text, the download's is a number
-        PlanCase{{"cloudphone", "file-upload-result", "--id", "1", "--file-id", "2"}, "POST",
-                 "/api/cloudphone/upload/file/result", R"({"fileId":"2","id":1})"},
+        PlanCase{{"cloudphone", "file-upload-result", "--id", "1", "--file-id", "2"},
+                 "POST",
+                 "/api/cloudphone/upload/file/result",
+                 R"({"fileId":"2","id":1})"},
         fails({"cloudphone", "file-upload-result", "--id", "1"},
               "cloudphone file-upload-result requires `fileId`; pass --file-id or include it in --json-data"),
         fails({"cloudphone", "file-upload-result", "--file-id", "2"},
               "cloudphone file-upload-result requires `id`; pass --id or include it in --json-data"),
-        PlanCase{{"cloudphone", "file-download-result", "--id", "1", "--down-id", "2"}, "POST",
-                 "/api/cloudphone/download/result", R"({"downId":2,"id":1})"},
+        PlanCase{{"cloudphone", "file-download-result", "--id", "1", "--down-id", "2"},
+                 "POST",
+                 "/api/cloudphone/download/result",
+                 R"({"downId":2,"id":1})"},
         fails({"cloudphone", "file-download-result", "--id", "1", "--json-data", R"({"downId":null})"},
               "cloudphone file-download-result requires `downId`; pass --down-id or include it in --json-data"),
         fails({"cloudphone", "file-download-result", "--down-id", "2"},
               "cloudphone file-download-result requires `id`; pass --id or include it in --json-data"),
-        PlanCase{{"cloudphone", "file-download", "--id", "3", "--file-path", "/sdcard/a b.txt"}, "POST",
-                 "/api/cloudphone/download", R"({"filePath":"/sdcard/a b.txt","id":3})"},
+        PlanCase{{"cloudphone", "file-download", "--id", "3", "--file-path", "/sdcard/a b.txt"},
+                 "POST",
+                 "/api/cloudphone/download",
+                 R"({"filePath":"/sdcard/a b.txt","id":3})"},
         fails({"cloudphone", "file-download", "--id", "3"},
               "cloudphone file-download requires `filePath`; pass --file-path or include it in --json-data"),
         fails({"cloudphone", "file-download", "--file-path", "p"},
               "cloudphone file-download requires `id`; pass --id or include it in --json-data"),
-        PlanCase{{"cloudphone", "set-keybox", "--json-data", R"({"id":"7","filePath":""})"}, "POST",
-                 "/api/cloudphone/setKeyBox", R"({"filePath":"","id":"7"})"},
-        PlanCase{{"cloudphone", "set-keybox", "--id", "7", "--file-path", "/no/such/keybox.xml"}, "POST",
-                 "/api/cloudphone/setKeyBox", R"({"filePath":"/no/such/keybox.xml","id":7})"},
+        PlanCase{{"cloudphone", "set-keybox", "--json-data", R"({"id":"7","filePath":""})"},
+                 "POST",
+                 "/api/cloudphone/setKeyBox",
+                 R"({"filePath":"","id":"7"})"},
+        PlanCase{{"cloudphone", "set-keybox", "--id", "7", "--file-path", "/no/such/keybox.xml"},
+                 "POST",
+                 "/api/cloudphone/setKeyBox",
+                 R"({"filePath":"/no/such/keybox.xml","id":7})"},
         fails({"cloudphone", "set-keybox", "--file-path", "k"},
               "cloudphone set-keybox requires `id`; pass --id or include it in --json-data"),
         fails({"cloudphone", "set-keybox", "--id", "7"},
@@ -89,18 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     AppList, CloudphoneAppPlans,
     ::testing::Values(
-        PlanCase{{"cloudphone", "app-list"}, "POST", "/api/cloudphone/app/page",
+        PlanCase{{"cloudphone", "app-list"},
+                 "POST",
+                 "/api/cloudphone/app/page",
                  R"({"appName":null,"pageNum":1,"pageSize":10})"},
         // the always-written null replaces a name from --json-data, like any flag would
-        PlanCase{{"cloudphone", "app-list", "--json-data", R"({"appName":"x"})"}, "POST", "/api/cloudphone/app/page",
+        PlanCase{{"cloudphone", "app-list", "--json-data", R"({"appName":"x"})"},
+                 "POST",
+                 "/api/cloudphone/app/page",
                  R"({"appName":null,"pageNum":1,"pageSize":10})"},
         PlanCase{{"cloudphone", "app-list", "--app-name", "y", "--page-size", "0", "--json-data", R"({"appName":"x"})"},
-                 "POST", "/api/cloudphone/app/page", R"({"appName":"y","pageNum":1,"pageSize":0})"},
+                 "POST",
+                 "/api/cloudphone/app/page",
+                 R"({"appName":"y","pageNum":1,"pageSize":0})"},
         // only pageNum is defaulted, not list's pageNo
         PlanCase{{"cloudphone", "app-list", "--page-num", "4", "--json-data", R"({"pageNo":2,"pageSize":null})"},
-                 "POST", "/api/cloudphone/app/page", R"({"appName":null,"pageNo":2,"pageNum":4,"pageSize":10})"},
+                 "POST",
+                 "/api/cloudphone/app/page",
+                 R"({"appName":null,"pageNo":2,"pageNum":4,"pageSize":10})"},
         fails({"cloudphone", "app-list", "--json-data", "\"x\""}, "cloudphone app-list payload must be a JSON object"),
-        PlanCase{{"cloudphone", "app-installed-list", "--id", "5"}, "POST", "/api/cloudphone/app/installedList",
+        PlanCase{{"cloudphone", "app-installed-list", "--id", "5"},
+                 "POST",
+                 "/api/cloudphone/app/installedList",
                  R"({"id":5})"},
         fails({"cloudphone", "app-installed-list"},
               "cloudphone app-installed-list requires `id`; pass --id or include it in --json-data")));
@@ -109,25 +133,34 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     AppControl, CloudphoneAppPlans,
     ::testing::Values(
-        PlanCase{{"cloudphone", "app-start", "--id", "5", "--package-name", "pkg"}, "POST", "/api/cloudphone/app/start",
+        PlanCase{{"cloudphone", "app-start", "--id", "5", "--package-name", "pkg"},
+                 "POST",
+                 "/api/cloudphone/app/start",
                  R"({"id":5,"packageName":"pkg"})"},
         fails({"cloudphone", "app-start", "--id", "5"},
               "cloudphone app-start requires `packageName`; pass --package-name or include it in --json-data"),
-        fails({"cloudphone", "app-start"}, "cloudphone app-start requires `id`; pass --id or include it in --json-data"),
+        fails({"cloudphone", "app-start"},
+              "cloudphone app-start requires `id`; pass --id or include it in --json-data"),
         PlanCase{{"cloudphone", "app-restart", "--package-name", "pkg", "--json-data", R"({"id":5,"packageName":"x"})"},
-                 "POST", "/api/cloudphone/app/restart", R"({"id":5,"packageName":"pkg"})"},
+                 "POST",
+                 "/api/cloudphone/app/restart",
+                 R"({"id":5,"packageName":"pkg"})"},
         fails({"cloudphone", "app-restart", "--id", "5"},
               "cloudphone app-restart requires `packageName`; pass --package-name or include it in --json-data"),
         fails({"cloudphone", "app-restart", "--package-name", "p"},
               "cloudphone app-restart requires `id`; pass --id or include it in --json-data"),
-        PlanCase{{"cloudphone", "app-stop", "--id", "5", "--package-name", "pkg"}, "POST", "/api/cloudphone/app/stop",
+        PlanCase{{"cloudphone", "app-stop", "--id", "5", "--package-name", "pkg"},
+                 "POST",
+                 "/api/cloudphone/app/stop",
                  R"({"id":5,"packageName":"pkg"})"},
         fails({"cloudphone", "app-stop", "--id", "5"},
               "cloudphone app-stop requires `packageName`; pass --package-name or include it in --json-data"),
         fails({"cloudphone", "app-stop", "--package-name", "p"},
               "cloudphone app-stop requires `id`; pass --id or include it in --json-data"),
-        PlanCase{{"cloudphone", "app-uninstall", "--id", "5", "--package-name", "pkg"}, "POST",
-                 "/api/cloudphone/app/uninstall", R"({"id":5,"packageName":"pkg"})"},
+        PlanCase{{"cloudphone", "app-uninstall", "--id", "5", "--package-name", "pkg"},
+                 "POST",
+                 "/api/cloudphone/app/uninstall",
+                 R"({"id":5,"packageName":"pkg"})"},
         fails({"cloudphone", "app-uninstall", "--id", "5", "--json-data", R"({"packageName":null})"},
               "cloudphone app-uninstall requires `packageName`; pass --package-name or include it in --json-data"),
         fails({"cloudphone", "app-uninstall", "--package-name", "p"},
@@ -141,11 +174,14 @@ constexpr const char* kHidePackages =
 INSTANTIATE_TEST_SUITE_P(
     AppHideAccessibility, CloudphoneAppPlans,
     ::testing::Values(
-        PlanCase{{"cloudphone", "app-hide-accessibility", "-i", "1", "-i", "2", "-p", "a"}, "POST",
-                 "/api/cloudphone/app/setHideAccessibilityApp", R"({"ids":[1,2],"packageName":["a"]})"},
+        PlanCase{{"cloudphone", "app-hide-accessibility", "-i", "1", "-i", "2", "-p", "a"},
+                 "POST",
+                 "/api/cloudphone/app/setHideAccessibilityApp",
+                 R"({"ids":[1,2],"packageName":["a"]})"},
         PlanCase{{"cloudphone", "app-hide-accessibility", "--ids", "18446744073709551615", "--package-name", "a",
                   "--package-name", "b,c"},
-                 "POST", "/api/cloudphone/app/setHideAccessibilityApp",
+                 "POST",
+                 "/api/cloudphone/app/setHideAccessibilityApp",
                  R"({"ids":[18446744073709551615],"packageName":["a","b,c"]})"},
         // a single package name is not a list
         fails({"cloudphone", "app-hide-accessibility", "-i", "1", "--json-data", R"({"packageName":"a"})"},
@@ -156,12 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Wrong flag values are the parser's, for the refused commands too.
 TEST(CloudphoneAppUsage, BadValuesAreUsageErrors) {
   const std::vector<std::vector<std::string_view>> cases = {
-      {"cloudphone", "install-app", "--version-code", "x"},
-      {"cloudphone", "upload", "--id", "1", "--id", "2"},
-      {"cloudphone", "upload", "--package-name", "p"},
-      {"cloudphone", "file-download-result", "--down-id", "abc"},
-      {"cloudphone", "app-hide-accessibility", "-i", "x"},
-      {"cloudphone", "app-start", "--id", "5", "-p", "pkg"},
+      {"cloudphone", "install-app", "--version-code", "x"}, {"cloudphone", "upload", "--id", "1", "--id", "2"},
+      {"cloudphone", "upload", "--package-name", "p"},      {"cloudphone", "file-download-result", "--down-id", "abc"},
+      {"cloudphone", "app-hide-accessibility", "-i", "x"},  {"cloudphone", "app-start", "--id", "5", "-p", "pkg"},
       {"cloudphone", "app-list", "--page-num", "-1"},
   };
   for (const auto& args : cases) {

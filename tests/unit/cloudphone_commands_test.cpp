@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plan_cases.hpp"
 #include "commands/command_tree.hpp"
+#include "plan_cases.hpp"
 
 namespace qv::cloudphone_commands_test {
 namespace {
@@ -21,40 +21,61 @@ PlanCase fails(std::vector<std::string> args, std::string message) {
 
 INSTANTIATE_TEST_SUITE_P(
     List, CloudphoneDevicePlans,
-    ::testing::Values(
-        PlanCase{{"cloudphone", "list"}, "POST", "/api/cloudphone/page",
-                 R"({"bindIp":null,"keyword":null,"pageNo":1,"pageSize":100})"},
-        // a default fills only an absent or null key
-        PlanCase{{"cloudphone", "list", "--page-size", "0", "--json-data", R"({"pageNo":null})"}, "POST",
-                 "/api/cloudphone/page", R"({"bindIp":null,"keyword":null,"pageNo":1,"pageSize":0})"},
-        PlanCase{{"cloudphone", "list", "--bind-ip", "false", "--keyword", "x"}, "POST", "/api/cloudphone/page",
-                 R"({"bindIp":false,"keyword":"x","pageNo":1,"pageSize":100})"},
-        // the filters are always written: their nulls replace --json-data's values like any flag
-        PlanCase{{"cloudphone", "list", "--json-data", R"({"keyword":"a","bindIp":true,"pageSize":20})"}, "POST",
-                 "/api/cloudphone/page", R"({"bindIp":null,"keyword":null,"pageNo":1,"pageSize":20})"},
-        PlanCase{{"cloudphone", "list", "--keyword", "x", "--page-no", "3", "--json-data", R"({"keyword":"a","pageNo":9})"},
-                 "POST", "/api/cloudphone/page", R"({"bindIp":null,"keyword":"x","pageNo":3,"pageSize":100})"},
-        fails({"cloudphone", "list", "--json-data", "[]"}, "cloudphone list payload must be a JSON object")));
+    ::testing::Values(PlanCase{{"cloudphone", "list"},
+                               "POST",
+                               "/api/cloudphone/page",
+                               R"({"bindIp":null,"keyword":null,"pageNo":1,"pageSize":100})"},
+                      // a default fills only an absent or null key
+                      PlanCase{{"cloudphone", "list", "--page-size", "0", "--json-data", R"({"pageNo":null})"},
+                               "POST",
+                               "/api/cloudphone/page",
+                               R"({"bindIp":null,"keyword":null,"pageNo":1,"pageSize":0})"},
+                      PlanCase{{"cloudphone", "list", "--bind-ip", "false", "--keyword", "x"},
+                               "POST",
+                               "/api/cloudphone/page",
+                               R"({"bindIp":false,"keyword":"x","pageNo":1,"pageSize":100})"},
+                      // the filters are always written: their nulls replace --json-data's values like any flag
+                      PlanCase{{"cloudphone", "list", "--json-data", R"({"keyword":"a","bindIp":true,"pageSize":20})"},
+                               "POST",
+                               "/api/cloudphone/page",
+                               R"({"bindIp":null,"keyword":null,"pageNo":1,"pageSize":20})"},
+                      PlanCase{{"cloudphone", "list", "--keyword", "x", "--page-no", "3", "--json-data",
+                                R"({"keyword":"a","pageNo":9})"},
+                               "POST",
+                               "/api/cloudphone/page",
+                               R"({"bindIp":null,"keyword":"x","pageNo":3,"pageSize":100})"},
+                      fails({"cloudphone", "list", "--json-data", "[]"},
+                            "cloudphone list payload must be a JSON object")));
 
 INSTANTIATE_TEST_SUITE_P(
     CreateEditDelete, CloudphoneDevicePlans,
     ::testing::Values(
         // the model is text here, a number in brand-models
-        PlanCase{{"cloudphone", "create", "--sku-id", "10002"}, "POST", "/api/cloudphone/create",
+        PlanCase{{"cloudphone", "create", "--sku-id", "10002"},
+                 "POST",
+                 "/api/cloudphone/create",
                  R"({"quantity":1,"skuId":"10002"})"},
-        PlanCase{{"cloudphone", "create", "--quantity", "50", "--sku-id", "10002"}, "POST", "/api/cloudphone/create",
+        PlanCase{{"cloudphone", "create", "--quantity", "50", "--sku-id", "10002"},
+                 "POST",
+                 "/api/cloudphone/create",
                  R"({"quantity":50,"skuId":"10002"})"},
-        PlanCase{{"cloudphone", "create", "--json-data", R"({"skuId":"","quantity":"2"})"}, "POST",
-                 "/api/cloudphone/create", R"({"quantity":"2","skuId":""})"},
+        PlanCase{{"cloudphone", "create", "--json-data", R"({"skuId":"","quantity":"2"})"},
+                 "POST",
+                 "/api/cloudphone/create",
+                 R"({"quantity":"2","skuId":""})"},
         fails({"cloudphone", "create", "--quantity", "2"},
               "cloudphone create requires `skuId`; pass --sku-id or include it in --json-data"),
         fails({"cloudphone", "create", "--json-data", R"({"skuId":null})"},
               "cloudphone create requires `skuId`; pass --sku-id or include it in --json-data"),
-        PlanCase{{"cloudphone", "edit", "-i", "11", "--id", "12", "--env-name", "n"}, "POST",
-                 "/api/cloudphone/edit/batch", R"({"envName":"n","id":["11","12"]})"},
+        PlanCase{{"cloudphone", "edit", "-i", "11", "--id", "12", "--env-name", "n"},
+                 "POST",
+                 "/api/cloudphone/edit/batch",
+                 R"({"envName":"n","id":["11","12"]})"},
         // values are never split at commas
         PlanCase{{"cloudphone", "edit", "-i11,12"}, "POST", "/api/cloudphone/edit/batch", R"({"id":["11,12"]})"},
-        PlanCase{{"cloudphone", "edit", "--json-data", R"({"id":[11]})"}, "POST", "/api/cloudphone/edit/batch",
+        PlanCase{{"cloudphone", "edit", "--json-data", R"({"id":[11]})"},
+                 "POST",
+                 "/api/cloudphone/edit/batch",
                  R"({"id":[11]})"},
         fails({"cloudphone", "edit", "--json-data", R"({"id":"11"})"},
               "cloudphone edit requires `id`; pass --id/-i or include it in --json-data"),
@@ -63,29 +84,41 @@ INSTANTIATE_TEST_SUITE_P(
         fails({"cloudphone", "delete"}, "cloudphone delete requires `ids`; pass --ids/-i or include it in --json-data"),
         fails({"cloudphone", "delete", "--json-data", R"({"ids":[]})"},
               "cloudphone delete requires `ids`; pass --ids/-i or include it in --json-data"),
-        PlanCase{{"cloudphone", "delete", "--ids", "5", "--json-data", R"({"ids":["1","2"]})"}, "POST",
-                 "/api/cloudphone/delete/batch", R"({"ids":["5"]})"}));
+        PlanCase{{"cloudphone", "delete", "--ids", "5", "--json-data", R"({"ids":["1","2"]})"},
+                 "POST",
+                 "/api/cloudphone/delete/batch",
+                 R"({"ids":["5"]})"}));
 
 INSTANTIATE_TEST_SUITE_P(
     InfoModelsCommand, CloudphoneDevicePlans,
     ::testing::Values(
-        PlanCase{{"cloudphone", "info", "--id", "1698131367043136"}, "POST", "/api/cloudphone/info",
+        PlanCase{{"cloudphone", "info", "--id", "1698131367043136"},
+                 "POST",
+                 "/api/cloudphone/info",
                  R"({"id":1698131367043136})"},
-        PlanCase{{"cloudphone", "info", "--id", "18446744073709551615"}, "POST", "/api/cloudphone/info",
+        PlanCase{{"cloudphone", "info", "--id", "18446744073709551615"},
+                 "POST",
+                 "/api/cloudphone/info",
                  R"({"id":18446744073709551615})"},
-        PlanCase{{"cloudphone", "info", "--json-data", R"({"id":"x"})"}, "POST", "/api/cloudphone/info",
-                 R"({"id":"x"})"},
+        PlanCase{
+            {"cloudphone", "info", "--json-data", R"({"id":"x"})"}, "POST", "/api/cloudphone/info", R"({"id":"x"})"},
         fails({"cloudphone", "info"}, "cloudphone info requires `id`; pass --id or include it in --json-data"),
         fails({"cloudphone", "info", "--id", "1", "--json-data", "1"}, "cloudphone info payload must be a JSON object"),
-        PlanCase{{"cloudphone", "brand-models", "--sku-id", "10002"}, "POST", "/api/cloudphone/brand/models",
+        PlanCase{{"cloudphone", "brand-models", "--sku-id", "10002"},
+                 "POST",
+                 "/api/cloudphone/brand/models",
                  R"({"skuId":10002})"},
         fails({"cloudphone", "brand-models"},
               "cloudphone brand-models requires `skuId`; pass --sku-id or include it in --json-data"),
-        PlanCase{{"cloudphone", "exe-command", "--id", "7", "--command", ""}, "POST", "/api/cloudphone/exeCommand",
+        PlanCase{{"cloudphone", "exe-command", "--id", "7", "--command", ""},
+                 "POST",
+                 "/api/cloudphone/exeCommand",
                  R"({"command":"","id":7})"},
         // one string, passed on as typed
-        PlanCase{{"cloudphone", "exe-command", "--id", "7", "--command", "ls -la /sdcard; echo \"a b\""}, "POST",
-                 "/api/cloudphone/exeCommand", R"({"command":"ls -la /sdcard; echo \"a b\"","id":7})"},
+        PlanCase{{"cloudphone", "exe-command", "--id", "7", "--command", "ls -la /sdcard; echo \"a b\""},
+                 "POST",
+                 "/api/cloudphone/exeCommand",
+                 R"({"command":"ls -la /sdcard; echo \"a b\"","id":7})"},
         fails({"cloudphone", "exe-command", "--id", "7"},
               "cloudphone exe-command requires `command`; pass --command or include it in --json-data"),
         fails({"cloudphone", "exe-command", "--command", "ls"},
@@ -97,10 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlanCase{{"cloudphone", "power-on"}, "POST", "/api/cloudphone/powerOn", "{}"},
         PlanCase{{"cloudphone", "power-off", "--id", "9"}, "POST", "/api/cloudphone/powerOff", R"({"id":"9"})"},
-        PlanCase{{"cloudphone", "reset", "--id", "9", "--json-data", R"({"id":1,"x":true})"}, "POST",
-                 "/api/cloudphone/newMachine", R"({"id":"9","x":true})"},
-        PlanCase{{"cloudphone", "reset", "--id", "9", "--json-data", "[1]"}, "POST", "/api/cloudphone/newMachine",
-                 "[1]"},
+        PlanCase{{"cloudphone", "reset", "--id", "9", "--json-data", R"({"id":1,"x":true})"},
+                 "POST",
+                 "/api/cloudphone/newMachine",
+                 R"({"id":"9","x":true})"},
+        PlanCase{
+            {"cloudphone", "reset", "--id", "9", "--json-data", "[1]"}, "POST", "/api/cloudphone/newMachine", "[1]"},
         PlanCase{{"cloudphone", "power-on", "--json-data", "null"}, "POST", "/api/cloudphone/powerOn", "null"},
         fails({"cloudphone", "power-off", "--json-data", "{"},
               "invalid JSON for --json-data: parse error at line 1, column 2: syntax error while parsing object key - "
@@ -120,14 +155,19 @@ constexpr const char* kIdsEmpty =
 INSTANTIATE_TEST_SUITE_P(
     UpdateAdb, CloudphoneDevicePlans,
     ::testing::Values(
-        PlanCase{{"cloudphone", "update-adb", "--ids", "1698131367043136", "--enable-adb", "true"}, "POST",
-                 "/api/cloudphone/updateAdb", R"({"enableAdb":true,"ids":["1698131367043136"]})"},
-        PlanCase{{"cloudphone", "update-adb", "-i", "1", "-i", "2", "--enable-adb", "false"}, "POST",
-                 "/api/cloudphone/updateAdb", R"({"enableAdb":false,"ids":["1","2"]})"},
+        PlanCase{{"cloudphone", "update-adb", "--ids", "1698131367043136", "--enable-adb", "true"},
+                 "POST",
+                 "/api/cloudphone/updateAdb",
+                 R"({"enableAdb":true,"ids":["1698131367043136"]})"},
+        PlanCase{{"cloudphone", "update-adb", "-i", "1", "-i", "2", "--enable-adb", "false"},
+                 "POST",
+                 "/api/cloudphone/updateAdb",
+                 R"({"enableAdb":false,"ids":["1","2"]})"},
         // the elements of ids and every other key go out untouched
         PlanCase{{"cloudphone", "update-adb", "--enable-adb", "true", "--json-data",
                   R"({"ids":[1,null,{"b":1,"a":2}],"n":1e2,"big":18446744073709551615,"s":"ü"})"},
-                 "POST", "/api/cloudphone/updateAdb",
+                 "POST",
+                 "/api/cloudphone/updateAdb",
                  R"({"big":18446744073709551615,"enableAdb":true,"ids":[1,null,{"a":2,"b":1}],"n":100.0,"s":"ü"})"},
         // the enableAdb checks come first, then ids: absent, not an array, empty
         fails({"cloudphone", "update-adb"}, kAdbMissing),
@@ -182,10 +222,9 @@ TEST(CloudphoneHelp, CreateIsTheOnlyOtherCommandWithFlagTexts) {
 TEST(CloudphoneHelp, GroupListsAllSubcommandsInOrder) {
   const std::string help = help_of({"cloudphone"});
   std::size_t at = 0;
-  for (const char* line :
-       {"  list                    Getting a list of cloud phone profiles\n", "  update-adb ", "  reset ",
-        "  upload                  Upload file to cloud phone\n", "  install-app ", "  app-list ",
-        "  app-hide-accessibility  Set Hide Accessibility App\n", "  help "}) {
+  for (const char* line : {"  list                    Getting a list of cloud phone profiles\n", "  update-adb ",
+                           "  reset ", "  upload                  Upload file to cloud phone\n", "  install-app ",
+                           "  app-list ", "  app-hide-accessibility  Set Hide Accessibility App\n", "  help "}) {
     const std::size_t found = help.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << "\n" << help;
     at = found;

@@ -24,7 +24,8 @@ std::vector<Entry> all_commands() {
   std::vector<Entry> out;
   for (const CommandSpec& top : command_tree().subcommands) {
     out.push_back({std::string(top.name), &top});
-    for (const CommandSpec& sub : top.subcommands) out.push_back({std::string(top.name) + " " + std::string(sub.name), &sub});
+    for (const CommandSpec& sub : top.subcommands)
+      out.push_back({std::string(top.name) + " " + std::string(sub.name), &sub});
   }
   return out;
 }
@@ -122,11 +123,11 @@ TEST(CommandTable, EveryCommandSaysWhatItDoesToTheData) {
     Effect effect;
   };
   const NameRule rules[] = {
-      {"list", Effect::Reads},      {"info", Effect::Reads},         {"status", Effect::Reads},
-      {"get", Effect::Reads},       {"result", Effect::Reads},       {"detail", Effect::Reads},
-      {"delete", Effect::Destroys}, {"clear", Effect::Destroys},     {"uninstall", Effect::Destroys},
-      {"reset", Effect::Destroys},  {"create", Effect::Changes},     {"edit", Effect::Changes},
-      {"update", Effect::Changes},  {"set", Effect::Changes},        {"start", Effect::Changes},
+      {"list", Effect::Reads},      {"info", Effect::Reads},     {"status", Effect::Reads},
+      {"get", Effect::Reads},       {"result", Effect::Reads},   {"detail", Effect::Reads},
+      {"delete", Effect::Destroys}, {"clear", Effect::Destroys}, {"uninstall", Effect::Destroys},
+      {"reset", Effect::Destroys},  {"create", Effect::Changes}, {"edit", Effect::Changes},
+      {"update", Effect::Changes},  {"set", Effect::Changes},    {"start", Effect::Changes},
       {"cancel", Effect::Changes},
   };
   const auto has_word = [](std::string_view name, std::string_view word) {

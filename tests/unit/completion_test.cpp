@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "qv_cli/run.hpp"
 #include "cli/completion.hpp"
-#include "support/in_process_run.hpp"
 #include "commands/command_tree.hpp"
+#include "qv_cli/run.hpp"
+#include "support/in_process_run.hpp"
 
 namespace qv::completion_test {
 namespace {
@@ -66,7 +66,7 @@ TEST(Completion, AnswersEachPositionAsTheParserReadsIt) {
           {{"--batch", "items.jsonl", ""}, 2, ""},
           // --json-data beside --json-file is refused whatever follows.
           {{"--json-file", "b.json", "--json", "{}", ""}, 4, ""},
-          {{"a"}, 2, ""},         // an index beyond the words
+          {{"a"}, 2, ""},               // an index beyond the words
           {{"status", "\xff"}, 2, ""},  // invalid UTF-8 is refused anywhere
           // Values: booleans, file names, free text, "-" for standard input.
           {{"env", "start", "--is-headless", "t"}, 3, "true"},
@@ -141,7 +141,9 @@ TEST(Completion, ShortOptionsTakeAttachedOrNextValues) {
           {{"thing", "-f"}, 2, "", true},
           {{"thing", "-fin"}, 1, "", true, "-f"},
           {{"thing", "-i1", "-i"}, 2, "-i"},
-          {{"thing", "-m", "true", "-"}, 3, "--input-file -f --ids -i --port --api-key --timeout --json-data --help -h"},
+          {{"thing", "-m", "true", "-"},
+           3,
+           "--input-file -f --ids -i --port --api-key --timeout --json-data --help -h"},
           {{"thing", "-x"}, 1, ""},
           {{"thing", "-hx"}, 1, ""},
       },

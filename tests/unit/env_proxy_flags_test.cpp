@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/parser.hpp"
-#include "commands/env_proxy_flags.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/env_proxy_flags.hpp"
 
 namespace qv::env_proxy_flags_test {
 namespace {
@@ -27,11 +27,38 @@ std::optional<Json> proxy_of(std::vector<std::string_view> args) {
 TEST(BuildProxyObject, OneMemberPerGivenFlagWithItsType) {
   for (std::string_view command : {"create-quick", "set-proxy"}) {
     SCOPED_TRACE(command);
-    const std::optional<Json> proxy = proxy_of(
-        {"env", command, "--proxy-id", "18446744073709551615", "--proxy-ip", "127.0.0.1", "--proxy-port", "0",
-         "--proxy-type", "1", "--proxy-provider", "0", "--proxy-name", "local", "--username", "u", "--password", "",
-         "--refresh-url", "http://r", "--country", "no", "--state", "s", "--city", "c", "--encryption-type", "255",
-         "--ip-monitor", "true", "--ip-change-action", "1"});
+    const std::optional<Json> proxy = proxy_of({"env",
+                                                command,
+                                                "--proxy-id",
+                                                "18446744073709551615",
+                                                "--proxy-ip",
+                                                "127.0.0.1",
+                                                "--proxy-port",
+                                                "0",
+                                                "--proxy-type",
+                                                "1",
+                                                "--proxy-provider",
+                                                "0",
+                                                "--proxy-name",
+                                                "local",
+                                                "--username",
+                                                "u",
+                                                "--password",
+                                                "",
+                                                "--refresh-url",
+                                                "http://r",
+                                                "--country",
+                                                "no",
+                                                "--state",
+                                                "s",
+                                                "--city",
+                                                "c",
+                                                "--encryption-type",
+                                                "255",
+                                                "--ip-monitor",
+                                                "true",
+                                                "--ip-change-action",
+                                                "1"});
     ASSERT_TRUE(proxy.has_value());
     EXPECT_EQ(*proxy, Json::parse(R"({"proxyId":18446744073709551615,"proxyIp":"127.0.0.1","proxyPort":0,
         "proxyType":1,"proxyProvider":"0","proxyName":"local","username":"u","password":"","refreshUrl":"http://r",
@@ -70,13 +97,26 @@ TEST(ProxyPayloadFlags, ParserRefusesMalformedValues) {
 // The command's own flags come first, then the set in its order.
 TEST(ProxyPayloadFlags, HelpListsTheSetAfterTheOwnFlags) {
   const std::string help = std::get<Display>(parse({"env", "create-quick", "--help"})).text;
-  const std::vector<std::string> in_order = {
-      "--browser-type-id <BROWSER_TYPE_ID>", "--operator-system-id <OPERATOR_SYSTEM_ID>", "--quantity <QUANTITY>",
-      "--group-id <GROUP_ID>", "--proxy-id <PROXY_ID>", "--proxy-ip <PROXY_IP>", "--proxy-port <PROXY_PORT>",
-      "--proxy-type <PROXY_TYPE>", "--proxy-provider <PROXY_PROVIDER>", "--proxy-name <PROXY_NAME>",
-      "--username <USERNAME>", "--password <PASSWORD>", "--refresh-url <REFRESH_URL>", "--country <COUNTRY>",
-      "--state <STATE>", "--city <CITY>", "--encryption-type <ENCRYPTION_TYPE>", "--ip-monitor <true|false>",
-      "--ip-change-action <IP_CHANGE_ACTION>", "--port <PORT>"};
+  const std::vector<std::string> in_order = {"--browser-type-id <BROWSER_TYPE_ID>",
+                                             "--operator-system-id <OPERATOR_SYSTEM_ID>",
+                                             "--quantity <QUANTITY>",
+                                             "--group-id <GROUP_ID>",
+                                             "--proxy-id <PROXY_ID>",
+                                             "--proxy-ip <PROXY_IP>",
+                                             "--proxy-port <PROXY_PORT>",
+                                             "--proxy-type <PROXY_TYPE>",
+                                             "--proxy-provider <PROXY_PROVIDER>",
+                                             "--proxy-name <PROXY_NAME>",
+                                             "--username <USERNAME>",
+                                             "--password <PASSWORD>",
+                                             "--refresh-url <REFRESH_URL>",
+                                             "--country <COUNTRY>",
+                                             "--state <STATE>",
+                                             "--city <CITY>",
+                                             "--encryption-type <ENCRYPTION_TYPE>",
+                                             "--ip-monitor <true|false>",
+                                             "--ip-change-action <IP_CHANGE_ACTION>",
+                                             "--port <PORT>"};
   std::size_t at = 0;
   for (const std::string& flag : in_order) {
     const std::size_t found = help.find(flag, at);

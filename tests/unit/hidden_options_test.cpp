@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/argv_secrets.hpp"
-#include "qv_cli/run.hpp"
 #include "cli/help.hpp"
 #include "cli/parser.hpp"
-#include "support/in_process_run.hpp"
 #include "commands/command_tree.hpp"
 #include "commands/run_options.hpp"
+#include "common/argv_secrets.hpp"
+#include "qv_cli/run.hpp"
+#include "support/in_process_run.hpp"
 
 namespace qv::hidden_options_test {
 namespace {
@@ -130,8 +130,8 @@ TEST(SwitchKind, TakesNoValue) {
 
 // The parser reports where each secret value lies, and those bytes are overwritten in argv.
 TEST(SecretValues, AreWipedFromArgvAndNothingElse) {
-  std::vector<std::string> storage = {"qv-cli", "--api-key=K1", "proxy", "create", "--proxy-ip", "1.2.3.4",
-                                      "--password", "PW2", "--username", "PW2"};
+  std::vector<std::string> storage = {"qv-cli",  "--api-key=K1", "proxy", "create",     "--proxy-ip",
+                                      "1.2.3.4", "--password",   "PW2",   "--username", "PW2"};
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
   const std::vector<std::string_view> views(argv.begin() + 1, argv.end());
@@ -141,8 +141,8 @@ TEST(SecretValues, AreWipedFromArgvAndNothingElse) {
   ASSERT_EQ(inv.secret_values.size(), 2u);
   EXPECT_EQ(run_options(inv).api_key, "K1");
   wipe_from_argv(static_cast<int>(argv.size()), argv.data(), inv.secret_values);
-  const std::vector<std::string> expected = {"qv-cli", "--api-key=**", "proxy", "create", "--proxy-ip", "1.2.3.4",
-                                             "--password", "***", "--username", "PW2"};
+  const std::vector<std::string> expected = {"qv-cli",  "--api-key=**", "proxy", "create",     "--proxy-ip",
+                                             "1.2.3.4", "--password",   "***",   "--username", "PW2"};
   EXPECT_EQ(storage, expected);
 }
 

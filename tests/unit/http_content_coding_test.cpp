@@ -38,7 +38,8 @@ TEST(ContentCoding, DecodesWhatServersSend) {
     std::string decoded;
   } cases[] = {
       {"gzip", Coding::gzip, compressed(text, Wrapper::gzip), text},
-      {"gzip members in a row", Coding::gzip, compressed("ab", Wrapper::gzip) + compressed("cd", Wrapper::gzip), "abcd"},
+      {"gzip members in a row", Coding::gzip, compressed("ab", Wrapper::gzip) + compressed("cd", Wrapper::gzip),
+       "abcd"},
       {"deflate with the zlib wrapper", Coding::deflate, compressed(text, Wrapper::zlib), text},
       {"deflate bare", Coding::deflate, compressed(text, Wrapper::none), text},
       {"identity", Coding::identity, text, text},
@@ -64,11 +65,14 @@ TEST(ContentCoding, DataThatDoesNotDecodeIsAFailure) {
     std::string text;
   } cases[] = {
       {"plain text as gzip", Coding::gzip, "{\"a\":1}", "incorrect header check"},
-      {"gzip cut short", Coding::gzip, gzip.substr(0, gzip.size() - 3), "the data ends before the compressed stream does"},
+      {"gzip cut short", Coding::gzip, gzip.substr(0, gzip.size() - 3),
+       "the data ends before the compressed stream does"},
       {"gzip then other bytes", Coding::gzip, gzip + "tail", "incorrect header check"},
-      {"deflate cut short", Coding::deflate, zlib.substr(0, zlib.size() - 2), "the data ends before the compressed stream does"},
+      {"deflate cut short", Coding::deflate, zlib.substr(0, zlib.size() - 2),
+       "the data ends before the compressed stream does"},
       {"deflate then other bytes", Coding::deflate, zlib + "tail", "bytes follow the end of the compressed data"},
-      {"gzip checksum wrong", Coding::gzip, gzip.substr(0, gzip.size() - 8) + std::string(8, '\0'), "incorrect data check"},
+      {"gzip checksum wrong", Coding::gzip, gzip.substr(0, gzip.size() - 8) + std::string(8, '\0'),
+       "incorrect data check"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

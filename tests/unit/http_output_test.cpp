@@ -1,16 +1,16 @@
-#include "qv_cli/report.hpp"
 #include "common/utf8.hpp"
+#include "qv_cli/report.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <chrono>
 #include <string>
 #include <thread>
 

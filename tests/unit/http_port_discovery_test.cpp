@@ -35,12 +35,23 @@ TEST(HttpPortText, FollowsTheRule) {
     std::string text;
     Port port;
   } cases[] = {
-      {"7000", 7000},    {"+7000", 7000},  {"+0080", 80},     {"0", 0},
-      {"65535", 65535},  {"0065535", 65535}, {"65536", std::nullopt},
+      {"7000", 7000},
+      {"+7000", 7000},
+      {"+0080", 80},
+      {"0", 0},
+      {"65535", 65535},
+      {"0065535", 65535},
+      {"65536", std::nullopt},
       {"99999999999999999999", std::nullopt},  // must not wrap around
-      {"", std::nullopt}, {"+", std::nullopt}, {"++1", std::nullopt}, {"-1", std::nullopt},
-      {" 7000", std::nullopt}, {"7000 ", std::nullopt}, {"7000x", std::nullopt},
-      {"0x10", std::nullopt}, {"\xEF\xBC\x97", std::nullopt},  // a full-width digit
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"++1", std::nullopt},
+      {"-1", std::nullopt},
+      {" 7000", std::nullopt},
+      {"7000 ", std::nullopt},
+      {"7000x", std::nullopt},
+      {"0x10", std::nullopt},
+      {"\xEF\xBC\x97", std::nullopt},  // a full-width digit
       {std::string("70\0", 3), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -277,8 +288,11 @@ TEST_F(HttpIpcQuery, FailuresSayWhy) {
   }
   {
     SCOPED_TRACE("silent");
-    check(ask([](PeerConnection& peer) { read_request(peer); peer.pause(2s); }), IpcFault::Silent,
-          "no answer within 300 ms", true);
+    check(ask([](PeerConnection& peer) {
+            read_request(peer);
+            peer.pause(2s);
+          }),
+          IpcFault::Silent, "no answer within 300 ms", true);
   }
   {
     SCOPED_TRACE("wrong answer, escaped");
@@ -336,9 +350,10 @@ TEST_F(HttpResolvePort, NotesSayWhereThePortCameFrom) {
   } cases[] = {
       {"flag", 6000, "7000", {"port 6000 from --port"}},
       {"environment", std::nullopt, "7000", {"--port not given", "port 7000 from QV_PORT"}},
-      {"socket", std::nullopt, std::nullopt,
-       {"--port not given", "QV_PORT not set", "port 8000 from the " + socket}},
-      {"rejected environment", std::nullopt, "7\n0\"",
+      {"socket", std::nullopt, std::nullopt, {"--port not given", "QV_PORT not set", "port 8000 from the " + socket}},
+      {"rejected environment",
+       std::nullopt,
+       "7\n0\"",
        {"--port not given", R"(QV_PORT rejected: "7\x0a0\x22")", "port 8000 from the " + socket}},
   };
   for (const auto& c : cases) {

@@ -62,8 +62,7 @@ struct Exchange {
 };
 
 Exchange exchange(const ScriptedPeer::Script& script, const RequestPlan& plan,
-                  const std::optional<std::string>& key = std::nullopt,
-                  HttpClient client = make_http_client(5)) {
+                  const std::optional<std::string>& key = std::nullopt, HttpClient client = make_http_client(5)) {
   std::uint16_t port = 0;
   ScriptedPeer peer(ScriptedPeer::listen_tcp_loopback(&port), script);
   const auto start = std::chrono::steady_clock::now();
@@ -118,30 +117,53 @@ TEST(HttpRequestSender, SendsExactlyThePlannedRequest) {
     Headers extra;  // besides host and content-type, which every request has
     std::string body;
   } cases[] = {
-      {"post with body and key", {"POST", "/api/env/start", R"({"envId":"1"})"}, "k-123",
+      {"post with body and key",
+       {"POST", "/api/env/start", R"({"envId":"1"})"},
+       "k-123",
        "POST /api/env/start HTTP/1.1",
-       {{"authorization", "Bearer k-123"}, {"content-length", "13"}}, R"({"envId":"1"})"},
-      {"post without body or key", post_status(), std::nullopt, "POST /status HTTP/1.1",
-       {{"content-length", "0"}}, ""},
-      {"empty key means none", post_status(), "", "POST /status HTTP/1.1",
-       {{"content-length", "0"}}, ""},
-      {"lower-case get without body", {"get", "/api/tag/list", std::nullopt}, std::nullopt,
-       "GET /api/tag/list HTTP/1.1", {}, ""},
-      {"get with a body", {"GET", "/api/env/platformList", "{}"}, std::nullopt,
-       "GET /api/env/platformList HTTP/1.1", {{"content-length", "2"}}, "{}"},
-      {"patch without body", {"Patch", "/p", std::nullopt}, std::nullopt, "PATCH /p HTTP/1.1",
-       {{"content-length", "0"}}, ""},
-      {"delete without body", {"delete", "/d", std::nullopt}, std::nullopt, "DELETE /d HTTP/1.1",
-       {}, ""},
-      {"tab allowed in key", post_status(), "a\tb", "POST /status HTTP/1.1",
-       {{"authorization", "Bearer a\tb"}, {"content-length", "0"}}, ""},
-      {"body bytes unchanged", {"POST", "/b", "{\"n\":\"\xC3\xA9\\n\"}"}, std::nullopt,
-       "POST /b HTTP/1.1", {{"content-length", "12"}}, "{\"n\":\"\xC3\xA9\\n\"}"},
+       {{"authorization", "Bearer k-123"}, {"content-length", "13"}},
+       R"({"envId":"1"})"},
+      {"post without body or key", post_status(), std::nullopt, "POST /status HTTP/1.1", {{"content-length", "0"}}, ""},
+      {"empty key means none", post_status(), "", "POST /status HTTP/1.1", {{"content-length", "0"}}, ""},
+      {"lower-case get without body",
+       {"get", "/api/tag/list", std::nullopt},
+       std::nullopt,
+       "GET /api/tag/list HTTP/1.1",
+       {},
+       ""},
+      {"get with a body",
+       {"GET", "/api/env/platformList", "{}"},
+       std::nullopt,
+       "GET /api/env/platformList HTTP/1.1",
+       {{"content-length", "2"}},
+       "{}"},
+      {"patch without body",
+       {"Patch", "/p", std::nullopt},
+       std::nullopt,
+       "PATCH /p HTTP/1.1",
+       {{"content-length", "0"}},
+       ""},
+      {"delete without body", {"delete", "/d", std::nullopt}, std::nullopt, "DELETE /d HTTP/1.1", {}, ""},
+      {"tab allowed in key",
+       post_status(),
+       "a\tb",
+       "POST /status HTTP/1.1",
+       {{"authorization", "Bearer a\tb"}, {"content-length", "0"}},
+       ""},
+      {"body bytes unchanged",
+       {"POST", "/b", "{\"n\":\"\xC3\xA9\\n\"}"},
+       std::nullopt,
+       "POST /b HTTP/1.1",
+       {{"content-length", "12"}},
+       "{\"n\":\"\xC3\xA9\\n\"}"},
       // An identifier appended to a path can hold anything; it must reach the server whole
       // and never break the request line.
       {"unsafe path bytes are encoded",
-       {"POST", "/api/x/12#3 4?\r\nX: y\xC3\xA9", std::nullopt}, std::nullopt,
-       "POST /api/x/12%233%204%3F%0D%0AX:%20y%C3%A9 HTTP/1.1", {{"content-length", "0"}}, ""},
+       {"POST", "/api/x/12#3 4?\r\nX: y\xC3\xA9", std::nullopt},
+       std::nullopt,
+       "POST /api/x/12%233%204%3F%0D%0AX:%20y%C3%A9 HTTP/1.1",
+       {{"content-length", "0"}},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,22 +187,16 @@ TEST(HttpRequestSender, AnyCompleteResponseIsTheOutcome) {
     std::string response;
     std::string text;
   } cases[] = {
-      {"content length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n{\"code\":0}\n",
-       "{\"code\":0}\n"},
-      {"chunked",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
+      {"content length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n{\"code\":0}\n", "{\"code\":0}\n"},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
        "hello world"},
       {"read until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil close", "until close"},
-      {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 11\r\n\r\n{\"code\":1}\n",
-       "{\"code\":1}\n"},
+      {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 11\r\n\r\n{\"code\":1}\n", "{\"code\":1}\n"},
       {"500 with body", "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\nfail", "fail"},
       {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
-      {"invalid utf-8", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\na\xFF\xC3z",
-       "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
-      {"large head", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(20000, 'h') + "\r\nContent-Length: 2\r\n\r\nok",
-       "ok"},
-      {"large body", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big_body.size()) +
-                         "\r\n\r\n" + big_body,
+      {"invalid utf-8", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\na\xFF\xC3z", "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"large head", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(20000, 'h') + "\r\nContent-Length: 2\r\n\r\nok", "ok"},
+      {"large body", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big_body.size()) + "\r\n\r\n" + big_body,
        big_body},
   };
   for (const auto& c : cases) {
@@ -204,7 +220,9 @@ TEST(HttpRequestSender, ReasonPhraseStaysOneLineOfText) {
       {"N\xC3\xA3o encontrado", "N\xC3\xA3o encontrado"},
       {"bad\xFF", "bad\xEF\xBF\xBD"},
       // A C1 control is a terminal command too: U+009B opens a control sequence.
-      {"Not\xC2\x9B" "2JFound", "Not\\xc2\\x9b2JFound"},
+      {"Not\xC2\x9B"
+       "2JFound",
+       "Not\\xc2\\x9b2JFound"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -223,7 +241,8 @@ TEST(HttpRequestSender, TracesWhereAFailedExchangeEnded) {
     ScriptedPeer::Script script;
     std::string line;
   } cases[] = {
-      {"closed before the head", [](PeerConnection& peer) { peer.read_http_request(); }, "request failed in read of the head after "},
+      {"closed before the head", [](PeerConnection& peer) { peer.read_http_request(); },
+       "request failed in read of the head after "},
       {"body cut off",
        [](PeerConnection& peer) {
          peer.read_http_request();
@@ -254,10 +273,10 @@ TEST(HttpRequestSender, RefusedConnectionNamesKindUrlAndOsError) {
   ::close(ScriptedPeer::listen_tcp_loopback(&port));  // a port nobody listens on any more
   const Shown outcome = send_plan(make_http_client(5), port, post_status(), "key");
   EXPECT_TRUE(outcome.failed);
-  EXPECT_EQ(outcome.text.view(), "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" +
-                              std::to_string(port) + "/status\", cause=OsError(code=" +
-                              std::to_string(ECONNREFUSED) + ", text=\"" +
-                              std::strerror(ECONNREFUSED) + "\"))");
+  EXPECT_EQ(outcome.text.view(),
+            "qvhttp error: RequestError(kind=connect, url=\"http://127.0.0.1:" + std::to_string(port) +
+                "/status\", cause=OsError(code=" + std::to_string(ECONNREFUSED) + ", text=\"" +
+                std::strerror(ECONNREFUSED) + "\"))");
 }
 
 // Failures after connecting, each within a 1 s limit.
@@ -269,10 +288,9 @@ TEST(HttpRequestSender, FailuresAfterConnecting) {
     std::string cause;  // its start
     bool waits_for_limit;
   } cases[] = {
-      {"not http", answering("garbage\r\n\r\n"), "protocol",
-       "ProtocolError(category=\"beast.http\", code=", false},
-      {"hangs up without answering", [](PeerConnection& peer) { peer.read_http_request(); },
-       "protocol", "ProtocolError(category=\"beast.http\", code=1, text=\"end of stream\")", false},
+      {"not http", answering("garbage\r\n\r\n"), "protocol", "ProtocolError(category=\"beast.http\", code=", false},
+      {"hangs up without answering", [](PeerConnection& peer) { peer.read_http_request(); }, "protocol",
+       "ProtocolError(category=\"beast.http\", code=1, text=\"end of stream\")", false},
       {"head too late",
        [](PeerConnection& peer) {
          peer.read_http_request();
@@ -298,8 +316,8 @@ TEST(HttpRequestSender, FailuresAfterConnecting) {
     SCOPED_TRACE(c.name);
     const Exchange result = exchange(c.script, post_status(), std::nullopt, make_http_client(1));
     EXPECT_TRUE(result.outcome.failed);
-    const std::string start = "qvhttp error: RequestError(kind=" + c.kind + ", url=\"http://127.0.0.1:" +
-                              std::to_string(result.port) + "/status\", cause=" + c.cause;
+    const std::string start = "qvhttp error: RequestError(kind=" + c.kind +
+                              ", url=\"http://127.0.0.1:" + std::to_string(result.port) + "/status\", cause=" + c.cause;
     EXPECT_EQ(result.outcome.text.view().substr(0, start.size()), start) << result.outcome.text.view();
     EXPECT_EQ(result.outcome.text.view().find('\n'), std::string::npos);
     EXPECT_LT(result.elapsed, 1800ms);
@@ -334,22 +352,23 @@ TEST(HttpRequestSender, RefusesBeforeConnecting) {
     std::string message;  // exact, or the start of it when `prefix_only`
     bool prefix_only;
   } cases[] = {
-      {"unsupported method", {"FETCH", "/status", std::nullopt}, std::nullopt, 5,
-       "Unsupported HTTP method: FETCH", false},
-      {"method with blank", {"get ", "/status", std::nullopt}, std::nullopt, 5,
-       "Unsupported HTTP method: get ", false},
+      {"unsupported method",
+       {"FETCH", "/status", std::nullopt},
+       std::nullopt,
+       5,
+       "Unsupported HTTP method: FETCH",
+       false},
+      {"method with blank", {"get ", "/status", std::nullopt}, std::nullopt, 5, "Unsupported HTTP method: get ", false},
       {"timeout 0", post_status(), std::nullopt, 0,
        "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:", true},
       {"key with CR LF", post_status(), "K3Y\r\nX-Injected: 1", 5,
        "qvhttp error: RequestError(kind=invalid header value, url=\"http://127.0.0.1:", true},
-      {"key with LF", post_status(), "K3Y\n", 5,
-       "qvhttp error: RequestError(kind=invalid header value", true},
+      {"key with LF", post_status(), "K3Y\n", 5, "qvhttp error: RequestError(kind=invalid header value", true},
       {"key with NUL", post_status(), std::string("K3Y\0Z", 5), 5,
        "qvhttp error: RequestError(kind=invalid header value", true},
-      {"key with DEL", post_status(), "K3Y\x7F", 5,
-       "qvhttp error: RequestError(kind=invalid header value", true},
-      {"key with other control", post_status(), "K3Y\x01", 5,
-       "qvhttp error: RequestError(kind=invalid header value", true},
+      {"key with DEL", post_status(), "K3Y\x7F", 5, "qvhttp error: RequestError(kind=invalid header value", true},
+      {"key with other control", post_status(), "K3Y\x01", 5, "qvhttp error: RequestError(kind=invalid header value",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,9 +383,9 @@ TEST(HttpRequestSender, RefusesBeforeConnecting) {
     EXPECT_FALSE(result.accepted);
   }
   const Exchange zero = exchange(answering(kOk), post_status(), std::nullopt, make_http_client(0));
-  EXPECT_EQ(zero.outcome.text.view(), "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:" +
-                                   std::to_string(zero.port) +
-                                   "/status\", cause=Deadline(seconds=0, phase=\"connect\"))");
+  EXPECT_EQ(zero.outcome.text.view(),
+            "qvhttp error: RequestError(kind=timeout, url=\"http://127.0.0.1:" + std::to_string(zero.port) +
+                "/status\", cause=Deadline(seconds=0, phase=\"connect\"))");
 }
 
 // Body bytes with two- and three-byte characters throughout, so reads split them often.
@@ -401,21 +420,22 @@ std::string with_length(std::string_view body) {
 // The failure text for a request to /status on the exchange's port, from its kind on.
 std::string failure_for(const Exchange& result, const std::string& rest) {
   std::string text = "qvhttp error: RequestError(" + rest;
-  if (const std::size_t at = text.find("PORT"); at != std::string::npos) text.replace(at, 4, std::to_string(result.port));
+  if (const std::size_t at = text.find("PORT"); at != std::string::npos)
+    text.replace(at, 4, std::to_string(result.port));
   return text;
 }
 
 // Sizes around the client's read sizes (64 KiB, 256 KiB), where the body's room starts to be
 // mapped (512 KiB) and where it grows, and well past them.
 TEST(HttpLargeAnswers, EveryByteArrivesAtAndAcrossReadBoundaries) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                                 std::size_t{65537}, std::size_t{262143}, std::size_t{262145},
-                                 std::size_t{524287}, std::size_t{524289}, std::size_t{2097153},
-                                 std::size_t{5 * 1024 * 1024 + 3}, std::size_t{8388609}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{262143},
+        std::size_t{262145}, std::size_t{524287}, std::size_t{524289}, std::size_t{2097153},
+        std::size_t{5 * 1024 * 1024 + 3}, std::size_t{8388609}}) {
     const std::string body = mixed_text(size);
-    for (const auto& [framing, response] : {std::pair{"content length", with_length(body)},
-                                            std::pair{"chunked", chunked(body, 65536)},
-                                            std::pair{"until close", "HTTP/1.1 200 OK\r\n\r\n" + body}}) {
+    for (const auto& [framing, response] :
+         {std::pair{"content length", with_length(body)}, std::pair{"chunked", chunked(body, 65536)},
+          std::pair{"until close", "HTTP/1.1 200 OK\r\n\r\n" + body}}) {
       SCOPED_TRACE(std::string(framing) + ", " + std::to_string(size) + " bytes");
       const Exchange result = exchange(answering(response), post_status());
       ASSERT_FALSE(result.outcome.failed) << result.outcome.text.view();
@@ -466,7 +486,8 @@ void expect_answer(const PiecesCase& c, const std::string& head) {
 TEST(HttpLargeAnswers, ChunkFramingSplitAcrossReads) {
   const std::string big(70000, 'b');
   const PiecesCase cases[] = {
-      {"size line and CRLF cut", {"5\r\nhel", "lo\r", "\n1", "0\r\n0123456789abcdef\r\n0\r", "\n\r\n"},
+      {"size line and CRLF cut",
+       {"5\r\nhel", "lo\r", "\n1", "0\r\n0123456789abcdef\r\n0\r", "\n\r\n"},
        "hello0123456789abcdef"},
       {"extension and trailer", {"5;name=va", "lue\r\nhello\r\n0\r\nX-Tr", "ailer: 1\r\n\r\n"}, "hello"},
       {"trailer of 100 KiB", {"2\r\nok\r\n0\r\nX-Big: " + std::string(100 * 1024, 't'), "\r\n\r\n"}, "ok"},
@@ -508,7 +529,8 @@ TEST(HttpLargeAnswers, BrokenChunkFramingIsNamed) {
       {"trailer with a length", "5\r\nhello\r\n0\r\nContent-Length: 5\r\n\r\n", "code=19, text=\"bad Content-Length\""},
       {"trailer with a transfer coding", "5\r\nhello\r\n0\r\nTransfer-Encoding: gzip\r\n\r\n",
        "code=20, text=\"bad Transfer-Encoding\""},
-      {"connection trailer not a token list", "5\r\nhello\r\n0\r\nConnection: a b\r\n\r\n", "code=18, text=\"bad value\""},
+      {"connection trailer not a token list", "5\r\nhello\r\n0\r\nConnection: a b\r\n\r\n",
+       "code=18, text=\"bad value\""},
       {"folded trailer past 4 KiB", "5\r\nhello\r\n0\r\nX: a\r\n " + std::string(4095, 'b') + "\r\n\r\n",
        "code=8, text=\"header limit exceeded\""},
       {"trailer without a name", "5\r\nhello\r\n0\r\n: 1\r\n\r\n", "code=17, text=\"bad field\""},
@@ -520,9 +542,10 @@ TEST(HttpLargeAnswers, BrokenChunkFramingIsNamed) {
     SCOPED_TRACE(c.name);
     const Exchange result =
         exchange(answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body), post_status());
-    EXPECT_EQ(result.outcome.text.view(),
-              failure_for(result, "kind=read of the body, url=\"http://127.0.0.1:PORT/status\", "
-                                  "cause=ProtocolError(category=\"beast.http\", " + std::string(c.cause) + "))"));
+    EXPECT_EQ(result.outcome.text.view(), failure_for(result,
+                                                      "kind=read of the body, url=\"http://127.0.0.1:PORT/status\", "
+                                                      "cause=ProtocolError(category=\"beast.http\", " +
+                                                          std::string(c.cause) + "))"));
   }
   const Exchange framed = exchange(
       answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -535,9 +558,18 @@ TEST(HttpLargeAnswers, Utf8SplitAcrossReadsIsDecodedAsAWhole) {
   const std::string bad = "\xEF\xBF\xBD";
   const std::string filler(65535, 'a');
   const PiecesCase cases[] = {
-      {"valid character split", {filler + "\xE2\x82", "\xAC" "z"}, filler + "\xE2\x82\xAC" "z"},
+      {"valid character split",
+       {filler + "\xE2\x82",
+        "\xAC"
+        "z"},
+       filler + "\xE2\x82\xAC"
+                "z"},
       {"four bytes split twice", {"\xF0", "\x9F\x98", "\x80"}, "\xF0\x9F\x98\x80"},
-      {"truncated sequence split", {filler + "\xF0\x9F", "\x98" "x"}, filler + bad + "x"},
+      {"truncated sequence split",
+       {filler + "\xF0\x9F",
+        "\x98"
+        "x"},
+       filler + bad + "x"},
       {"invalid lead at a boundary", {filler + "\xFF", "\xC3\xA9"}, filler + bad + "\xC3\xA9"},
       {"surrogate split", {"\xED", "\xA0\x80"}, bad + bad + bad},
   };
@@ -567,8 +599,9 @@ TEST(HttpLargeAnswers, HugeClaimedLengthThenCloseAllocatesLittle) {
     const Exchange result = exchange(
         answering(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + claim + "\r\n\r\nshort body"), post_status());
     EXPECT_TRUE(result.outcome.failed);
-    const std::string start = "qvhttp error: RequestError(kind=read of the body, url=\"http://127.0.0.1:" +
-                              std::to_string(result.port) + "/status\", cause=ProtocolError(category=\"beast.http\"";
+    const std::string start =
+        "qvhttp error: RequestError(kind=read of the body, url=\"http://127.0.0.1:" + std::to_string(result.port) +
+        "/status\", cause=ProtocolError(category=\"beast.http\"";
     EXPECT_EQ(result.outcome.text.view().substr(0, start.size()), start) << result.outcome.text.view();
     EXPECT_LE(test::largest_allocation(), std::size_t{4} << 20);
     // The body's room is mapped pages rather than operator new: no reservation near the claim
@@ -609,7 +642,8 @@ TEST(HttpInterimHeads, AreSkippedUntilTheFinalHead) {
          if (!peer.pause(600ms)) return;
          peer.send(kOk);
        },
-       true, "kind=timeout, url=\"http://127.0.0.1:PORT/status\", cause=Deadline(seconds=1, phase=\"read of the head\")"},
+       true,
+       "kind=timeout, url=\"http://127.0.0.1:PORT/status\", cause=Deadline(seconds=1, phase=\"read of the head\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -660,8 +694,7 @@ TEST(HttpRequestSender, RefusesKeysAHeaderCannotCarry) {
 TEST(HttpRequestSender, ResetAfterConnectingIsNeverAConnectFailure) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     SCOPED_TRACE(attempt);
-    const Exchange result = exchange(
-        [](PeerConnection& peer) { peer.reset(); }, post_status());
+    const Exchange result = exchange([](PeerConnection& peer) { peer.reset(); }, post_status());
     EXPECT_TRUE(result.outcome.failed);
     EXPECT_EQ(result.outcome.text.view().find("kind=connect"), std::string::npos) << result.outcome.text.view();
   }
@@ -724,7 +757,8 @@ TEST(HttpEarlyAnswer, AnAnswerSentBeforeTheRequestWasTakenIsTheOutcome) {
     };
   };
   const Exchange answered = exchange(
-      refuse_unread("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"code\":\"big\"}\n"),
+      refuse_unread(
+          "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"code\":\"big\"}\n"),
       large);
   ASSERT_FALSE(answered.outcome.failed) << answered.outcome.text.view();
   EXPECT_EQ(answered.outcome.text.view(), "{\"code\":\"big\"}\n");
@@ -732,11 +766,13 @@ TEST(HttpEarlyAnswer, AnAnswerSentBeforeTheRequestWasTakenIsTheOutcome) {
   EXPECT_EQ(answered.outcome.reason, "Payload Too Large");
 
   // Without a whole answer the write's failure stands, as before.
-  for (const std::string& partial : {std::string(), std::string("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 50\r\n\r\n{")}) {
+  for (const std::string& partial :
+       {std::string(), std::string("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 50\r\n\r\n{")}) {
     SCOPED_TRACE(partial);
     const Exchange cut = exchange(refuse_unread(partial), large);
     EXPECT_TRUE(cut.outcome.failed);
-    EXPECT_TRUE(cut.outcome.text.view().starts_with(failure_for(cut, "kind=write, url=\"http://127.0.0.1:PORT/status\", cause=OsError(")))
+    EXPECT_TRUE(cut.outcome.text.view().starts_with(
+        failure_for(cut, "kind=write, url=\"http://127.0.0.1:PORT/status\", cause=OsError(")))
         << cut.outcome.text.view();
   }
 }
@@ -746,7 +782,9 @@ TEST(HttpCodedAnswers, GzipAndDeflateAreDecodedOthersRefused) {
   const std::string text = "{\"list\":[\"caf\xC3\xA9\"]}";
   const std::string gzip = test::compressed(text, test::Wrapper::gzip);
   const std::string deflate = test::compressed(text, test::Wrapper::zlib);
-  const auto length = [](const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; };
+  const auto length = [](const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
   const struct {
     const char* name;
     std::string response;
@@ -757,18 +795,23 @@ TEST(HttpCodedAnswers, GzipAndDeflateAreDecodedOthersRefused) {
       {"content deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: Deflate\r\n" + length(deflate), false, text},
       {"transfer gzip, chunked", chunked(gzip, 7, "gzip, chunked"), false, text},
       {"transfer gzip until close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" + gzip, false, text},
-      {"two codings", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate, gzip\r\n" +
-                          length(test::compressed(deflate, test::Wrapper::gzip)), false, text},
+      {"two codings",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: deflate, gzip\r\n" +
+           length(test::compressed(deflate, test::Wrapper::gzip)),
+       false, text},
       {"decoded text with invalid UTF-8",
        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" + length(test::compressed("a\xFFz", test::Wrapper::gzip)), false,
        "a\xEF\xBF\xBDz"},
       {"no body to decode", "HTTP/1.1 204 No Content\r\nContent-Encoding: br\r\n\r\n", false, ""},
       {"unsupported content coding", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n" + length("xyz"), true,
-       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=UnsupportedCoding(field=\"Content-Encoding\", coding=\"br\"))"},
+       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=UnsupportedCoding(field=\"Content-Encoding\", "
+       "coding=\"br\"))"},
       {"unsupported transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: compress, chunked\r\n\r\n0\r\n\r\n", true,
-       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=UnsupportedCoding(field=\"Transfer-Encoding\", coding=\"compress\"))"},
+       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=UnsupportedCoding(field=\"Transfer-Encoding\", "
+       "coding=\"compress\"))"},
       {"corrupt gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" + length(text), true,
-       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=DecodeError(coding=\"gzip\", text=\"incorrect header check\"))"},
+       "kind=decode, url=\"http://127.0.0.1:PORT/status\", cause=DecodeError(coding=\"gzip\", text=\"incorrect header "
+       "check\"))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -800,16 +843,19 @@ TEST(HttpHeads, LenientWhereAllowedStrictWhereAmbiguous) {
       {"no reason phrase after the blank", "HTTP/1.1 201 \r\nContent-Length: 2\r\n\r\nok", false, "ok", "Created"},
       {"bare LF, no reason, chunked", "HTTP/1.1 404\nTransfer-Encoding: chunked\n\n2\r\nok\r\n0\r\n\r\n", false, "ok",
        "Not Found"},
-      {"a header line of 100 KiB", "HTTP/1.1 200 OK\r\n" + long_line + "Content-Length: 2\r\n\r\nok", false, "ok", "OK"},
-      {"a head of nearly 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(10) + "Content-Length: 2\r\n\r\nok", false, "ok", "OK"},
-      {"a head over 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(11) + "Content-Length: 2\r\n\r\nok",
-       true, "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
+      {"a header line of 100 KiB", "HTTP/1.1 200 OK\r\n" + long_line + "Content-Length: 2\r\n\r\nok", false, "ok",
+       "OK"},
+      {"a head of nearly 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(10) + "Content-Length: 2\r\n\r\nok", false, "ok",
+       "OK"},
+      {"a head over 1 MiB", "HTTP/1.1 200 OK\r\n" + long_lines(11) + "Content-Length: 2\r\n\r\nok", true,
+       "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
        "header limit exceeded"},
       {"one line over 1 MiB", "HTTP/1.1 200 OK\r\nX-Huge: " + std::string(1100 * 1024, 'h') + "\r\n\r\nok", true,
        "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
        "header limit exceeded"},
-      {"length and chunked", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
-       true, "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
+      {"length and chunked",
+       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", true,
+       "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",
        "bad Transfer-Encoding"},
       {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!", true,
        "kind=protocol, url=\"http://127.0.0.1:PORT/status\", cause=ProtocolError(category=\"beast.http\", code=",

@@ -37,7 +37,7 @@ TEST(JsonReader, TakesWhatTheLibraryTakesWithTheSameValue) {
       "[]",
       " \t\r\n{ \"a\" : [ 1 , 2 ] , \"b\" : { } } \n",
       "\xEF\xBB\xBF{\"bom\":true}",  // a byte-order mark is skipped
-      "{\"a\":1,\"a\":{\"b\":2}}",    // a repeated key: the last one wins
+      "{\"a\":1,\"a\":{\"b\":2}}",   // a repeated key: the last one wins
       "{\"a\":{\"b\":2},\"a\":3}",
       "\"just a string\"",
       "null",
@@ -45,12 +45,12 @@ TEST(JsonReader, TakesWhatTheLibraryTakesWithTheSameValue) {
       "[false,null,true]",
       "0",
       "-0",
-      "18446744073709551615",        // the largest unsigned integer
-      "18446744073709551616",        // one more: a double
-      "-9223372036854775808",        // the smallest signed integer
-      "-9223372036854775809",        // one less: a double
+      "18446744073709551615",  // the largest unsigned integer
+      "18446744073709551616",  // one more: a double
+      "-9223372036854775808",  // the smallest signed integer
+      "-9223372036854775809",  // one less: a double
       "[1.5,-2.25e-3,1E+2,3e0,0.1]",
-      "1e-400",                      // too small for a double: zero
+      "1e-400",  // too small for a double: zero
       "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u0000\\u001f\\u00e9\\u20AC\\ud83d\\ude00\"",
       "\"h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"",
       "{\"k\xC3\xA9y\\n\":\"v\"}",
@@ -80,26 +80,26 @@ TEST(JsonReader, LeavesEveryFaultToTheLibrary) {
       "{\"a\":1}{}",
       std::string("{\"a\":1}\0{\"b\":2}", 15),  // a NUL byte is never JSON text
       std::string("\"a\0b\"", 5),
-      "\"a\nb\"",                  // a raw control character in a string
+      "\"a\nb\"",  // a raw control character in a string
       "\"abc",
       "\"\\x\"",
       "\"\\u12\"",
-      "\"\\ud83d\"",               // a high surrogate alone
+      "\"\\ud83d\"",  // a high surrogate alone
       "\"\\ud83dx\"",
-      "\"\\ud83d\\u0041\"",        // followed by what is not a low one
-      "\"\\ude00\"",               // a low surrogate alone
-      "\"\xC3\"",                  // not UTF-8
-      "\"\xED\xA0\x80\"",          // an encoded surrogate
-      "\"\xF4\x90\x80\x80\"",      // beyond U+10FFFF
+      "\"\\ud83d\\u0041\"",    // followed by what is not a low one
+      "\"\\ude00\"",           // a low surrogate alone
+      "\"\xC3\"",              // not UTF-8
+      "\"\xED\xA0\x80\"",      // an encoded surrogate
+      "\"\xF4\x90\x80\x80\"",  // beyond U+10FFFF
       "\xC3\xA9",
-      "\xEF\xBB",                  // a cut byte-order mark
+      "\xEF\xBB",  // a cut byte-order mark
       "01",
       "-",
       "1.",
       ".5",
       "1e",
       "+1",
-      "1e400",                     // a number too large for a double
+      "1e400",  // a number too large for a double
       "tru",
       "nul",
       "[1,]",

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/body_assembly.hpp"
-#include "common/utf8.hpp"
 #include "cli/flag_value.hpp"
 #include "cli/parser.hpp"
+#include "commands/body_assembly.hpp"
 #include "commands/command_tree.hpp"
 #include "commands/run_options.hpp"
+#include "common/utf8.hpp"
 
 namespace qv::parser_test {
 namespace {
@@ -22,11 +22,14 @@ constexpr std::array kAllKinds = {
     FlagSpec{.name = "u16", .placeholder = "U16", .kind = FlagKind::U16, .json_key = "u16"},
     FlagSpec{.name = "u32", .placeholder = "U32", .kind = FlagKind::U32, .json_key = "u32"},
     FlagSpec{.name = "u64", .placeholder = "U64", .kind = FlagKind::U64, .json_key = "u64"},
-    FlagSpec{.name = "items", .short_name = 'i', .placeholder = "ITEMS", .kind = FlagKind::TextList,
-             .json_key = "items"},
+    FlagSpec{
+        .name = "items", .short_name = 'i', .placeholder = "ITEMS", .kind = FlagKind::TextList, .json_key = "items"},
     FlagSpec{.name = "small", .placeholder = "SMALL", .kind = FlagKind::U8List, .json_key = "small"},
     FlagSpec{.name = "big", .placeholder = "BIG", .kind = FlagKind::U64List, .json_key = "big"},
-    FlagSpec{.name = "obj", .placeholder = "OBJ", .kind = FlagKind::Checked, .json_key = "obj",
+    FlagSpec{.name = "obj",
+             .placeholder = "OBJ",
+             .kind = FlagKind::Checked,
+             .json_key = "obj",
              .check = parse_json_object_arg},
 };
 constexpr std::array kAuthFlags = {
@@ -41,7 +44,10 @@ constexpr std::array kTopCommands = {
     CommandSpec{.name = "auth", .about = "Shares --api-key", .flags = kAuthFlags},
     CommandSpec{.name = "grp", .about = "A group", .subcommands = kGroupCommands},
 };
-const CommandSpec kRoot{.name = "tool", .about = "Test tool", .subcommands = kTopCommands, .program = {.options = global_options(), .version = kVersion}};
+const CommandSpec kRoot{.name = "tool",
+                        .about = "Test tool",
+                        .subcommands = kTopCommands,
+                        .program = {.options = global_options(), .version = kVersion}};
 
 ParseResult parse(const std::vector<std::string>& words) {
   std::vector<std::string_view> views(words.begin(), words.end());
@@ -65,8 +71,7 @@ TEST_P(ParserAccepts, WritesTheFlagObject) {
 INSTANTIATE_TEST_SUITE_P(
     Values, ParserAccepts,
     ::testing::Values(
-        Accepted{{"grp", "all"}, "{}"},
-        Accepted{{"grp", "all", "--text", ""}, R"({"text":""})"},
+        Accepted{{"grp", "all"}, "{}"}, Accepted{{"grp", "all", "--text", ""}, R"({"text":""})"},
         Accepted{{"grp", "all", "--text", "123"}, R"({"text":"123"})"},  // numeric text stays text
         Accepted{{"grp", "all", "--tx", "alias"}, R"({"text":"alias"})"},
         Accepted{{"grp", "all", "--text=-x"}, R"({"text":"-x"})"},
@@ -83,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"grp", "all", "-i", "b", "--items", "a", "-ic"}, R"({"items":["b","a","c"]})"},
         Accepted{{"grp", "all", "-i", "a,b"}, R"({"items":["a,b"]})"},  // never split at commas
         Accepted{{"grp", "all", "--small", "3", "--small=1"}, R"({"small":[3,1]})"},
-        Accepted{{"grp", "all", "--big", "18446744073709551615", "--big", "0"},
-                 R"({"big":[18446744073709551615,0]})"},
+        Accepted{{"grp", "all", "--big", "18446744073709551615", "--big", "0"}, R"({"big":[18446744073709551615,0]})"},
         Accepted{{"grp", "all", "--obj", R"({"b":1,"a":{"d":2,"c":3}})"}, R"({"obj":{"a":{"c":3,"d":2},"b":1}})"}));
 
 struct Refused {
@@ -136,14 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "error: invalid value 'yes' for '--flag <true|false>': expected 'true' or 'false'"},
         Refused{{"grp", "all", "--flag", "TRUE"},
                 "error: invalid value 'TRUE' for '--flag <true|false>': expected 'true' or 'false'"},
-        Refused{{"grp", "all", "--flag"},
-                "error: a value is required for '--flag <true|false>' but none was supplied"},
-        Refused{{"grp", "all", "--text", "-x"},
-                "error: a value is required for '--text <TEXT>' but none was supplied"},
+        Refused{{"grp", "all", "--flag"}, "error: a value is required for '--flag <true|false>' but none was supplied"},
+        Refused{{"grp", "all", "--text", "-x"}, "error: a value is required for '--text <TEXT>' but none was supplied"},
         Refused{{"grp", "all", "--text", "--flag", "true"},
                 "error: a value is required for '--text <TEXT>' but none was supplied"},
-        Refused{{"grp", "all", "--obj", "[1]"},
-                "error: invalid value '[1]' for '--obj <OBJ>': expected a JSON object"},
+        Refused{{"grp", "all", "--obj", "[1]"}, "error: invalid value '[1]' for '--obj <OBJ>': expected a JSON object"},
         Refused{{"grp", "all", "--text", "a", "--tx", "b"},
                 "error: the argument '--text <TEXT>' cannot be used multiple times"},
         Refused{{"--port", "1", "--port", "2", "leaf"},
@@ -196,7 +197,8 @@ TEST(ParserErrors, SuggestACloseName) {
 
 TEST(ParserErrors, NeverEchoTheValueOfATextFlag) {
   // The API key is a text flag: a duplicate or a missing value must not print it.
-  const Display dup = std::get<Display>(parse({"--api-key", "s3cret", "auth", "--api-key", "s3cret2", "--api-key", "x"}));
+  const Display dup =
+      std::get<Display>(parse({"--api-key", "s3cret", "auth", "--api-key", "s3cret2", "--api-key", "x"}));
   EXPECT_EQ(dup.text.find("s3cret"), std::string::npos);
   const Display missing = std::get<Display>(parse({"leaf", "--api-key", "-s3cret"}));
   EXPECT_EQ(missing.text.find("s3cret"), std::string::npos);
@@ -313,8 +315,14 @@ TEST(FlagValue, UnsignedSyntaxAndRange) {
     std::optional<std::uint64_t> expected;
   };
   const Case cases[] = {
-      {"0", 255, 0},         {"255", 255, 255},  {"256", 255, std::nullopt}, {"007", 255, 7},
-      {"", 255, std::nullopt}, {"-0", 255, std::nullopt}, {"1 ", 255, std::nullopt}, {"1_000", 65535, std::nullopt},
+      {"0", 255, 0},
+      {"255", 255, 255},
+      {"256", 255, std::nullopt},
+      {"007", 255, 7},
+      {"", 255, std::nullopt},
+      {"-0", 255, std::nullopt},
+      {"1 ", 255, std::nullopt},
+      {"1_000", 65535, std::nullopt},
       {"18446744073709551615", UINT64_MAX, UINT64_MAX},
       {"18446744073709551616", UINT64_MAX, std::nullopt},
       {"99999999999999999999999", UINT64_MAX, std::nullopt},
@@ -329,13 +337,27 @@ TEST(FlagValue, Utf8Validation) {
     bool valid;
   };
   const Case cases[] = {
-      {"", true},           {"plain", true},        {"\xc3\xa9", true},         {"\xf0\x9f\x98\x80", true},
-      {"\xef\xbf\xbd", true}, {"\xc3", false},        {"\xc0\xaf", false},          {"\xe0\x80\x80", false},
-      {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xf8\x88\x80\x80\x80", false}, {"a\x80", false},
+      {"", true},
+      {"plain", true},
+      {"\xc3\xa9", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\xef\xbf\xbd", true},
+      {"\xc3", false},
+      {"\xc0\xaf", false},
+      {"\xe0\x80\x80", false},
+      {"\xed\xa0\x80", false},
+      {"\xf4\x90\x80\x80", false},
+      {"\xf8\x88\x80\x80\x80", false},
+      {"a\x80", false},
       // Both ends of the two- and three-byte ranges, each cut short or broken in every place.
-      {"\xc2\x80\xdf\xbf", true}, {"\xc2\x7f", false}, {"\xdf\xc0", false},
-      {"\xe1\x80\x80\xef\xbf\xbf\xed\x9f\xbf", true}, {"\xe2\x82", false}, {"\xe2\x28\xac", false},
-      {"\xe2\x82\x28", false}, {"\xee\x80", false},
+      {"\xc2\x80\xdf\xbf", true},
+      {"\xc2\x7f", false},
+      {"\xdf\xc0", false},
+      {"\xe1\x80\x80\xef\xbf\xbf\xed\x9f\xbf", true},
+      {"\xe2\x82", false},
+      {"\xe2\x28\xac", false},
+      {"\xe2\x82\x28", false},
+      {"\xee\x80", false},
       {std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xe2\x82\xac" + std::string(17, 'c'), true},
       {std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xe2\x82", false},
   };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/utf8.hpp"
 #include "commands/body_assembly.hpp"
+#include "common/utf8.hpp"
 #include "qv_cli/failure_words.hpp"
 
 namespace qv::payload_test {
@@ -22,7 +22,9 @@ constexpr std::array kFixtureFlags = {FlagSpec{.name = "env-id"}, FlagSpec{.name
                                       FlagSpec{.name = "unique-ids"}, FlagSpec{.name = "id", .kind = FlagKind::U64}};
 constexpr CommandSpec kFixtureCommand{.name = "fixture", .flags = kFixtureFlags};
 const FlagValues kNoFlags{std::vector<std::optional<Json>>(kFixtureFlags.size())};
-BuildContext context(std::string label) { return BuildContext{kFixtureCommand, kNoFlags, std::nullopt, std::move(label)}; }
+BuildContext context(std::string label) {
+  return BuildContext{kFixtureCommand, kNoFlags, std::nullopt, std::move(label)};
+}
 
 // --json-data's text as the given JSON, failures in the command line's words.
 Result<std::optional<Json>> parse_json_data(std::optional<std::string_view> text) {
@@ -168,13 +170,8 @@ TEST(PayloadJsonData, InvalidTextNamesTheOptionAndThePosition) {
     std::string column;  // where the reader stopped
   };
   const Case cases[] = {
-      {"", "1"},
-      {"   ", "4"},
-      {"{", "2"},
-      {"1 2", "3"},
-      {R"({"a":1} x)", "9"},
-      {"{'a':1}", "2"},
-      {"\"\xFF\"", "2"},  // invalid UTF-8 is rejected, not read
+      {"", "1"},        {"   ", "4"},      {"{", "2"}, {"1 2", "3"}, {R"({"a":1} x)", "9"},
+      {"{'a':1}", "2"}, {"\"\xFF\"", "2"},  // invalid UTF-8 is rejected, not read
       {"\xC3", "1"},
   };
   for (const auto& c : cases) {
@@ -206,12 +203,15 @@ TEST(PayloadJsonData, InvalidTextMessagesAreUtf8) {
       {"[1\u00e9", "3: syntax error while parsing array - invalid literal; last read: '1\u00e9'; expected ']'"},
       {"1\u00e9", "2: syntax error while parsing value - invalid literal; last read: '1\u00e9'; expected end of input"},
       // Text opening with U+F000..U+FFFF starts like a byte order mark.
-      {"\uF000x", "2: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uF000'"},
-      {"\uFFFF", "2: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFF'"},
+      {"\uF000x",
+       "2: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uF000'"},
+      {"\uFFFF",
+       "2: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFF'"},
       {"\uFEFF\u00e9", "4: syntax error while parsing value - invalid literal; last read: '\uFEFF\u00e9'"},
       // Bytes that are not UTF-8 cannot come from a command line, but are replaced all the same.
       {"\xC3", "1: syntax error while parsing value - invalid literal; last read: '\uFFFD'"},
-      {"\xEF\xBB", "3: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFD'"},
+      {"\xEF\xBB",
+       "3: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFD'"},
       {"[\xFF", "2: syntax error while parsing value - invalid literal; last read: '[\uFFFD'"},
   };
   for (const auto& c : cases) {
@@ -239,13 +239,18 @@ TEST(PayloadJsonData, TheReadersErrorIsItsFields) {
   const Case cases[] = {
       {"tru", {{1, 4}}, "syntax error while parsing value - invalid literal", "tru", std::nullopt},
       {"[1\u00e9", {{1, 3}}, "syntax error while parsing array - invalid literal", "1\u00e9", "']'"},
-      {"[\"a\"]\n [\"x\"]", {{2, 2}}, "syntax error while parsing value - unexpected '['", std::nullopt,
+      {"[\"a\"]\n [\"x\"]",
+       {{2, 2}},
+       "syntax error while parsing value - unexpected '['",
+       std::nullopt,
        "end of input"},
       // The reader's own words may say what it expected: only what follows the token is the field.
-      {"-", {{1, 2}}, "syntax error while parsing value - invalid number; expected digit after '-'", "-",
-       std::nullopt},
+      {"-", {{1, 2}}, "syntax error while parsing value - invalid number; expected digit after '-'", "-", std::nullopt},
       {"'x", {{1, 1}}, "syntax error while parsing value - invalid literal", "'", std::nullopt},
-      {std::string("{}\n\0", 4), {{2, 1}}, "a NUL byte (U+0000) is not allowed in JSON text", std::nullopt,
+      {std::string("{}\n\0", 4),
+       {{2, 1}},
+       "a NUL byte (U+0000) is not allowed in JSON text",
+       std::nullopt,
        std::nullopt},
       {"1E400", std::nullopt, "number overflow parsing '1E400'", std::nullopt, std::nullopt},
   };
@@ -284,7 +289,8 @@ TEST(PayloadAssemble, FlagsWinOverJsonData) {
       {"flag null from an always-written key replaces data", R"({"action":"List","x":null})", R"({"x":5,"y":6})",
        R"({"action":"List","x":null,"y":6})"},
       {"empty text flag", R"({"envId":""})", std::nullopt, R"({"envId":""})"},
-      {"data keys sorted with flags", R"({"m":1})", R"({"z":1,"a":{"d":1,"b":2}})", R"({"a":{"b":2,"d":1},"m":1,"z":1})"},
+      {"data keys sorted with flags", R"({"m":1})", R"({"z":1,"a":{"d":1,"b":2}})",
+       R"({"a":{"b":2,"d":1},"m":1,"z":1})"},
       {"array data drops flags", R"({"envId":"2"})", "[1,2]", "[1,2]"},
       {"string data drops flags", R"({"envId":"2"})", R"("s")", R"("s")"},
       {"number data drops flags", R"({"envId":"2"})", "1e2", "100.0"},
@@ -386,8 +392,8 @@ TEST(PayloadRequire, PresentAcceptsEveryNonNullValue) {
     bool passes;
   };
   const Case cases[] = {
-      {R"({"envId":""})", true},   {R"({"envId":0})", true},  {R"({"envId":false})", true}, {R"({"envId":[]})", true},
-      {R"({"envId":{}})", true},   {R"({"envId":"1"})", true}, {R"({"envId":null})", false}, {"{}", false},
+      {R"({"envId":""})", true}, {R"({"envId":0})", true},   {R"({"envId":false})", true}, {R"({"envId":[]})", true},
+      {R"({"envId":{}})", true}, {R"({"envId":"1"})", true}, {R"({"envId":null})", false}, {"{}", false},
       {R"({"EnvId":1})", false},
   };
   for (const auto& c : cases) {
@@ -405,9 +411,9 @@ TEST(PayloadRequire, NonEmptyArrayOnly) {
     bool passes;
   };
   const Case cases[] = {
-      {R"({"envIds":["a"]})", true}, {R"({"envIds":[null]})", true}, {R"({"envIds":[[]]})", true}, {R"({"envIds":[]})", false},
-      {R"({"envIds":null})", false}, {"{}", false},              {R"({"envIds":"a"})", false}, {R"({"envIds":{"0":"a"}})", false},
-      {R"({"envIds":1})", false},
+      {R"({"envIds":["a"]})", true}, {R"({"envIds":[null]})", true},     {R"({"envIds":[[]]})", true},
+      {R"({"envIds":[]})", false},   {R"({"envIds":null})", false},      {"{}", false},
+      {R"({"envIds":"a"})", false},  {R"({"envIds":{"0":"a"}})", false}, {R"({"envIds":1})", false},
   };
   for (const auto& c : cases) {
     const auto e = words_of(require_non_empty_array(context("env delete"), parse(c.object), "envIds"));
@@ -424,14 +430,10 @@ TEST(PayloadRequire, TargetIdsEitherNonEmptyArray) {
     bool passes;
   };
   const Case cases[] = {
-      {R"({"envIds":["1"],"uniqueIds":[]})", true},
-      {R"({"uniqueIds":["u"]})", true},
-      {R"({"envIds":["1"],"uniqueIds":["u"]})", true},
-      {R"({"envIds":"1"})", false},
-      {R"({"envIds":[],"uniqueIds":[]})", false},
-      {R"({"envIds":null,"uniqueIds":"u"})", false},
-      {R"({"envId":"1","uniqueId":"u"})", false},
-      {"{}", false},
+      {R"({"envIds":["1"],"uniqueIds":[]})", true},    {R"({"uniqueIds":["u"]})", true},
+      {R"({"envIds":["1"],"uniqueIds":["u"]})", true}, {R"({"envIds":"1"})", false},
+      {R"({"envIds":[],"uniqueIds":[]})", false},      {R"({"envIds":null,"uniqueIds":"u"})", false},
+      {R"({"envId":"1","uniqueId":"u"})", false},      {"{}", false},
   };
   static constexpr std::array<std::string_view, 2> kTargetLists = {"envIds", "uniqueIds"};
   constexpr OneOf kSomeTargetList{kTargetLists, false, OneOfGiven::non_empty_array};

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/request_plan.hpp"
 #include "commands/command_tree.hpp"
+#include "commands/request_plan.hpp"
 #include "qv_cli/failure_words.hpp"
 
 namespace qv {

@@ -91,17 +91,22 @@ TEST(BuiltRequest, HeadIsExactlyTheseBytes) {
     std::optional<std::string> key;
     std::string head;
   } cases[] = {
-      {{"get", "/api/tag/list", std::nullopt}, std::nullopt,
+      {{"get", "/api/tag/list", std::nullopt},
+       std::nullopt,
        "GET /api/tag/list HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\n\r\n"},
-      {{"DELETE", "/d", std::nullopt}, std::string("k"),
+      {{"DELETE", "/d", std::nullopt},
+       std::string("k"),
        "DELETE /d HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\n"
        "Authorization: Bearer k\r\n\r\n"},
-      {{"Patch", "/p", std::nullopt}, std::string("  a\tb"),
+      {{"Patch", "/p", std::nullopt},
+       std::string("  a\tb"),
        "PATCH /p HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\n"
        "Authorization: Bearer   a\tb\r\nContent-Length: 0\r\n\r\n"},
-      {{"PUT", "/u v", std::string()}, std::nullopt,
+      {{"PUT", "/u v", std::string()},
+       std::nullopt,
        "PUT /u%20v HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\nContent-Length: 0\r\n\r\n"},
-      {{"GET", "/g", std::string("{}")}, std::nullopt,
+      {{"GET", "/g", std::string("{}")},
+       std::nullopt,
        "GET /g HTTP/1.1\r\nHost: 127.0.0.1:50325\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n"},
   };
   for (const auto& c : cases) {

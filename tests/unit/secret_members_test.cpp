@@ -23,7 +23,8 @@ TEST(SecretMembers, HidesTheValuesOfSecretMembersOnly) {
       {R"([{"apiKey":null},{"apiKey":true}])", R"([{"apiKey":"<redacted>"},{"apiKey":"<redacted>"}])"},
       // A name written with escapes is the same name; a value or text that only looks like one is not.
       {R"({"api\u004bey":"k"})", R"({"api\u004bey":"<redacted>"})"},
-      {R"({"note":"apiKey","x":"\"apiKey\":\"v\\","apiKeys":"k"})", R"({"note":"apiKey","x":"\"apiKey\":\"v\\","apiKeys":"k"})"},
+      {R"({"note":"apiKey","x":"\"apiKey\":\"v\\","apiKeys":"k"})",
+       R"({"note":"apiKey","x":"\"apiKey\":\"v\\","apiKeys":"k"})"},
       // Blanks and numbers stay exactly as written: what is shown is what is sent.
       {"{ \"apiKey\" : \"k\" ,\n \"n\": 12345678901234567890123, \"f\": 1.50 }",
        "{ \"apiKey\" : \"<redacted>\" ,\n \"n\": 12345678901234567890123, \"f\": 1.50 }"},

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qv_cli/failure_words.hpp"
 #include "engine/session.hpp"
+#include "qv_cli/failure_words.hpp"
 #include "support/http_test_server.hpp"
 
 namespace qv::session_outcome_test {
@@ -30,15 +30,24 @@ TEST(SessionOutcome, RequestFailuresAreValues) {
   };
   const std::vector<Case> cases = {
       {"nobody listens", {"--port", port, "status"}, FailureKind::connect, Phase::connect, true, true},
-      {"no time at all", {"--port", port, "--timeout", "0", "status"}, FailureKind::timeout, Phase::connect, false,
+      {"no time at all",
+       {"--port", port, "--timeout", "0", "status"},
+       FailureKind::timeout,
+       Phase::connect,
+       false,
        true},
-      {"a key that cannot be sent", {"--port", port, "--api-key", "k\x01y", "status"},
-       FailureKind::invalid_header_value, std::nullopt, false, false},
+      {"a key that cannot be sent",
+       {"--port", port, "--api-key", "k\x01y", "status"},
+       FailureKind::invalid_header_value,
+       std::nullopt,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome out = session.perform(c.words);
-    ASSERT_NE(out.request_failure(), nullptr) << (out.failure() != nullptr ? command_line_words(*out.failure()) : "no failure");
+    ASSERT_NE(out.request_failure(), nullptr)
+        << (out.failure() != nullptr ? command_line_words(*out.failure()) : "no failure");
     EXPECT_EQ(out.exit_status, Exit::failure);
     EXPECT_EQ(out.request_failure()->kind, c.kind);
     EXPECT_EQ(out.request_failure()->phase, c.phase);

@@ -24,11 +24,11 @@ TEST(Utf8DecodeLossy, ReplacesEachMaximalInvalidSubpart) {
       {"\x80", kBad},
       {"\xFF\xFE", kBad + kBad},
       {"a\xC3", "a" + kBad},
-      {"\xE0\x80", kBad + kBad},                       // overlong start of a 3-byte form
-      {"\xC0\xAF", kBad + kBad},                       // overlong 2-byte form
-      {"\xF0\x9F\x98", kBad},                          // truncated 4-byte form: one replacement
+      {"\xE0\x80", kBad + kBad},  // overlong start of a 3-byte form
+      {"\xC0\xAF", kBad + kBad},  // overlong 2-byte form
+      {"\xF0\x9F\x98", kBad},     // truncated 4-byte form: one replacement
       {"\xF0\x9F\x98x", kBad + "x"},
-      {"\xED\xA0\x80", kBad + kBad + kBad},            // surrogate
+      {"\xED\xA0\x80", kBad + kBad + kBad},             // surrogate
       {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},  // beyond U+10FFFF
       {"\xE1\x80\xE2\x82\xAC", kBad + "\xE2\x82\xAC"},  // the breaking byte starts anew
       {"\xE0\xA0\xC0", kBad + kBad},

@@ -10,9 +10,9 @@
 namespace qv::docgen {
 
 struct OptionView {
-  std::string name;        // long name without "--"
-  char short_name = 0;     // 0: none
-  bool offered = true;     // false: accepted, never offered (hidden options and hidden aliases)
+  std::string name;     // long name without "--"
+  char short_name = 0;  // 0: none
+  bool offered = true;  // false: accepted, never offered (hidden options and hidden aliases)
   std::string help;
   const FlagSpec* flag = nullptr;  // nullptr for the parser's own --help and --version
 };
@@ -22,7 +22,7 @@ struct LevelView {
   std::vector<OptionView> options;       // own flags, global options, --help, --version; aliases last
 
   const CommandSpec& command() const { return *path.back(); }
-  std::string words() const;             // "env start"; empty for the root
+  std::string words() const;  // "env start"; empty for the root
 };
 
 // Every level of a tree (the tool's own by default): the root, then depth first in help order.

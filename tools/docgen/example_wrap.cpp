@@ -75,7 +75,7 @@ std::string wrap_line(std::string_view line, std::size_t width) {
   const auto units = flag_units(shell_words(line));
   std::string out(indent, ' ');
   std::size_t line_start = 0;  // where the current output line begins in `out`
-  bool line_empty = true;       // nothing but indentation on the current line yet
+  bool line_empty = true;      // nothing but indentation on the current line yet
   const auto room = [&](std::size_t extra) { return out.size() - line_start + extra <= width; };
   const auto new_line = [&](bool continued) {
     if (continued) out += " \\";

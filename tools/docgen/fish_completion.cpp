@@ -6,7 +6,8 @@ namespace qv::docgen {
 
 namespace {
 
-constexpr std::string_view kFish = R"(# fish completion for @prog@. Generated; @prog@ answers completions itself, from its own parser:
+constexpr std::string_view kFish =
+    R"(# fish completion for @prog@. Generated; @prog@ answers completions itself, from its own parser:
 #   @prog@ @complete@ INDEX WORD...  ->  a line of directives (":files", ":prefix=TEXT"), then
 #   one candidate a line, with a tab and its help text after it.
 

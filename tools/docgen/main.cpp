@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "commands/command_tree.hpp"
 #include "docgen/command_view.hpp"
 #include "docgen/completion_scripts.hpp"
 #include "docgen/man_page.hpp"
 #include "docgen/mcp_man_page.hpp"
-#include "commands/command_tree.hpp"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <limits>
 
+#include "cli/flag_value.hpp"
+#include "commands/command_tree.hpp"
+#include "common/ascii.hpp"
 #include "docgen/example_wrap.hpp"
 #include "docgen/man_text.hpp"
 #include "docgen/roff.hpp"
-#include "cli/flag_value.hpp"
-#include "common/ascii.hpp"
-#include "commands/command_tree.hpp"
 
 namespace qv::docgen {
 
@@ -27,24 +27,16 @@ std::string value_kind(const FlagSpec& flag) {
   const auto integer = [](std::uint64_t max) { return "integer 0 to " + std::to_string(max); };
   switch (flag.kind) {
     case FlagKind::Text:
-    case FlagKind::TextList:
-      return "text";
-    case FlagKind::Bool:
-      return "true|false";
+    case FlagKind::TextList: return "text";
+    case FlagKind::Bool: return "true|false";
     case FlagKind::U8:
-    case FlagKind::U8List:
-      return integer(std::numeric_limits<std::uint8_t>::max());
-    case FlagKind::U16:
-      return integer(std::numeric_limits<std::uint16_t>::max());
-    case FlagKind::U32:
-      return integer(std::numeric_limits<std::uint32_t>::max());
+    case FlagKind::U8List: return integer(std::numeric_limits<std::uint8_t>::max());
+    case FlagKind::U16: return integer(std::numeric_limits<std::uint16_t>::max());
+    case FlagKind::U32: return integer(std::numeric_limits<std::uint32_t>::max());
     case FlagKind::U64:
-    case FlagKind::U64List:
-      return integer(std::numeric_limits<std::uint64_t>::max());
-    case FlagKind::Checked:
-      return "text, checked before sending";
-    case FlagKind::Switch:
-      return "none (a switch: given means on)";
+    case FlagKind::U64List: return integer(std::numeric_limits<std::uint64_t>::max());
+    case FlagKind::Checked: return "text, checked before sending";
+    case FlagKind::Switch: return "none (a switch: given means on)";
   }
   return "text";
 }
@@ -53,14 +45,10 @@ std::string body_note(const FlagSpec& flag) {
   const std::string key = flag_json_key(flag);
   if (key.empty()) return {};
   switch (flag.written) {
-    case Written::WhenGiven:
-      return " Writes " + bold(key) + ".";
-    case Written::Always:
-      return " Writes " + bold(key) + " (null when not given).";
-    case Written::ByRule:
-      return " Used for " + bold(key) + " by the command's own rule.";
-    case Written::Never:
-      return {};
+    case Written::WhenGiven: return " Writes " + bold(key) + ".";
+    case Written::Always: return " Writes " + bold(key) + " (null when not given).";
+    case Written::ByRule: return " Used for " + bold(key) + " by the command's own rule.";
+    case Written::Never: return {};
   }
   return {};
 }
@@ -107,25 +95,17 @@ std::string rule_notes(const CommandSpec& command) {
   const auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
   for (const Rule& rule : command.rules) {
     switch (rule.kind) {
-      case RuleKind::RequirePresent:
-        add(required, bold(rule.key));
-        break;
-      case RuleKind::RequireNonEmptyArray:
-        add(required, bold(rule.key) + " (a non\\-empty array)");
-        break;
-      case RuleKind::DefaultNumber:
-        add(defaults, bold(rule.key) + " " + std::to_string(rule.number));
-        break;
-      case RuleKind::DefaultTrue:
-        add(defaults, bold(rule.key) + " true");
-        break;
-      default:
-        break;
+      case RuleKind::RequirePresent: add(required, bold(rule.key)); break;
+      case RuleKind::RequireNonEmptyArray: add(required, bold(rule.key) + " (a non\\-empty array)"); break;
+      case RuleKind::DefaultNumber: add(defaults, bold(rule.key) + " " + std::to_string(rule.number)); break;
+      case RuleKind::DefaultTrue: add(defaults, bold(rule.key) + " true"); break;
+      default: break;
     }
   }
   std::string out;
   if (!required.empty()) out += ".PP\nThe body must hold " + required + ".\n";
-  if (!defaults.empty()) out += ".PP\nDefaults when neither a flag nor \\fB\\-\\-json\\-data\\fR gives them: " + defaults + ".\n";
+  if (!defaults.empty())
+    out += ".PP\nDefaults when neither a flag nor \\fB\\-\\-json\\-data\\fR gives them: " + defaults + ".\n";
   return out;
 }
 
@@ -153,8 +133,9 @@ std::string command_entry(const LevelView& level) {
     out += ".PP\n.RS\n.nf\n" + roff_block(wrap_command_lines(command.after_help, kExampleWidth)) + ".fi\n.RE\n";
     // The help texts predate --json-file, which stands in for --json-data everywhere.
     if (command.after_help.find("--json-data") != std::string_view::npos) {
-      out += ".PP\nWhere this text names \\fB\\-\\-json\\-data\\fR, \\fB\\-\\-json\\-file\\fR may give the same body "
-             "from a file or from standard input.\n";
+      out +=
+          ".PP\nWhere this text names \\fB\\-\\-json\\-data\\fR, \\fB\\-\\-json\\-file\\fR may give the same body "
+          "from a file or from standard input.\n";
     }
   }
   return out;
@@ -170,14 +151,15 @@ const LevelView* level_of(const std::vector<LevelView>& levels, const CommandSpe
 std::string synopsis() {
   const std::string prog = bold(kProgramName);
   return ".SH SYNOPSIS\n" + prog + " [" + italic("global options") + "] " + italic("command") + " [" +
-         italic("subcommand") + "] [" + italic("flags") + "]\n.br\n" + prog + " [" + italic("global options") + "] " + bold("--batch") + " " + italic("file") + " [" +
-         bold("--jobs") + " " + italic("n") + "] [" + bold("--fail-fast") + "]\n.br\n" + prog + " " + bold("help") + " [" +
-         italic("command") + " [" + italic("subcommand") + "]]\n.br\n" + prog + " " + bold("--help") + " | " +
-         bold("--version") + "\n";
+         italic("subcommand") + "] [" + italic("flags") + "]\n.br\n" + prog + " [" + italic("global options") + "] " +
+         bold("--batch") + " " + italic("file") + " [" + bold("--jobs") + " " + italic("n") + "] [" +
+         bold("--fail-fast") + "]\n.br\n" + prog + " " + bold("help") + " [" + italic("command") + " [" +
+         italic("subcommand") + "]]\n.br\n" + prog + " " + bold("--help") + " | " + bold("--version") + "\n";
 }
 
 std::string description(const CommandSpec& root) {
-  std::string out = ".SH DESCRIPTION\n" + bold(kProgramName) + " is a command\\-line client for the local HTTP API of the Quorvanta desktop application.\n";
+  std::string out = ".SH DESCRIPTION\n" + bold(kProgramName) +
+                    " is a command\\-line client for the local HTTP API of the Quorvanta desktop application.\n";
   out += "The commands:\n";
   for (const CommandSpec& top : root.subcommands) out += ".TP\n" + bold(top.name) + "\n" + roff(top.about) + "\n";
   out += std::string(kDescription);

@@ -7,17 +7,37 @@ namespace qv::docgen {
 namespace {
 
 constexpr std::array kExitStatuses = {
-    ExitStatusRow{Exit::ok, R"man(The desktop application answered, whatever the HTTP status: the answer text on standard output, followed by a line feed. Also \fB\-\-help\fR, \fB\-h\fR, \fBhelp\fR, \fB\-\-version\fR and \fB\-V\fR, and \fB\-\-dry\-run\fR once the request is shown; a local failure under \fB\-\-dry\-run\fR ends with the status it has without it.)man"},
-    ExitStatusRow{Exit::refused, R"man(\fBcloudphone upload\fR or \fBcloudphone install\-app\fR, which are refused: an \fBError:\fR line on standard error; nothing is sent.)man"},
-    ExitStatusRow{Exit::usage, R"man(Invalid command line (unknown command or flag, bad value, missing subcommand): \fBerror:\fR and a hint to \fB\-\-help\fR on standard error.)man"},
+    ExitStatusRow{
+        Exit::ok,
+        R"man(The desktop application answered, whatever the HTTP status: the answer text on standard output, followed by a line feed. Also \fB\-\-help\fR, \fB\-h\fR, \fBhelp\fR, \fB\-\-version\fR and \fB\-V\fR, and \fB\-\-dry\-run\fR once the request is shown; a local failure under \fB\-\-dry\-run\fR ends with the status it has without it.)man"},
+    ExitStatusRow{
+        Exit::refused,
+        R"man(\fBcloudphone upload\fR or \fBcloudphone install\-app\fR, which are refused: an \fBError:\fR line on standard error; nothing is sent.)man"},
+    ExitStatusRow{
+        Exit::usage,
+        R"man(Invalid command line (unknown command or flag, bad value, missing subcommand): \fBerror:\fR and a hint to \fB\-\-help\fR on standard error.)man"},
     ExitStatusRow{Exit::usage, R"man(No arguments at all: the help on standard error.)man"},
-    ExitStatusRow{Exit::failure, R"man(No port found: \fBError: Could not detect Quorvanta port. Is Quorvanta running?\fR on standard error.)man"},
-    ExitStatusRow{Exit::failure, R"man(Invalid \fB\-\-json\-data\fR or \fB\-\-json\-file\fR text, a \fB\-\-json\-file\fR that cannot be read (\fBError: cannot read \-\-json\-file\fR \(aq\fIpath\fR\(aq: \fIreason\fR, also when it is too large for memory), or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent. The file is read only when the body is built, so a missing port (exit status 2) and a refused command (exit status 1) are reported first.)man"},
-    ExitStatusRow{Exit::failure, R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
-    ExitStatusRow{Exit::failure, R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
-    ExitStatusRow{Exit::http_error, R"man(With \fB\-\-fail\fR, the answer's HTTP status was 400 or higher: the answer on standard output as usual, and \fBError: HTTP status\fR \fIcode reason\fR on standard error. Used for nothing else.)man"},
-    ExitStatusRow{Exit::items_failed, R"man(With \fB\-\-batch\fR, at least one item did not end with exit status 0: every item still has its record on standard output, which says how it ended (see \fBBATCH MODE\fR).)man"},
-    ExitStatusRow{Exit::internal_error, R"man(Internal inconsistency, such as a command without a route: \fBError: internal error:\fR .\|.\|. on standard error.)man"},
+    ExitStatusRow{
+        Exit::failure,
+        R"man(No port found: \fBError: Could not detect Quorvanta port. Is Quorvanta running?\fR on standard error.)man"},
+    ExitStatusRow{
+        Exit::failure,
+        R"man(Invalid \fB\-\-json\-data\fR or \fB\-\-json\-file\fR text, a \fB\-\-json\-file\fR that cannot be read (\fBError: cannot read \-\-json\-file\fR \(aq\fIpath\fR\(aq: \fIreason\fR, also when it is too large for memory), or a failed check of the body: \fBError:\fR and the message on standard error; nothing is sent. The file is read only when the body is built, so a missing port (exit status 2) and a refused command (exit status 1) are reported first.)man"},
+    ExitStatusRow{
+        Exit::failure,
+        R"man(The request failed before an answer (refused, time limit, protocol error, body cut off): \fB{"error":true,"message":"qvhttp error: .\|.\|."}\fR on standard output.)man"},
+    ExitStatusRow{
+        Exit::failure,
+        R"man(Standard output could not be written: nothing more is written; for an error other than a closed pipe, a line on standard error.)man"},
+    ExitStatusRow{
+        Exit::http_error,
+        R"man(With \fB\-\-fail\fR, the answer's HTTP status was 400 or higher: the answer on standard output as usual, and \fBError: HTTP status\fR \fIcode reason\fR on standard error. Used for nothing else.)man"},
+    ExitStatusRow{
+        Exit::items_failed,
+        R"man(With \fB\-\-batch\fR, at least one item did not end with exit status 0: every item still has its record on standard output, which says how it ended (see \fBBATCH MODE\fR).)man"},
+    ExitStatusRow{
+        Exit::internal_error,
+        R"man(Internal inconsistency, such as a command without a route: \fBError: internal error:\fR .\|.\|. on standard error.)man"},
 };
 
 }  // namespace

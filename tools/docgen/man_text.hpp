@@ -15,7 +15,7 @@ struct ExitStatusRow {
 // Every exit status of a run, one row per situation, in order.
 std::span<const ExitStatusRow> exit_statuses();
 
-extern const std::string_view kDescription;      // after the generated command list
+extern const std::string_view kDescription;  // after the generated command list
 extern const std::string_view kGlobalOptionsIntro;
 extern const std::string_view kPortDiscovery;
 extern const std::string_view kBatchMode;

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_cli/completion_entry.hpp"
 #include "cli/completion.hpp"
 #include "docs/hidden_tree.hpp"
+#include "qv_cli/completion_entry.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1] != qv::kCompleteCommand) return 2;
