@@ -35,6 +35,9 @@ fi
 # Zig builds libc++ and the platform's stubs for the target once and keeps them here.
 export ZIG_GLOBAL_CACHE_DIR="$cache/zig" ZIG_LOCAL_CACHE_DIR="$cache/zig"
 zig_version="$("$zig" version)"
+# npm stamps the compiler with the time it unpacked it, so ccache, which by default tells a
+# compiler by its time, would miss in every fresh clone; the lock file names the compiler exactly.
+export CCACHE_COMPILERCHECK="string:$lock_sum"
 
 # zlib for the target, once per toolchain version.
 zlib_stamp="$prefix/lib/.zlib-built-with-zig-$zig_version"
