@@ -23,6 +23,9 @@ set(CMAKE_C_COMPILER "${QV_ZIG}" cc)
 set(CMAKE_CXX_COMPILER "${QV_ZIG}" c++)
 set(CMAKE_C_COMPILER_TARGET x86_64-macos)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-macos)
+# CMake learns the pointer size from a probe compiled with -Wl,-v, which Zig refuses; without it
+# GNUInstallDirs warns that it knows no architecture. The target is 64-bit.
+set(CMAKE_SIZEOF_VOID_P 8)
 # The archiver must be one program; the Mach-O linker wants its own archive index.
 set(CMAKE_AR "${qv_cross_dir}/zig-ar" CACHE FILEPATH "" FORCE)
 set(CMAKE_RANLIB "${qv_cross_dir}/zig-ranlib" CACHE FILEPATH "" FORCE)
