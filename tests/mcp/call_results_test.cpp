@@ -1,6 +1,7 @@
 // Calls end to end: a long answer cut to the limit, the limit's option, the key an application
 // echoes, cancelled calls that free their workers, and the stateless revision's own rules.
 #include <chrono>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ std::size_t result_chars(const Json& result) {
 }
 
 TEST(McpCallResults, ALongAnswerIsCutToTheLimitWithANote) {
+  // The tools a session starts with keep their mark beside the announced limit, in the same `_meta`.
+  const std::set<std::string> always_loaded = {"status", "env_list", "env_info", "env_start", "env_close"};
   qvtest::Standin standin({"--json-body-size", "400000"});
   struct Case {
     std::vector<std::string> args;
@@ -51,6 +54,8 @@ TEST(McpCallResults, ALongAnswerIsCutToTheLimitWithANote) {
     ASSERT_EQ(t.messages.size(), 2u) << t.err;
     for (const Json& tool : (*t.response(1))["result"]["tools"]) {
       EXPECT_EQ(tool["_meta"][std::string(qv::mcp::kResultSizeHintKey)], c.limit) << tool["name"];
+      EXPECT_EQ(tool["_meta"].value("anthropic/alwaysLoad", false), always_loaded.contains(tool["name"]))
+          << tool["name"];
     }
     const Json& result = (*t.response(2))["result"];
     EXPECT_EQ(result["isError"], false);
