@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_string_scan.hpp"
 #include "common/json_tokens.hpp"
 
 namespace qv {
@@ -67,7 +68,11 @@ class Checker {
   }
 
   void skip_blanks() {
-    while (p_ != end_ && is_json_blank(*p_)) ++p_;
+    if (p_ == end_ || !is_json_blank(*p_)) return;
+    if (first_blank_ == nullptr) first_blank_ = p_;
+    do {
+      ++p_;
+    } while (p_ != end_ && is_json_blank(*p_));
   }
 
   // A member's name and its colon.
@@ -189,6 +194,8 @@ class Checker {
   bool string() {
     ++p_;  // the opening quote
     while (p_ != end_) {
+      p_ += plain_json_string_bytes(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+      if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
         ++p_;
@@ -209,10 +216,23 @@ class Checker {
 
   const char* p_;
   const char* end_;
+  const char* first_blank_ = nullptr;
+
+ public:
+  std::size_t first_blank(std::string_view text) const {
+    return first_blank_ == nullptr ? text.size() : static_cast<std::size_t>(first_blank_ - text.data());
+  }
 };
 
 }  // namespace
 
 bool is_one_json_value(std::string_view text) { return Checker(text).run(); }
+
+bool is_one_json_value(std::string_view text, std::size_t& first_blank) {
+  Checker checker(text);
+  const bool one = checker.run();
+  first_blank = checker.first_blank(text);
+  return one;
+}
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "qv_cli/batch_record.hpp"
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "common/json_compact.hpp"
@@ -28,11 +30,15 @@ bool compact_json_in_place(ByteBuffer& text) {
   // A leading byte-order mark is no part of the value: it is dropped, not copied into the record.
   const std::size_t mark = view.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   view.remove_prefix(mark);
-  if (!is_one_json_value(view)) return false;
+  std::size_t first_blank = 0;
+  if (!is_one_json_value(view, first_blank)) return false;
   // Valid JSON: blanks outside strings lie only between tokens, and strings hold no raw
-  // control characters, so what is left is one line.
+  // control characters, so what is left is one line. The bytes before the first blank (the
+  // whole value, for an answer already compact) only move down past the mark.
   char* data = text.data();
-  text.truncate(squeeze_blanks_between_tokens(data, data + mark, text.size() - mark));
+  if (mark > 0) std::memmove(data, data + mark, first_blank);
+  const std::size_t rest = view.size() - first_blank;
+  text.truncate(first_blank + squeeze_blanks_between_tokens(data + first_blank, data + mark + first_blank, rest));
   return true;
 }
 

@@ -301,9 +301,7 @@ std::string first_chars(std::string text, std::size_t max_chars) {
 
 }  // namespace
 
-std::size_t count_chars(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(c); }));
-}
+std::size_t count_chars(std::string_view text) { return count_non_continuation_bytes(text); }
 
 std::optional<CutAnswer> cut_json_answer(std::string_view answer, std::size_t max_chars, std::string_view key) {
   Cutter cutter(max_chars, key);

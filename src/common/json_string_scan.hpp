@@ -1,0 +1,21 @@
+#pragma once
+// The bytes of a JSON string looked at sixteen at a time where the processor allows it: how far
+// a run needs no escape, and the escaping itself. Each has a byte-by-byte twin that gives the
+// same results, for the processors without blocks and for the checks that hold the two equal.
+#include <cstddef>
+#include <string_view>
+
+namespace qv {
+
+// How many bytes from the start a JSON string holds as they are and a checker need not look at
+// one by one: printable ASCII but the quote and the backslash.
+std::size_t plain_json_string_bytes(std::string_view text);
+std::size_t plain_json_string_bytes_bytewise(std::string_view text);
+
+// The text escaped as between a JSON string's quotes (quote, backslash and control characters;
+// short forms where JSON has them, else \u00xx), written to `out`, which must have room for six
+// bytes for each one of the text; every other byte goes out as it is. Returns the bytes written.
+std::size_t escape_json_string_bytes(char* out, std::string_view text);
+std::size_t escape_json_string_bytes_bytewise(char* out, std::string_view text);
+
+}  // namespace qv
