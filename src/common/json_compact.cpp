@@ -16,7 +16,9 @@ class Checker {
  public:
   explicit Checker(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  bool run() {
+  // `whole`: the text is the value with blanks around it; else the value starts the text, and
+  // the check stops just past it.
+  bool run(bool whole = true) {
     std::vector<char> open;  // the closing bracket each open container waits for
     bool want_value = true;
     for (;;) {
@@ -31,6 +33,7 @@ class Checker {
           if (p_ != end_ && *p_ == close) {
             ++p_;
             want_value = false;
+            if (open.empty() && !whole) return true;
             continue;
           }
           open.push_back(close);
@@ -39,6 +42,7 @@ class Checker {
         }
         if (!scalar()) return false;
         want_value = false;
+        if (open.empty() && !whole) return true;
         continue;
       }
       if (open.empty()) return p_ == end_;
@@ -55,6 +59,7 @@ class Checker {
       if (*p_ != open.back()) return false;
       ++p_;
       open.pop_back();
+      if (open.empty() && !whole) return true;
     }
   }
 
@@ -219,6 +224,7 @@ class Checker {
   const char* first_blank_ = nullptr;
 
  public:
+  std::size_t read(std::string_view text) const { return static_cast<std::size_t>(p_ - text.data()); }
   std::size_t first_blank(std::string_view text) const {
     return first_blank_ == nullptr ? text.size() : static_cast<std::size_t>(first_blank_ - text.data());
   }
@@ -227,6 +233,12 @@ class Checker {
 }  // namespace
 
 bool is_one_json_value(std::string_view text) { return Checker(text).run(); }
+
+std::optional<std::size_t> json_value_length(std::string_view text) {
+  Checker checker(text);
+  if (text.empty() || is_json_blank(text.front()) || !checker.run(false)) return std::nullopt;
+  return checker.read(text);
+}
 
 bool is_one_json_value(std::string_view text, std::size_t& first_blank) {
   Checker checker(text);

@@ -109,17 +109,17 @@ std::size_t escape_json_string_bytes(char* out, std::string_view text) {
     const Block x = load(in);
     store(at, x);
     Mask stops = bits(either(below_unsigned(x, 0x20), either(equal(x, '"'), equal(x, '\\'))));
-    std::size_t grown = 0;  // bytes the escapes so far in this block added
+    char* to = at;  // where the byte at the block's start would go, the escapes so far counted
     while (stops != 0) {
       const std::size_t place = first_marked(stops);
       stops = without_first(stops);
       const auto byte = static_cast<unsigned char>(in[place]);
-      std::memcpy(at + place + grown, kEscapes.bytes[byte].data(), 8);
-      grown += kEscapes.length[byte] - 1u;
-      store(at + place + grown + 1, load(in + place + 1));
+      std::memcpy(to + place, kEscapes.bytes[byte].data(), 8);
+      to += kEscapes.length[byte] - 1u;
+      store(to + place + 1, load(in + place + 1));
     }
     in += kBlockBytes;
-    at += kBlockBytes + grown;
+    at = to + kBlockBytes;
   }
   return static_cast<std::size_t>(at - out) +
          escape_json_string_bytes_bytewise(at, std::string_view(in, static_cast<std::size_t>(end - in)));
