@@ -6,6 +6,7 @@
 // A comparison gives a block with all bits set in the bytes where it holds; bits() turns that
 // into a Mask with kMaskBitsPerByte bits a byte, byte 0 lowest, so a byte's place is its bit
 // index divided by kMaskBitsPerByte and "the byte k places later" is a shift by k of them.
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +110,19 @@ inline Mask carried_over(Mask m, int places) {
 }
 // The place of the first byte the mask marks; the mask is not empty.
 inline std::size_t first_marked(Mask m) { return static_cast<std::size_t>(std::countr_zero(m)) / kMaskBitsPerByte; }
+// How many bytes the mask marks. Without a population-count instruction in the baseline, a
+// table of the counts of each mask byte: std::popcount would call a library routine.
+inline std::size_t marked_bytes(Mask m) {
+  static constexpr auto kCounts = [] {
+    std::array<unsigned char, 256> counts{};
+    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<unsigned char>(std::popcount(i));
+    return counts;
+  }();
+  std::size_t bits_set = 0;
+  for (; m != 0; m >>= 8) bits_set += kCounts[m & 0xFF];
+  return bits_set / kMaskBitsPerByte;
+}
+
 // The mask without its first marked byte.
 inline Mask without_first(Mask m) {
   if constexpr (kMaskBitsPerByte == 1) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "common/json_string_scan.hpp"
 #include "common/json_tokens.hpp"
@@ -19,7 +18,9 @@ class Checker {
   // `whole`: the text is the value with blanks around it; else the value starts the text, and
   // the check stops just past it.
   bool run(bool whole = true) {
-    std::vector<char> open;  // the closing bracket each open container waits for
+    // The closing bracket each open container waits for; a string holds the few of a shallow
+    // value without allocating, which the many small values qv-mcp checks one by one gain from.
+    std::string open;
     bool want_value = true;
     for (;;) {
       skip_blanks();
@@ -93,13 +94,15 @@ class Checker {
     const char c = *p_;
     if (c == '"') return string();
     if (c == '-' || digit(c)) return number();
-    for (const std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
-      if (static_cast<std::size_t>(end_ - p_) >= word.size() && std::string_view(p_, word.size()) == word) {
-        p_ += word.size();
-        return true;
-      }
+    std::string_view word;
+    if (c == 't') word = "true";
+    if (c == 'f') word = "false";
+    if (c == 'n') word = "null";
+    if (word.empty() || static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+      return false;
     }
-    return false;
+    p_ += word.size();
+    return true;
   }
 
   bool number() {

@@ -263,9 +263,9 @@ std::size_t count_non_continuation_bytes(std::string_view text) {
   std::size_t continuations = 0;
   std::size_t i = 0;
   for (; i + kBlockBytes <= text.size(); i += kBlockBytes) {
-    continuations += static_cast<std::size_t>(std::popcount(bits(below_signed(load(text.data() + i), 0xC0))));
+    continuations += marked_bytes(bits(below_signed(load(text.data() + i), 0xC0)));
   }
-  return i - continuations / kMaskBitsPerByte + count_non_continuation_bytes_bytewise(text.substr(i));
+  return i - continuations + count_non_continuation_bytes_bytewise(text.substr(i));
 #else
   return count_non_continuation_bytes_bytewise(text);
 #endif

@@ -1,5 +1,6 @@
 #include "qv_cli/batch_record.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -92,7 +93,10 @@ bool write_record(const BatchRecord& record, const OutputSink& sink) {
   if (!record.answer_is_text) {
     return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
   }
-  // Escaped pieces are gathered up to a slice, so a short record is still one write.
+  // Escaped pieces go out in writes of one slice each, the whole room of a pipe: a larger write
+  // fills the pipe twice, and its reader then waits on the second fill while this side escapes
+  // the next slice (measured: a batch of 4 MiB answers into a pipe, a third slower). A short
+  // record is still one write.
   std::string pending;
   const auto flush = [&] {
     const bool written = write_all(sink.out, pending, sink.stall_limit);
@@ -100,9 +104,17 @@ bool write_record(const BatchRecord& record, const OutputSink& sink) {
     return written;
   };
   const bool written = put_record(record, [&](std::string_view piece) {
-    if (pending.size() + piece.size() > kJsonStringSlice && !pending.empty() && !flush()) return false;
-    if (piece.size() > kJsonStringSlice) return write_all(sink.out, piece, sink.stall_limit);
-    pending.append(piece);
+    while (!piece.empty()) {
+      if (pending.empty() && piece.size() >= kJsonStringSlice) {
+        if (!write_all(sink.out, piece.substr(0, kJsonStringSlice), sink.stall_limit)) return false;
+        piece.remove_prefix(kJsonStringSlice);
+        continue;
+      }
+      const std::size_t taken = std::min(piece.size(), kJsonStringSlice - pending.size());
+      pending.append(piece.substr(0, taken));
+      piece.remove_prefix(taken);
+      if (pending.size() == kJsonStringSlice && !flush()) return false;
+    }
     return true;
   });
   return written && (pending.empty() || flush());
