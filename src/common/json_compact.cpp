@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/byte_blocks.hpp"
 #include "common/json_string_scan.hpp"
 #include "common/json_tokens.hpp"
 
@@ -74,7 +75,9 @@ class Checker {
   }
 
   void skip_blanks() {
-    if (p_ == end_ || !is_json_blank(*p_)) return;
+    if (p_ != end_ && is_json_blank(*p_)) skip_some_blanks();
+  }
+  void skip_some_blanks() {
     if (first_blank_ == nullptr) first_blank_ = p_;
     do {
       ++p_;
@@ -199,10 +202,28 @@ class Checker {
     return true;
   }
 
+  // Past the bytes a string holds as they are, a block at a time here (most strings are short,
+  // and a call per string would cost more than the block).
+  void skip_plain_string_bytes() {
+#if QV_BYTE_BLOCKS
+    using namespace blocks;
+    while (end_ - p_ >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
+      const Block x = load(p_);
+      const Mask stops = bits(either(below_signed(x, 0x20), either(equal(x, '"'), equal(x, '\\'))));
+      if (stops != 0) {
+        p_ += first_marked(stops);
+        return;
+      }
+      p_ += kBlockBytes;
+    }
+#endif
+    p_ += plain_json_string_bytes_bytewise(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+  }
+
   bool string() {
     ++p_;  // the opening quote
     while (p_ != end_) {
-      p_ += plain_json_string_bytes(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+      skip_plain_string_bytes();
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
