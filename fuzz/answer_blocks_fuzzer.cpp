@@ -1,8 +1,8 @@
 // The loops that look at every answer byte a block at a time, held to their byte-by-byte twins,
 // on any bytes and from each of the first sixteen places in them (the blocks fall elsewhere).
-// Invariants: the same well-formed UTF-8 prefix and character count, the same run of plain
-// string bytes, the same escaped text; the quick JSON check's first blank is the first blank
-// outside strings.
+// Invariants: the same well-formed UTF-8 prefix in blocks of every width the processor has, the
+// same character count, the same run of plain string bytes, the same escaped text; the quick
+// JSON check's first blank is the first blank outside strings.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes_out;
   for (std::size_t from = 0; from < std::min<std::size_t>(input.size() + 1, 16); ++from) {
     const std::string_view text = input.substr(from);
-    require(qv::valid_utf8_prefix(text) == qv::valid_utf8_prefix_bytewise(text), "the UTF-8 prefixes differ", text);
+    const std::size_t prefix = qv::valid_utf8_prefix_bytewise(text);
+    for (const std::size_t width : qv::utf8_block_widths()) {
+      require(qv::valid_utf8_prefix_in_blocks_of(width, text) == prefix, "the UTF-8 prefixes differ", text);
+    }
     require(qv::count_non_continuation_bytes(text) == qv::count_non_continuation_bytes_bytewise(text),
             "the character counts differ", text);
     require(qv::plain_json_string_bytes(text) == qv::plain_json_string_bytes_bytewise(text),

@@ -6,6 +6,14 @@
 
 #include "common/byte_blocks.hpp"
 
+// AVX2 where the compiler can target it function by function and the processor may have it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && QV_BYTE_BLOCKS
+#include <immintrin.h>
+#define QV_WIDE_BLOCKS 1
+#else
+#define QV_WIDE_BLOCKS 0
+#endif
+
 namespace qv {
 namespace {
 
@@ -199,15 +207,121 @@ std::size_t valid_utf8_prefix_in_blocks(std::string_view text) {
   return start + valid_utf8_prefix_bytewise(text.substr(start));
 }
 
+
+#if QV_WIDE_BLOCKS
+// The same reading in blocks of 32 bytes, for the x86-64 processors that have AVX2 (asked once,
+// at the first call): twice the bytes an instruction, and none of the register copies that the
+// two-operand SSE2 instructions need. Only these functions are compiled for AVX2, so nothing
+// else in the program depends on it.
+#define QV_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+QV_WIDE __m256i wide_splat(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+QV_WIDE __m256i wide_floored(__m256i a, unsigned char c) { return _mm256_subs_epu8(a, wide_splat(c)); }
+QV_WIDE __m256i wide_equal(__m256i a, unsigned char c) { return _mm256_cmpeq_epi8(a, wide_splat(c)); }
+QV_WIDE __m256i wide_below_signed(__m256i a, unsigned char c) { return _mm256_cmpgt_epi8(wide_splat(c), a); }
+QV_WIDE __m256i wide_above_signed(__m256i a, unsigned char c) { return _mm256_cmpgt_epi8(a, wide_splat(c)); }
+QV_WIDE bool wide_all_zero(__m256i a) { return _mm256_testz_si256(a, a) != 0; }
+template <int places>
+QV_WIDE __m256i wide_shifted_in(__m256i current, __m256i before) {
+  // The lane pair (before's upper half, current's lower half), then per lane the bytes that
+  // precede each of current's.
+  return _mm256_alignr_epi8(current, _mm256_permute2x128_si256(before, current, 0x21), 16 - places);
+}
+
+QV_WIDE __m256i wide_broken_pairs(__m256i x, __m256i before) {
+  const __m256i not_asked = _mm256_cmpeq_epi8(wide_floored(wide_shifted_in<1>(x, before), 0xBF), _mm256_setzero_si256());
+  return _mm256_cmpeq_epi8(not_asked, wide_below_signed(x, 0xC0));
+}
+
+QV_WIDE __m256i wide_broken_rules(__m256i x, __m256i before) {
+  const __m256i p1 = wide_shifted_in<1>(x, before);
+  const __m256i asked = _mm256_or_si256(wide_floored(p1, 0xBF), _mm256_or_si256(wide_floored(wide_shifted_in<2>(x, before), 0xDF),
+                                                                                wide_floored(wide_shifted_in<3>(x, before), 0xEF)));
+  __m256i broken = _mm256_cmpeq_epi8(_mm256_cmpeq_epi8(asked, _mm256_setzero_si256()), wide_below_signed(x, 0xC0));
+  broken = _mm256_or_si256(broken, wide_floored(x, 0xF4));
+  broken = _mm256_or_si256(broken, wide_equal(_mm256_and_si256(x, wide_splat(0xFE)), 0xC0));
+  broken = _mm256_or_si256(broken, _mm256_and_si256(wide_equal(p1, 0xE0), wide_below_signed(x, 0xA0)));
+  broken = _mm256_or_si256(broken, _mm256_and_si256(wide_equal(p1, 0xED), wide_above_signed(x, 0x9F)));
+  broken = _mm256_or_si256(broken, _mm256_and_si256(wide_equal(p1, 0xF0), wide_below_signed(x, 0x90)));
+  return _mm256_or_si256(broken, _mm256_and_si256(wide_equal(p1, 0xF4), wide_above_signed(x, 0x8F)));
+}
+
+[[gnu::target("avx2")]] std::size_t valid_utf8_prefix_in_wide_blocks(std::string_view text) {
+  constexpr std::size_t kStep = 64;
+  const char* data = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  __m256i before = _mm256_setzero_si256();
+  bool long_leads_before = false;
+  for (; i + kStep <= n; i += kStep) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+    if (!long_leads_before) {
+      const bool after_ascii = (static_cast<unsigned>(_mm256_movemask_epi8(before)) >> 31) == 0;
+      if (after_ascii && _mm256_movemask_epi8(_mm256_or_si256(x0, x1)) == 0) {
+        before = x1;
+        continue;
+      }
+      const __m256i pairs = _mm256_or_si256(wide_broken_pairs(x0, before), wide_broken_pairs(x1, x0));
+      const __m256i flip = wide_splat(0x3E);
+      const __m256i largest = _mm256_max_epu8(x0, x1);
+      const __m256i largest_flipped = _mm256_max_epu8(_mm256_xor_si256(x0, flip), _mm256_xor_si256(x1, flip));
+      if (wide_all_zero(_mm256_or_si256(pairs, _mm256_or_si256(wide_floored(largest, 0xDF), wide_floored(largest_flipped, 0xFD))))) {
+        before = x1;
+        continue;
+      }
+    }
+    if (!wide_all_zero(_mm256_or_si256(wide_broken_rules(x0, before), wide_broken_rules(x1, x0)))) break;
+    long_leads_before = !wide_all_zero(wide_floored(x1, 0xDF));
+    before = x1;
+  }
+  const std::size_t start = last_character_start(data, i);
+  return start + valid_utf8_prefix_bytewise(text.substr(start));
+}
+#undef QV_WIDE
+
+bool wide_blocks_usable() {
+  static const bool usable = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return usable;
+}
+#endif
+
 }  // namespace
 #endif
 
 std::size_t valid_utf8_prefix(std::string_view text) {
+#if QV_WIDE_BLOCKS
+  if (wide_blocks_usable()) return valid_utf8_prefix_in_wide_blocks(text);
+#endif
 #if QV_BYTE_BLOCKS
   return valid_utf8_prefix_in_blocks(text);
 #else
   return valid_utf8_prefix_bytewise(text);
 #endif
+}
+
+std::vector<std::size_t> utf8_block_widths() {
+  std::vector<std::size_t> widths;
+#if QV_BYTE_BLOCKS
+  widths.push_back(16);
+#endif
+#if QV_WIDE_BLOCKS
+  if (wide_blocks_usable()) widths.push_back(32);
+#endif
+  return widths;
+}
+
+std::size_t valid_utf8_prefix_in_blocks_of(std::size_t width, std::string_view text) {
+#if QV_WIDE_BLOCKS
+  if (width == 32 && wide_blocks_usable()) return valid_utf8_prefix_in_wide_blocks(text);
+#endif
+#if QV_BYTE_BLOCKS
+  if (width == 16) return valid_utf8_prefix_in_blocks(text);
+#endif
+  return valid_utf8_prefix_bytewise(text);
 }
 
 std::string decode_utf8_lossy(std::string_view bytes) {

@@ -1,5 +1,6 @@
 // Lossy decoding: what every answer and message goes through before it is printed; the
-// well-formed prefix found sixteen bytes at a time, wherever a character stands in the blocks.
+// well-formed prefix found in blocks of each width the processor has, wherever a character
+// stands in them.
 #include "common/utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,9 @@ TEST(Utf8ValidPrefix, BreaksWhereTheSequenceDoesWhereverItStands) {
         const std::size_t expected = c.valid == c.bytes.size() ? text.size() : place + c.valid;
         EXPECT_EQ(valid_utf8_prefix(text), expected);
         EXPECT_EQ(valid_utf8_prefix_bytewise(text), expected);
+        for (const std::size_t width : utf8_block_widths()) {
+          EXPECT_EQ(valid_utf8_prefix_in_blocks_of(width, text), expected) << "in blocks of " << width;
+        }
       }
     }
   }
@@ -98,8 +102,10 @@ TEST(Utf8ValidPrefix, LongTextsOfEveryKindOfCharacter) {
     std::string broken = text;
     broken[at] = '\xFF';
     SCOPED_TRACE(at);
-    EXPECT_EQ(valid_utf8_prefix(broken), valid_utf8_prefix_bytewise(broken));
-    EXPECT_LE(valid_utf8_prefix(broken), at);
+    EXPECT_LE(valid_utf8_prefix_bytewise(broken), at);
+    for (const std::size_t width : utf8_block_widths()) {
+      EXPECT_EQ(valid_utf8_prefix_in_blocks_of(width, broken), valid_utf8_prefix_bytewise(broken)) << "in blocks of " << width;
+    }
   }
 }
 
