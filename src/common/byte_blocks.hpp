@@ -6,7 +6,6 @@
 // A comparison gives a block with all bits set in the bytes where it holds; bits() turns that
 // into a Mask with kMaskBitsPerByte bits a byte, byte 0 lowest, so a byte's place is its bit
 // index divided by kMaskBitsPerByte and "the byte k places later" is a shift by k of them.
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +63,13 @@ inline Mask bits(Block b) { return static_cast<Mask>(static_cast<unsigned>(_mm_m
 // Bytes from 0x80 on.
 inline Mask high_bits(Block b) { return bits(b); }
 inline bool all_zero(Block b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_setzero_si128())) == 0xFFFF; }
+// Per byte, one more where a comparison held (its bytes are all ones, minus one).
+inline Block count_in(Block counts, Block held) { return _mm_sub_epi8(counts, held); }
+// The sum of the sixteen byte counts.
+inline std::size_t sum_of_counts(Block counts) {
+  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+}
 
 #else  // NEON
 
@@ -91,6 +97,8 @@ inline Mask bits(Block b) {
 }
 inline Mask high_bits(Block b) { return bits(vcltq_s8(vreinterpretq_s8_u8(b), vdupq_n_s8(0))); }
 inline bool all_zero(Block b) { return vmaxvq_u8(b) == 0; }
+inline Block count_in(Block counts, Block held) { return vsubq_u8(counts, held); }
+inline std::size_t sum_of_counts(Block counts) { return vaddlvq_u8(counts); }
 inline Block equal_bytes(Block a, Block b) { return vceqq_u8(a, b); }
 inline Block larger_bytes(Block a, Block b) { return vmaxq_u8(a, b); }
 inline Block minus_floored(Block a, unsigned char c) { return vqsubq_u8(a, splat(c)); }
@@ -110,19 +118,6 @@ inline Mask carried_over(Mask m, int places) {
 }
 // The place of the first byte the mask marks; the mask is not empty.
 inline std::size_t first_marked(Mask m) { return static_cast<std::size_t>(std::countr_zero(m)) / kMaskBitsPerByte; }
-// How many bytes the mask marks. Without a population-count instruction in the baseline, a
-// table of the counts of each mask byte: std::popcount would call a library routine.
-inline std::size_t marked_bytes(Mask m) {
-  static constexpr auto kCounts = [] {
-    std::array<unsigned char, 256> counts{};
-    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<unsigned char>(std::popcount(i));
-    return counts;
-  }();
-  std::size_t bits_set = 0;
-  for (; m != 0; m >>= 8) bits_set += kCounts[m & 0xFF];
-  return bits_set / kMaskBitsPerByte;
-}
-
 // The mask without its first marked byte.
 inline Mask without_first(Mask m) {
   if constexpr (kMaskBitsPerByte == 1) {

@@ -374,10 +374,17 @@ std::size_t count_non_continuation_bytes_bytewise(std::string_view text) {
 std::size_t count_non_continuation_bytes(std::string_view text) {
 #if QV_BYTE_BLOCKS
   using namespace blocks;
+  // Each byte of the counts counts the continuation bytes in its place, and is added up before
+  // it could pass 255.
+  constexpr std::size_t kBlocksPerSum = 255;
   std::size_t continuations = 0;
   std::size_t i = 0;
-  for (; i + kBlockBytes <= text.size(); i += kBlockBytes) {
-    continuations += marked_bytes(bits(below_signed(load(text.data() + i), 0xC0)));
+  while (i + kBlockBytes <= text.size()) {
+    Block counts = zero_block();
+    for (std::size_t k = 0; k < kBlocksPerSum && i + kBlockBytes <= text.size(); ++k, i += kBlockBytes) {
+      counts = count_in(counts, below_signed(load(text.data() + i), 0xC0));
+    }
+    continuations += sum_of_counts(counts);
   }
   return i - continuations + count_non_continuation_bytes_bytewise(text.substr(i));
 #else
