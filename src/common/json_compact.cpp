@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/byte_blocks.hpp"
 #include "common/json_string_scan.hpp"
 #include "common/json_tokens.hpp"
 
@@ -202,28 +201,10 @@ class Checker {
     return true;
   }
 
-  // Past the bytes a string holds as they are, a block at a time here (most strings are short,
-  // and a call per string would cost more than the block).
-  void skip_plain_string_bytes() {
-#if QV_BYTE_BLOCKS
-    using namespace blocks;
-    while (end_ - p_ >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
-      const Block x = load(p_);
-      const Mask stops = bits(either(below_signed(x, 0x20), either(equal(x, '"'), equal(x, '\\'))));
-      if (stops != 0) {
-        p_ += first_marked(stops);
-        return;
-      }
-      p_ += kBlockBytes;
-    }
-#endif
-    p_ += plain_json_string_bytes_bytewise(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
-  }
-
   bool string() {
     ++p_;  // the opening quote
     while (p_ != end_) {
-      skip_plain_string_bytes();
+      p_ += plain_json_string_bytes(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {

@@ -66,22 +66,6 @@ std::size_t plain_json_string_bytes_bytewise(std::string_view text) {
   return i;
 }
 
-std::size_t plain_json_string_bytes(std::string_view text) {
-#if QV_BYTE_BLOCKS
-  using namespace blocks;
-  std::size_t i = 0;
-  for (; i + kBlockBytes <= text.size(); i += kBlockBytes) {
-    const Block x = load(text.data() + i);
-    // Read as signed, the bytes from 0x80 on are below 0x20 as well.
-    const Mask stops = bits(either(below_signed(x, 0x20), either(equal(x, '"'), equal(x, '\\'))));
-    if (stops != 0) return i + first_marked(stops);
-  }
-  return i + plain_json_string_bytes_bytewise(text.substr(i));
-#else
-  return plain_json_string_bytes_bytewise(text);
-#endif
-}
-
 std::size_t escape_json_string_bytes_bytewise(char* out, std::string_view text) {
   char* at = out;
   for (const char c : text) {

@@ -5,12 +5,30 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/byte_blocks.hpp"
+
 namespace qv {
 
 // How many bytes from the start a JSON string holds as they are and a checker need not look at
-// one by one: printable ASCII but the quote and the backslash.
-std::size_t plain_json_string_bytes(std::string_view text);
+// one by one: printable ASCII but the quote and the backslash. Inline: most strings are short,
+// and a call per string would cost more than the block.
 std::size_t plain_json_string_bytes_bytewise(std::string_view text);
+
+inline std::size_t plain_json_string_bytes(std::string_view text) {
+#if QV_BYTE_BLOCKS
+  using namespace blocks;
+  std::size_t i = 0;
+  for (; i + kBlockBytes <= text.size(); i += kBlockBytes) {
+    const Block x = load(text.data() + i);
+    // Read as signed, the bytes from 0x80 on are below 0x20 as well.
+    const Mask stops = bits(either(below_signed(x, 0x20), either(equal(x, '"'), equal(x, '\\'))));
+    if (stops != 0) return i + first_marked(stops);
+  }
+  return i + plain_json_string_bytes_bytewise(text.substr(i));
+#else
+  return plain_json_string_bytes_bytewise(text);
+#endif
+}
 
 // The text escaped as between a JSON string's quotes (quote, backslash and control characters;
 // short forms where JSON has them, else \u00xx), written to `out`, which must have room for six

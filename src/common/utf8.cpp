@@ -1,6 +1,5 @@
 #include "common/utf8.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -110,7 +109,6 @@ std::size_t valid_utf8_prefix_bytewise(std::string_view text) {
   }
 }
 
-
 #if QV_BYTE_BLOCKS
 namespace {
 
@@ -206,7 +204,6 @@ std::size_t valid_utf8_prefix_in_blocks(std::string_view text) {
   const std::size_t start = last_character_start(data, i);
   return start + valid_utf8_prefix_bytewise(text.substr(start));
 }
-
 
 #if QV_WIDE_BLOCKS
 // The same reading in blocks of 32 bytes, for the x86-64 processors that have AVX2 (asked once,
