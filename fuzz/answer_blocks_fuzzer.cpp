@@ -1,8 +1,8 @@
 // The loops that look at every answer byte a block at a time, held to their byte-by-byte twins,
 // on any bytes and from each of the first sixteen places in them (the blocks fall elsewhere).
 // Invariants: the same well-formed UTF-8 prefix in blocks of every width the processor has, the
-// same character count, the same run of plain string bytes, the same escaped text; the quick
-// JSON check's first blank is the first blank outside strings.
+// same character count, the same run of plain string bytes, the same escaped text every way the
+// processor has; the quick JSON check's first blank is the first blank outside strings.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,11 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "the character counts differ", text);
     require(qv::plain_json_string_bytes(text) == qv::plain_json_string_bytes_bytewise(text),
             "the plain string runs differ", text);
-    blocks_out.assign(text.size() * 6, '\0');
     bytes_out.assign(text.size() * 6, '\0');
-    blocks_out.resize(qv::escape_json_string_bytes(blocks_out.data(), text));
     bytes_out.resize(qv::escape_json_string_bytes_bytewise(bytes_out.data(), text));
-    require(blocks_out == bytes_out, "the escaped texts differ", text);
+    for (const qv::JsonEscapeWay way : qv::json_escape_ways()) {
+      blocks_out.assign(text.size() * 6, '\0');
+      blocks_out.resize(qv::escape_json_string_bytes_by(way, blocks_out.data(), text));
+      require(blocks_out == bytes_out, "the escaped texts differ", text);
+    }
   }
   std::size_t first_blank = 0;
   if (qv::is_one_json_value(input, first_blank)) {

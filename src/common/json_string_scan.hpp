@@ -4,6 +4,7 @@
 // same results, for the processors without blocks and for the checks that hold the two equal.
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "common/byte_blocks.hpp"
 
@@ -35,5 +36,10 @@ inline std::size_t plain_json_string_bytes(std::string_view text) {
 // bytes for each one of the text; every other byte goes out as it is. Returns the bytes written.
 std::size_t escape_json_string_bytes(char* out, std::string_view text);
 std::size_t escape_json_string_bytes_bytewise(char* out, std::string_view text);
+// The ways of escaping by blocks this processor has, the one used last (none without blocks);
+// with one of them, the escaping that way: for the checks that hold each to the byte-by-byte one.
+enum class JsonEscapeWay { blocks, shuffles };
+std::vector<JsonEscapeWay> json_escape_ways();
+std::size_t escape_json_string_bytes_by(JsonEscapeWay way, char* out, std::string_view text);
 
 }  // namespace qv

@@ -14,6 +14,12 @@ namespace {
 std::string escaped(std::string_view text) {
   std::string out(text.size() * 6, '\0');
   out.resize(escape_json_string_bytes(out.data(), text));
+  // Every way this processor has gives the same bytes.
+  for (const JsonEscapeWay way : json_escape_ways()) {
+    std::string by_way(text.size() * 6, '\0');
+    by_way.resize(escape_json_string_bytes_by(way, by_way.data(), text));
+    EXPECT_EQ(by_way, out) << "way " << static_cast<int>(way);
+  }
   return out;
 }
 
@@ -39,6 +45,20 @@ TEST(JsonStringScan, EscapesEachByteThatNeedsOneWhereverItStands) {
       }
     }
   }
+}
+
+TEST(JsonStringScan, EscapesBlocksOfShortAndLongEscapesMixed) {
+  // Every mix of a short and a long escape in a block's two halves.
+  const std::string pieces[] = {"\"", "\n", "\x01", "a", "\xC3\xA9", "\\", "\x1F", "\t"};
+  std::string text;
+  std::string expected;
+  const std::string escapes[] = {"\\\"", "\\n", "\\u0001", "a", "\xC3\xA9", "\\\\", "\\u001f", "\\t"};
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t k = static_cast<std::size_t>((round * 7 + round / 8) % 8);
+    text += pieces[k];
+    expected += escapes[k];
+  }
+  EXPECT_EQ(escaped(text), expected);
 }
 
 TEST(JsonStringScan, EscapesRunsOfBytesThatAllNeedOne) {
