@@ -60,12 +60,19 @@ for output in null pipe; do
   run_hyperfine -N --warmup 3 --runs "$runs" --output="$output" --export-json "$work/$output.json" "${commands[@]}" \
     >"$work/$output.hyperfine" 2>&1
   mapfile -t m < <(read_medians "$work/$output.json")
+  # The mean user time of each command: the per-byte work, apart from the system's.
+  mapfile -t u < <(grep -o '"user": *[0-9.eE+-]*' "$work/$output.json" | sed 's/.*: *//')
   summary+=("$(awk -v out="${output/null//dev/null}" -v floor="${m[0]}" -v cl="${m[1]}" -v ch="${m[2]}" \
-      -v bcl="${m[3]:-}" -v bch="${m[4]:-}" 'BEGIN {
+      -v bcl="${m[3]:-}" -v bch="${m[4]:-}" -v uf="${u[0]}" -v ucl="${u[1]}" -v uch="${u[2]}" -v ubcl="${u[3]:-}" \
+      -v ubch="${u[4]:-}" 'BEGIN {
     printf "to %-9s floor %7.2f ms | length %7.2f ms, ratio %.2f (<= 1.1: %s) | chunked %7.2f ms, ratio %.2f (<= 1.2: %s)",
            out, floor * 1000, cl * 1000, cl / floor, (cl / floor <= 1.1 ? "PASS" : "FAIL"),
            ch * 1000, ch / floor, (ch / floor <= 1.2 ? "PASS" : "FAIL")
-    if (bcl != "") printf "\n             before: length %7.2f ms, ratio %.2f | chunked %7.2f ms, ratio %.2f", bcl * 1000, bcl / floor, bch * 1000, bch / floor
+    printf "\n             user time: floor %5.1f ms, length %5.1f ms, chunked %5.1f ms", uf * 1000, ucl * 1000, uch * 1000
+    if (bcl != "") {
+      printf "\n             before: length %7.2f ms, ratio %.2f | chunked %7.2f ms, ratio %.2f", bcl * 1000, bcl / floor, bch * 1000, bch / floor
+      printf "\n             before, user time: length %5.1f ms, chunked %5.1f ms", ubcl * 1000, ubch * 1000
+    }
   }')")
 done
 
