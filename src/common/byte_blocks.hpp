@@ -92,9 +92,7 @@ inline Block above_signed(Block a, unsigned char c) {
 }
 inline Block below_unsigned(Block a, unsigned char c) { return vcltq_u8(a, splat(c)); }
 // Each byte's top four bits after a narrowing shift: four mask bits a byte in one 64-bit lane.
-inline Mask bits(Block b) {
-  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(b), 4)), 0);
-}
+inline Mask bits(Block b) { return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(b), 4)), 0); }
 inline Mask high_bits(Block b) { return bits(vcltq_s8(vreinterpretq_s8_u8(b), vdupq_n_s8(0))); }
 inline bool all_zero(Block b) { return vmaxvq_u8(b) == 0; }
 inline Block count_in(Block counts, Block held) { return vsubq_u8(counts, held); }

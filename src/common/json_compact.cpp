@@ -100,7 +100,8 @@ class Checker {
     if (c == 't') word = "true";
     if (c == 'f') word = "false";
     if (c == 'n') word = "null";
-    if (word.empty() || static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+    if (word.empty() || static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(p_, word.size()) != word) {
       return false;
     }
     p_ += word.size();
@@ -154,8 +155,14 @@ class Checker {
     if (p_ == end_) return false;
     const char c = *p_++;
     switch (c) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-        return true;
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't': return true;
       case 'u': {
         const int unit = code_unit();
         if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
@@ -166,8 +173,7 @@ class Checker {
         const int low = code_unit();
         return low >= 0xDC00 && low <= 0xDFFF;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

@@ -12,7 +12,7 @@ namespace qv {
 bool put_json_string(std::string_view bytes, const std::function<bool(std::string_view)>& put, std::size_t slice) {
   if (!put("\"")) return false;
   slice = std::max<std::size_t>(slice, 4);  // room for any one character
-  std::vector<char> room;  // grown once, to what the largest slice needs
+  std::vector<char> room;                   // grown once, to what the largest slice needs
   std::string decoded;
   while (!bytes.empty()) {
     std::string_view part = bytes.substr(0, std::min(slice, bytes.size()));

@@ -226,14 +226,16 @@ QV_WIDE __m256i wide_shifted_in(__m256i current, __m256i before) {
 }
 
 QV_WIDE __m256i wide_broken_pairs(__m256i x, __m256i before) {
-  const __m256i not_asked = _mm256_cmpeq_epi8(wide_floored(wide_shifted_in<1>(x, before), 0xBF), _mm256_setzero_si256());
+  const __m256i not_asked =
+      _mm256_cmpeq_epi8(wide_floored(wide_shifted_in<1>(x, before), 0xBF), _mm256_setzero_si256());
   return _mm256_cmpeq_epi8(not_asked, wide_below_signed(x, 0xC0));
 }
 
 QV_WIDE __m256i wide_broken_rules(__m256i x, __m256i before) {
   const __m256i p1 = wide_shifted_in<1>(x, before);
-  const __m256i asked = _mm256_or_si256(wide_floored(p1, 0xBF), _mm256_or_si256(wide_floored(wide_shifted_in<2>(x, before), 0xDF),
-                                                                                wide_floored(wide_shifted_in<3>(x, before), 0xEF)));
+  const __m256i asked =
+      _mm256_or_si256(wide_floored(p1, 0xBF), _mm256_or_si256(wide_floored(wide_shifted_in<2>(x, before), 0xDF),
+                                                              wide_floored(wide_shifted_in<3>(x, before), 0xEF)));
   __m256i broken = _mm256_cmpeq_epi8(_mm256_cmpeq_epi8(asked, _mm256_setzero_si256()), wide_below_signed(x, 0xC0));
   broken = _mm256_or_si256(broken, wide_floored(x, 0xF4));
   broken = _mm256_or_si256(broken, wide_equal(_mm256_and_si256(x, wide_splat(0xFE)), 0xC0));
@@ -263,7 +265,8 @@ QV_WIDE __m256i wide_broken_rules(__m256i x, __m256i before) {
       const __m256i flip = wide_splat(0x3E);
       const __m256i largest = _mm256_max_epu8(x0, x1);
       const __m256i largest_flipped = _mm256_max_epu8(_mm256_xor_si256(x0, flip), _mm256_xor_si256(x1, flip));
-      if (wide_all_zero(_mm256_or_si256(pairs, _mm256_or_si256(wide_floored(largest, 0xDF), wide_floored(largest_flipped, 0xFD))))) {
+      if (wide_all_zero(_mm256_or_si256(
+              pairs, _mm256_or_si256(wide_floored(largest, 0xDF), wide_floored(largest_flipped, 0xFD))))) {
         before = x1;
         continue;
       }
@@ -353,8 +356,8 @@ CutCharacter cut_character_at_end(std::string_view text) {
     const auto needed = static_cast<std::size_t>(info.needed);
     if (needed < back) return {};  // ASCII, an invalid lead, or a character already complete
     // The byte after the lead must fit it, or no continuation can make the character whole.
-    if (back > 1 && (static_cast<unsigned char>(tail[1]) < info.low ||
-                     static_cast<unsigned char>(tail[1]) > info.high)) {
+    if (back > 1 &&
+        (static_cast<unsigned char>(tail[1]) < info.low || static_cast<unsigned char>(tail[1]) > info.high)) {
       return {};
     }
     return {back, needed + 1 - back};

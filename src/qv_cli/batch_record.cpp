@@ -63,9 +63,7 @@ BatchRecord outcome_record(std::uint64_t line, const std::optional<std::string>&
       record.head += ",\"error\":" + json_string(display.message.empty() ? display.text : display.message);
       break;
     }
-    case Outcome::Shape::Failed:
-      record.head += ",\"error\":" + json_string(record_words(*outcome.failure));
-      break;
+    case Outcome::Shape::Failed: record.head += ",\"error\":" + json_string(record_words(*outcome.failure)); break;
   }
   record.tail = "}\n";
   return record;

@@ -121,8 +121,8 @@ class Cutter {
   }
 
   struct StringPiece {
-    std::string text;        // a JSON string, quotes included
-    std::size_t taken = 0;   // characters of the string it keeps
+    std::string text;       // a JSON string, quotes included
+    std::size_t taken = 0;  // characters of the string it keeps
   };
 
   // The string's beginning as a JSON string of at most `room` characters, when a useful piece fits.
@@ -177,8 +177,11 @@ class Cutter {
       append(text);
       if (parent != nullptr) ++parent->kept;
       if (opens) {
-        frames_.push_back(Frame{.array = text == "[", .path = child_path(parent, name), .out_at = out_at,
-                                .chars_at = chars_at, .places_at = places_.size()});
+        frames_.push_back(Frame{.array = text == "[",
+                                .path = child_path(parent, name),
+                                .out_at = out_at,
+                                .chars_at = chars_at,
+                                .places_at = places_.size()});
       }
       return true;
     }
@@ -439,8 +442,7 @@ std::string place_words(const CutPlace& place) {
     case CutPlace::What::characters:
       return where + " shows its first " + std::to_string(place.shown) + " of " + std::to_string(place.total) +
              " characters";
-    case CutPlace::What::members:
-      break;
+    case CutPlace::What::members: break;
   }
   std::string words = where + " leaves out " + std::to_string(place.total - place.shown) + " of its " +
                       std::to_string(place.total) + " members";

@@ -32,10 +32,10 @@ std::size_t count_chars(std::string_view text);
 
 // Where a cut answer lost something.
 struct CutPlace {
-  std::string path;          // "data.list", "" for the answer itself
+  std::string path;  // "data.list", "" for the answer itself
   enum class What { items, members, characters } what = What::items;
-  std::size_t shown = 0;     // items, members or characters kept
-  std::size_t total = 0;     // as many as the answer had
+  std::size_t shown = 0;                    // items, members or characters kept
+  std::size_t total = 0;                    // as many as the answer had
   std::vector<std::string> left_out_names;  // members: the first few names left out
 };
 

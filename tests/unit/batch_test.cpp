@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "allocation_probe.hpp"
+#include "cli/parser.hpp"
+#include "commands/command_tree.hpp"
+#include "net/line_reader.hpp"
 #include "qv_cli/batch_input.hpp"
 #include "qv_cli/batch_item.hpp"
-#include "net/line_reader.hpp"
 #include "qv_cli/batch_record.hpp"
-#include "cli/parser.hpp"
 #include "support/temp_file.hpp"
-#include "commands/command_tree.hpp"
 
 namespace qv::batch_test {
 namespace {
@@ -34,7 +34,10 @@ TEST(BatchItem, DecodesArraysAndObjectsAndRefusesTheRest) {
       {R"(  ["status"]  )", {"status"}, {}, ""},
       {R"({"args":["status"],"id":7})", {"status"}, "7", ""},
       // The id's own text, the blanks between its tokens dropped.
-      {R"({"id": {"b": [1, "x"], "a": null}, "args": ["tag", "list"]})", {"tag", "list"}, R"({"b":[1,"x"],"a":null})", ""},
+      {R"({"id": {"b": [1, "x"], "a": null}, "args": ["tag", "list"]})",
+       {"tag", "list"},
+       R"({"b":[1,"x"],"a":null})",
+       ""},
       {R"({"args":["status"],"id":12345678901234567890123})", {"status"}, "12345678901234567890123", ""},
       {R"({"args":["status"],"id":-0})", {"status"}, "-0", ""},
       {R"({"args":["status"], "id" : 1.5e3 })", {"status"}, "1.5e3", ""},
@@ -57,9 +60,19 @@ TEST(BatchItem, DecodesArraysAndObjectsAndRefusesTheRest) {
       {R"(["status","a\u0000b"])", {}, {}, "a word holds a NUL character"},
       {"[\"st\xff\"]", {}, {}, "the line is not valid UTF-8"},
       // The library's reader would stop at the NUL and take what came before it for the item.
-      {std::string("[\"--version\"]\0 garbage", 22), {}, {}, "invalid JSON: parse error at line 1, column 14: a NUL byte (U+0000) is not allowed in JSON text"},
-      {std::string("{\"args\":[\"status\"],\"id\":1}\0", 27), {}, {}, "invalid JSON: parse error at line 1, column 27: a NUL byte (U+0000) is not allowed in JSON text"},
-      {R"(["status"] ["x"])", {}, {}, "invalid JSON: parse error at line 1, column 12: syntax error while parsing value - unexpected '['; expected end of input"},
+      {std::string("[\"--version\"]\0 garbage", 22),
+       {},
+       {},
+       "invalid JSON: parse error at line 1, column 14: a NUL byte (U+0000) is not allowed in JSON text"},
+      {std::string("{\"args\":[\"status\"],\"id\":1}\0", 27),
+       {},
+       {},
+       "invalid JSON: parse error at line 1, column 27: a NUL byte (U+0000) is not allowed in JSON text"},
+      {R"(["status"] ["x"])",
+       {},
+       {},
+       "invalid JSON: parse error at line 1, column 12: syntax error while parsing value - unexpected '['; expected "
+       "end of input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -128,7 +141,8 @@ TEST(BatchInput, SplitsLinesCountsBlankOnesAndSkipsOverlongOnes) {
       {"\n", {{1, ""}}},
       {"12345678\n123456789\nok", {{1, "12345678"}, {2, "", true}, {3, "ok"}}},  // limit 8
       {"123456789", {{1, "", true}}},
-      {std::string(100'000, 'x') + "\n" + std::string(70'000, 'y') + "z\nok\n", {{1, "", true}, {2, "", true}, {3, "ok"}}},
+      {std::string(100'000, 'x') + "\n" + std::string(70'000, 'y') + "z\nok\n",
+       {{1, "", true}, {2, "", true}, {3, "ok"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.substr(0, 40));
@@ -193,8 +207,7 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
     outcome.http_status = 201;
     outcome.answer = ByteBuffer(c.answer);
     const BatchRecord record = outcome_record(3, std::nullopt, std::move(outcome));
-    EXPECT_EQ(text_of(record),
-              R"({"line":3,"exit":0,"status":201,"answer":)" + c.written + "}\n");
+    EXPECT_EQ(text_of(record), R"({"line":3,"exit":0,"status":201,"answer":)" + c.written + "}\n");
   }
 }
 
@@ -218,7 +231,8 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
   } cases[] = {
       {answer(), "\"a\"", R"({"line":9,"id":"a","exit":3,"status":404,"answer":{}})"},
       {usage(), std::nullopt, R"({"line":9,"exit":2,"error":"unexpected argument 'x' found"})"},
-      {Outcome::failed(Failure{Refusal{&kRefusing}}), "[1]", R"({"line":9,"id":[1],"exit":1,"error":"refused \"here\""})"},
+      {Outcome::failed(Failure{Refusal{&kRefusing}}), "[1]",
+       R"({"line":9,"id":[1],"exit":1,"error":"refused \"here\""})"},
       {Outcome::failed(Failure{unreachable}), std::nullopt,
        R"json({"line":9,"exit":2,"error":"qvhttp error: RequestError(kind=connect, url=\"x\", cause=OsError(code=111, text=\"refused\"))"})json"},
       {Outcome::text(ByteBuffer("Usage: qv-cli\n")), std::nullopt, R"({"line":9,"exit":0,"output":"Usage: qv-cli\n"})"},
@@ -266,7 +280,8 @@ TEST(BatchLine, TakesGlobalOptionsAndNoCommand) {
       {{"--batch", "f", "--jobs", "65"}, "invalid value '65' for '--jobs <N>': expected a whole number from 1 to 64"},
       {{"--batch", "f", "--jobs", "x"}, "invalid value 'x' for '--jobs <N>': expected a whole number from 1 to 64"},
       {{"--batch", "f", "--batch", "g"}, "the argument '--batch <FILE>' cannot be used multiple times"},
-      {{"--batch", "f", "--json-data", "{}"}, "the argument '--json-data <JSON_DATA>' cannot be used with '--batch <FILE>'"},
+      {{"--batch", "f", "--json-data", "{}"},
+       "the argument '--json-data <JSON_DATA>' cannot be used with '--batch <FILE>'"},
       {{"--json", "{}", "--batch=f"}, "the argument '--json-data <JSON_DATA>' cannot be used with '--batch <FILE>'"},
       {{"--batch", "f", "--json-file", "b"}, "the argument '--json-file <PATH>' cannot be used with '--batch <FILE>'"},
       {{"--batch", "f", "--fail-fast=1"}, "unexpected value '1' for '--fail-fast' found; no more were expected"},
@@ -319,10 +334,18 @@ TEST(BatchLine, BatchOptionsWithoutBatchNameThemselvesWithOrWithoutACommand) {
     std::vector<std::string> args;
     std::string text;
   } cases[] = {
-      {{"--jobs", "4"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli --help'.\n"},
-      {{"--fail-fast"}, "error: the argument '--fail-fast' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli --help'.\n"},
-      {{"env", "--jobs=2"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli env --help'.\n"},
-      {{"--jobs", "4", "status"}, "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli status --help'.\n"},
+      {{"--jobs", "4"},
+       "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli "
+       "--help'.\n"},
+      {{"--fail-fast"},
+       "error: the argument '--fail-fast' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli "
+       "--help'.\n"},
+      {{"env", "--jobs=2"},
+       "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli env "
+       "--help'.\n"},
+      {{"--jobs", "4", "status"},
+       "error: the argument '--jobs <N>' can only be used with '--batch <FILE>'\nFor more information, try 'qv-cli "
+       "status --help'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

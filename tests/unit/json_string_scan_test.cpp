@@ -28,8 +28,17 @@ TEST(JsonStringScan, EscapesEachByteThatNeedsOneWhereverItStands) {
     std::string byte;
     std::string escape;
   } cases[] = {
-      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\t", "\\t"}, {"\r", "\\r"}, {"\b", "\\b"}, {"\f", "\\f"},
-      {std::string(1, '\0'), "\\u0000"}, {"\x1F", "\\u001f"}, {"\x7F", "\x7F"}, {"\xC3\xA9", "\xC3\xA9"},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\n", "\\n"},
+      {"\t", "\\t"},
+      {"\r", "\\r"},
+      {"\b", "\\b"},
+      {"\f", "\\f"},
+      {std::string(1, '\0'), "\\u0000"},
+      {"\x1F", "\\u001f"},
+      {"\x7F", "\x7F"},
+      {"\xC3\xA9", "\xC3\xA9"},
       {"\xFF", "\xFF"},  // no UTF-8 check here: that is the caller's
   };
   for (const auto& c : cases) {

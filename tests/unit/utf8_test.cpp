@@ -27,11 +27,11 @@ TEST(Utf8DecodeLossy, ReplacesEachMaximalInvalidSubpart) {
       {"\x80", kBad},
       {"\xFF\xFE", kBad + kBad},
       {"a\xC3", "a" + kBad},
-      {"\xE0\x80", kBad + kBad},                       // overlong start of a 3-byte form
-      {"\xC0\xAF", kBad + kBad},                       // overlong 2-byte form
-      {"\xF0\x9F\x98", kBad},                          // truncated 4-byte form: one replacement
+      {"\xE0\x80", kBad + kBad},  // overlong start of a 3-byte form
+      {"\xC0\xAF", kBad + kBad},  // overlong 2-byte form
+      {"\xF0\x9F\x98", kBad},     // truncated 4-byte form: one replacement
       {"\xF0\x9F\x98x", kBad + "x"},
-      {"\xED\xA0\x80", kBad + kBad + kBad},            // surrogate
+      {"\xED\xA0\x80", kBad + kBad + kBad},             // surrogate
       {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},  // beyond U+10FFFF
       {"\xE1\x80\xE2\x82\xAC", kBad + "\xE2\x82\xAC"},  // the breaking byte starts anew
       {"\xE0\xA0\xC0", kBad + kBad},
@@ -60,18 +60,18 @@ TEST(Utf8ValidPrefix, BreaksWhereTheSequenceDoesWhereverItStands) {
       {"\xC3", 0},                          // truncated
       {"\xE2\x82", 0},
       {"\xF0\x9F\x98", 0},
-      {"\x80", 0},                          // a continuation byte with no lead
+      {"\x80", 0},  // a continuation byte with no lead
       {"\xC3\xA9\xA9", 2},
-      {"\xC0\xAF", 0},                      // overlong forms
+      {"\xC0\xAF", 0},  // overlong forms
       {"\xC1\xBF", 0},
       {"\xE0\x9F\xBF", 0},
       {"\xF0\x8F\xBF\xBF", 0},
-      {"\xED\xA0\x80", 0},                  // surrogates
+      {"\xED\xA0\x80", 0},  // surrogates
       {"\xED\xBF\xBF", 0},
-      {"\xF4\x90\x80\x80", 0},              // beyond U+10FFFF
+      {"\xF4\x90\x80\x80", 0},  // beyond U+10FFFF
       {"\xF5\x80\x80\x80", 0},
       {"\xFF", 0},
-      {"\xE2\x82\xAC\xE2\x41", 3},          // a lead cut short by ASCII
+      {"\xE2\x82\xAC\xE2\x41", 3},  // a lead cut short by ASCII
       {"\xC3\xA9\xF0\x9F\x98\x80\xC3", 6},
   };
   const std::size_t places[] = {0, 1, 12, 13, 14, 15, 16, 17, 31, 32, 47, 60, 61, 62, 63, 64, 65, 127, 128, 200};
@@ -79,7 +79,8 @@ TEST(Utf8ValidPrefix, BreaksWhereTheSequenceDoesWhereverItStands) {
     for (const std::size_t place : places) {
       for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{70}}) {
         const std::string text = std::string(place, 'a') + c.bytes + std::string(after, 'b');
-        SCOPED_TRACE(testing::PrintToString(c.bytes) + " at " + std::to_string(place) + ", then " + std::to_string(after));
+        SCOPED_TRACE(testing::PrintToString(c.bytes) + " at " + std::to_string(place) + ", then " +
+                     std::to_string(after));
         const std::size_t expected = c.valid == c.bytes.size() ? text.size() : place + c.valid;
         EXPECT_EQ(valid_utf8_prefix(text), expected);
         EXPECT_EQ(valid_utf8_prefix_bytewise(text), expected);
@@ -104,7 +105,8 @@ TEST(Utf8ValidPrefix, LongTextsOfEveryKindOfCharacter) {
     SCOPED_TRACE(at);
     EXPECT_LE(valid_utf8_prefix_bytewise(broken), at);
     for (const std::size_t width : utf8_block_widths()) {
-      EXPECT_EQ(valid_utf8_prefix_in_blocks_of(width, broken), valid_utf8_prefix_bytewise(broken)) << "in blocks of " << width;
+      EXPECT_EQ(valid_utf8_prefix_in_blocks_of(width, broken), valid_utf8_prefix_bytewise(broken))
+          << "in blocks of " << width;
     }
   }
 }
