@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Each folder of src/ is a layer, and each layer is one library. A layer uses only its own folder
-# and the layers listed before it (or fewer, where it says so); the two front ends (qv_cli, qv_mcp)
-# stand side by side at the top and neither uses the other. Checked twice: by the includes of the sources, and by the symbols of
-# the built libraries, so a use that no include shows (a declaration written by hand, a link
-# line) is caught too.
+# and the layers listed before it (or fewer, where it says so); the front ends (qv_cli, qv_mcp and
+# qv-mcp's HTTP transport mcp_http) stand side by side at the top and none uses another. Checked
+# twice: by the includes of the sources, and by the symbols of the built libraries, so a use that
+# no include shows (a declaration written by hand, a link line) is caught too.
 # usage: layers_test.sh SRC_DIR [FOLDER=LIBRARY.a ...]   (libraries in layer order)
 set -euo pipefail
 src=$1
 shift
 layers=(common net http cli commands engine)
-front_ends=(qv_cli qv_mcp)
+front_ends=(qv_cli qv_mcp mcp_http)
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
