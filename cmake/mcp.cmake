@@ -1,6 +1,7 @@
 # qv-mcp: the command table served as tools over the Model Context Protocol, built from the same
 # core as qv-cli. Included from the top-level CMakeLists.txt after the core and the test support.
-# Its front end is the layer_qv_mcp library (src/qv_mcp), made beside the others.
+# The protocol is the layer_mcp library (src/mcp); the program's own front end, its command line
+# and the stdio transport, is layer_qv_mcp (src/qv_mcp), made beside the others.
 qv_program(qv-mcp SOURCES src/qv_mcp/main.cpp PRODUCT layer_qv_mcp)
 
 if(QV_BUILD_TESTS)
@@ -39,7 +40,7 @@ endif()
 # qv-cli's words are linked too: a tool call's failure is compared with the command line's.
 if(QV_BUILD_TESTS AND TARGET qv_test_support)
   file(GLOB qv_mcp_test_sources CONFIGURE_DEPENDS tests/mcp/*.cpp)
-  qv_test_binary(qv_mcp_tests SOURCES ${qv_mcp_test_sources} PRODUCT layer_qv_mcp layer_qv_cli layer_engine
+  qv_test_binary(qv_mcp_tests SOURCES ${qv_mcp_test_sources} PRODUCT layer_qv_mcp layer_mcp layer_qv_cli layer_engine
                  LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
 endif()
 

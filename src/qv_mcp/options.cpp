@@ -13,8 +13,8 @@
 #include "cli/flag_value.hpp"
 #include "cli/help.hpp"
 #include "commands/command_tree.hpp"
-#include "qv_mcp/result_budget.hpp"
-#include "qv_mcp/revisions.hpp"
+#include "mcp/result_budget.hpp"
+#include "mcp/revisions.hpp"
 
 namespace qv::mcp {
 

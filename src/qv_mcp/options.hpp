@@ -11,8 +11,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/parser.hpp"
-#include "qv_mcp/gating.hpp"
-#include "qv_mcp/result_budget.hpp"
+#include "mcp/server_settings.hpp"
 
 namespace qv::mcp {
 
@@ -25,13 +24,11 @@ struct HttpListen {
   bool no_token = false;                     // --no-token
 };
 
-struct ServerOptions {
-  Gating gating;
-  GivenOptions given;  // --port, --api-key and --timeout, by index into global_options()
+// What a transport serves with, and what only the command line has.
+struct ServerOptions : ServerSettings {
   bool print_tools = false;
-  std::size_t max_result_chars = kDefaultMaxResultChars;  // --max-result-chars
-  std::vector<std::string_view> secret_values;            // views into the arguments, to wipe from argv
-  std::optional<HttpListen> http;                         // --http: Streamable HTTP instead of stdio
+  std::vector<std::string_view> secret_values;  // views into the arguments, to wipe from argv
+  std::optional<HttpListen> http;               // --http: Streamable HTTP instead of stdio
 };
 
 // The server's tree: a root that runs itself, with the plain conventions, whose options are

@@ -1,9 +1,9 @@
-#include "qv_mcp/gating.hpp"
+#include "mcp/gating.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "qv_mcp/toolsets.hpp"
+#include "mcp/toolsets.hpp"
 
 namespace qv::mcp {
 

@@ -1,4 +1,4 @@
-#include "qv_mcp/tool_call.hpp"
+#include "mcp/tool_call.hpp"
 
 #include <optional>
 #include <string>
@@ -10,9 +10,9 @@
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "engine/outcome.hpp"
-#include "qv_mcp/failure_words_for_model.hpp"
-#include "qv_mcp/key_mask.hpp"
-#include "qv_mcp/result_budget.hpp"
+#include "mcp/failure_words_for_model.hpp"
+#include "mcp/key_mask.hpp"
+#include "mcp/result_budget.hpp"
 
 namespace qv::mcp {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "qv_mcp/gating.hpp"
+#include "mcp/gating.hpp"
 
 namespace qv::mcp {
 

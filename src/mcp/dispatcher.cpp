@@ -1,4 +1,4 @@
-#include "qv_mcp/dispatcher.hpp"
+#include "mcp/dispatcher.hpp"
 
 #include <exception>
 #include <memory>
@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "common/json_text.hpp"
+#include "mcp/argument_check.hpp"
+#include "mcp/confirmation.hpp"
+#include "mcp/input_required.hpp"
+#include "mcp/revisions.hpp"
 #include "net/line_reader.hpp"
-#include "qv_mcp/argument_check.hpp"
-#include "qv_mcp/confirmation.hpp"
-#include "qv_mcp/input_required.hpp"
-#include "qv_mcp/revisions.hpp"
 
 namespace qv::mcp {
 
@@ -63,10 +63,9 @@ bool known_method(std::string_view method) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gating, GivenOptions given,
-                       ResultRules rules, std::string seal_key)
+Dispatcher::Dispatcher(Session& session, const Gating& gating, GivenOptions given, ResultRules rules,
+                       std::string seal_key)
     : session_(session),
-      out_(out),
       gating_(gating),
       tools_(listed_tools(gating)),
       tool_list_(tool_list(gating)),
@@ -76,35 +75,46 @@ Dispatcher::Dispatcher(Session& session, ResponseWriter& out, const Gating& gati
   announce_result_budget(tool_list_, rules_.max_chars);
 }
 
-void Dispatcher::handle_too_long() {
-  out_.write_line(
+void Dispatcher::handle_too_long(ChannelPtr channel) {
+  channel->reply(
       error_line(nullptr, kInvalidRequest,
                  "Invalid Request: message longer than " + std::to_string(kMaxLineBytes / (1024 * 1024)) + " MiB"));
 }
 
-void Dispatcher::handle_line(std::string_view line) {
-  auto parsed = parse_message(line);
+void Dispatcher::handle(std::string_view text, const ClientSessionPtr& client, ChannelPtr channel) {
+  auto parsed = parse_message(text);
   if (RpcError* error = std::get_if<RpcError>(&parsed)) {
-    out_.write_line(error_line(error->id, error->code, error->message));
+    channel->reply(error_line(error->id, error->code, error->message));
     return;
   }
-  Message& message = std::get<Message>(parsed);
+  handle(std::move(std::get<Message>(parsed)), client, std::move(channel));
+}
+
+void Dispatcher::handle(Message message, const ClientSessionPtr& client, ChannelPtr channel) {
   switch (message.kind) {
-    case Message::Kind::Request: handle_request(std::move(message)); return;
-    case Message::Kind::Notification: handle_notification(message); return;
+    case Message::Kind::Request: handle_request(std::move(message), client, std::move(channel)); return;
+    case Message::Kind::Notification:
+      // initialized and the rest ask nothing
+      if (message.method == "notifications/cancelled") {
+        if (const auto id = message.params.find("requestId"); id != message.params.end()) cancel(*client, *id);
+      }
+      channel->no_reply();
+      return;
     case Message::Kind::Response:
       // The answer to a confirmation question; any other response is none the server awaits.
-      if (std::optional<WaitingCall> confirmed = questions_.answer(message.id, message.params)) {
-        run_call(std::move(confirmed->id), confirmed->tool, std::move(confirmed->arguments), false);
+      if (std::optional<WaitingCall> confirmed = client->questions.answer(message.id, message.params)) {
+        run_call(std::move(confirmed->id), confirmed->tool, std::move(confirmed->arguments), false, client,
+                 std::move(confirmed->channel));
       }
+      channel->no_reply();
       return;
   }
 }
 
-void Dispatcher::handle_request(Message message) {
+void Dispatcher::handle_request(Message message, const ClientSessionPtr& client, ChannelPtr channel) {
   const std::string& method = message.method;
   if (!known_method(method)) {
-    out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
+    channel->reply(error_line(message.id, kMethodNotFound, "Method not found: " + method));
     return;
   }
   // A request naming its version in `_meta` is served statelessly, in that version or not at all.
@@ -112,17 +122,17 @@ void Dispatcher::handle_request(Message message) {
       method == "initialize" ? std::nullopt : requested_stateless_version(message.params);
   if (version && !is_stateless_version(*version)) {
     const Json data = unsupported_version_data(*version);
-    out_.write_line(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
+    channel->reply(error_line(message.id, kUnsupportedProtocolVersion, "Unsupported protocol version", &data));
     return;
   }
   if (version) {
     if (!carries_client_capabilities(message.params)) {
-      out_.write_line(error_line(message.id, kInvalidParams,
-                                 "Invalid params: _meta lacks " + std::string(kMetaClientCapabilities)));
+      channel->reply(error_line(message.id, kInvalidParams,
+                                "Invalid params: _meta lacks " + std::string(kMetaClientCapabilities)));
       return;
     }
     if (removed_in_stateless(method)) {
-      out_.write_line(error_line(message.id, kMethodNotFound, "Method not found: " + method));
+      channel->reply(error_line(message.id, kMethodNotFound, "Method not found: " + method));
       return;
     }
   }
@@ -130,18 +140,18 @@ void Dispatcher::handle_request(Message message) {
 
   Json result;
   if (method == "tools/call") {
-    start_call(std::move(message), stateless);
+    start_call(std::move(message), stateless, client, std::move(channel));
     return;
   }
   if (method == "initialize") {
     result = initialize_result(message.params);
-    remember_client(message.params);
+    client->remember(handshake_of(message.params));
   } else if (method == "ping") {
     result = Json::object();
     if (stateless) mark_stateless_result(result, false);
   } else if (method == "tools/list") {
     if (!stateless) {
-      out_.write_line(result_line(message.id, tool_list_));
+      channel->reply(result_line(message.id, tool_list_));
       return;
     }
     result = tool_list_;
@@ -150,14 +160,14 @@ void Dispatcher::handle_request(Message message) {
     result = discover_result();
     mark_stateless_result(result, true);
   }
-  out_.write_line(result_line(message.id, result));
+  channel->reply(result_line(message.id, result));
 }
 
-void Dispatcher::start_call(Message message, bool stateless) {
+void Dispatcher::start_call(Message message, bool stateless, const ClientSessionPtr& client, ChannelPtr channel) {
   Json& params = message.params;  // not const: the arguments are moved out, never copied
   const auto name = params.find("name");
   if (name == params.end() || !name->is_string()) {
-    out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
+    channel->reply(error_line(message.id, kInvalidParams, "Invalid params: name must be a string"));
     return;
   }
   const Tool* tool = nullptr;
@@ -165,42 +175,44 @@ void Dispatcher::start_call(Message message, bool stateless) {
     if (candidate->name == name->get_ref<const std::string&>()) tool = candidate;
   }
   if (tool == nullptr) {
-    out_.write_line(
+    channel->reply(
         error_line(message.id, kInvalidParams, unserved_tool_words(gating_, name->get_ref<const std::string&>())));
     return;
   }
   std::optional<Json> arguments;
   if (const auto given = params.find("arguments"); given != params.end()) {
     if (!given->is_object()) {
-      out_.write_line(error_line(message.id, kInvalidParams, "Invalid params: arguments must be an object"));
+      channel->reply(error_line(message.id, kInvalidParams, "Invalid params: arguments must be an object"));
       return;
     }
     arguments = std::move(*given);
   }
   if (std::optional<Json> refused = refuse_arguments(*tool, arguments)) {
     if (stateless) mark_stateless_result(*refused, false);
-    out_.write_line(result_line(message.id, std::move(*refused)));
+    channel->reply(result_line(message.id, std::move(*refused)));
     return;
   }
 
-  if (held_for_confirmation(message, tool, arguments, stateless)) return;
-  run_call(std::move(message.id), tool, std::move(arguments), stateless);
+  if (held_for_confirmation(message, tool, arguments, stateless, *client, channel)) return;
+  run_call(std::move(message.id), tool, std::move(arguments), stateless, client, std::move(channel));
 }
 
-void Dispatcher::run_call(Json id, const Tool* tool, std::optional<Json> arguments, bool stateless) {
-  const std::string key = write_json(id);
-  {
-    const std::lock_guard lock(calls_mutex_);
-    calls_[key] = CallState{};
-  }
-  pool_.submit([this, tool, key, stateless, id = std::move(id), arguments = std::move(arguments)] {
+void Dispatcher::run_call(Json id, const Tool* tool, std::optional<Json> arguments, bool stateless,
+                          const ClientSessionPtr& client, ChannelPtr channel) {
+  std::string key = write_json(id);
+  client->calls.add(key);
+  pool_.submit([this, tool, stateless, client, channel = std::move(channel), key = std::move(key), id = std::move(id),
+                arguments = std::move(arguments)] {
     std::unique_ptr<StopSignal> stop;
     try {
       stop = std::make_unique<StopSignal>();
     } catch (const std::exception&) {
       // No descriptor for it: the call runs to its end if cancelled, as it would without one.
     }
-    if (!start_running(key, stop.get())) return;
+    if (!client->calls.start_running(key, stop.get())) {
+      channel->no_reply();
+      return;
+    }
     std::string line;
     try {
       Json result =
@@ -210,59 +222,29 @@ void Dispatcher::run_call(Json id, const Tool* tool, std::optional<Json> argumen
     } catch (const std::exception& e) {
       line = error_line(id, kInternalError, std::string("Internal error: ") + e.what());
     }
-    finish_call(key, line);
+    // A cancelled call's result is not sent; the request it made may have gone out all the same.
+    if (client->calls.finish(key)) {
+      channel->no_reply();
+    } else {
+      channel->reply(line);
+    }
   });
 }
 
-bool Dispatcher::start_running(const std::string& key, StopSignal* stop) {
-  const std::lock_guard lock(calls_mutex_);
-  const auto it = calls_.find(key);
-  if (it == calls_.end()) return true;
-  if (it->second.cancelled) {
-    calls_.erase(it);
-    return false;
-  }
-  it->second.stop = stop;
-  return true;
-}
-
-// A cancelled call's result is not sent; the request it made may have gone out all the same.
-void Dispatcher::finish_call(const std::string& key, const std::string& line) {
-  {
-    const std::lock_guard lock(calls_mutex_);
-    const auto it = calls_.find(key);
-    const bool cancelled = it != calls_.end() && it->second.cancelled;
-    if (it != calls_.end()) calls_.erase(it);
-    if (cancelled) return;
-  }
-  out_.write_line(line);
-}
-
-void Dispatcher::handle_notification(const Message& message) {
-  if (message.method != "notifications/cancelled") return;  // initialized and the rest ask nothing
-  const auto id = message.params.find("requestId");
-  if (id == message.params.end()) return;
-  if (questions_.withdraw(*id)) return;  // it was still waiting for the person: nothing was sent
+void Dispatcher::cancel(ClientSession& client, const Json& id) {
+  if (client.questions.withdraw(id)) return;  // it was still waiting for the person: nothing was sent
   // A running call's request is stopped at once: its connection closes and its worker is free
   // for the next call, instead of waiting out the time limit for an answer nobody reads.
-  const std::lock_guard lock(calls_mutex_);
-  const auto it = calls_.find(write_json(*id));
-  if (it == calls_.end()) return;
-  it->second.cancelled = true;
-  if (it->second.stop != nullptr) it->second.stop->fire();
+  client.calls.cancel(write_json(id));
 }
 
-void Dispatcher::remember_client(const Json& initialize_params) {
-  const auto caps = initialize_params.find("capabilities");
-  client_capabilities_ = caps == initialize_params.end() ? Json(nullptr) : *caps;
-  // Elicitation's `mode` member came with the newest handshake revision; older ones have only the form.
-  const auto requested = initialize_params.find("protocolVersion");
-  elicitation_has_mode_ =
-      negotiate_legacy_version(requested == initialize_params.end() ? Json() : *requested) == kLegacyVersions.front();
+void Dispatcher::end_session(ClientSession& client) {
+  client.questions.end_all();
+  client.calls.cancel_all();
 }
 
 bool Dispatcher::held_for_confirmation(const Message& message, const Tool* tool, const std::optional<Json>& arguments,
-                                       bool stateless) {
+                                       bool stateless, ClientSession& client, const ChannelPtr& channel) {
   if (!gating_.confirm_destructive || !needs_confirmation(*tool)) return false;
   const Json* args = arguments ? &*arguments : nullptr;
   if (!would_send(*tool, args, given_)) return false;  // it fails on its own checks, nothing sent
@@ -271,21 +253,22 @@ bool Dispatcher::held_for_confirmation(const Message& message, const Tool* tool,
     switch (round.kind) {
       case StatelessRound::Kind::run: return false;
       case StatelessRound::Kind::refuse:
-        out_.write_line(error_line(message.id, kInvalidParams, round.message));
+        channel->reply(error_line(message.id, kInvalidParams, round.message));
         return true;
       case StatelessRound::Kind::answer: {
         mark_stateless_result(round.result, false);
-        out_.write_line(result_line(message.id, round.result));
+        channel->reply(result_line(message.id, round.result));
         return true;
       }
     }
   }
-  if (!can_ask_in_form(client_capabilities_)) {
-    out_.write_line(result_line(message.id, not_run_result(*tool, NotRun::cannot_ask)));
+  const ClientHandshake handshake = client.handshake();
+  if (!can_ask_in_form(handshake.capabilities)) {
+    channel->reply(result_line(message.id, not_run_result(*tool, NotRun::cannot_ask)));
     return true;
   }
-  questions_.ask(WaitingCall{message.id, tool, arguments},
-                 confirmation_request_params(*tool, args, elicitation_has_mode_));
+  client.questions.ask(WaitingCall{message.id, tool, arguments, channel},
+                       confirmation_request_params(*tool, args, handshake.elicitation_has_mode));
   return true;
 }
 

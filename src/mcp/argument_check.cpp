@@ -1,4 +1,4 @@
-#include "qv_mcp/argument_check.hpp"
+#include "mcp/argument_check.hpp"
 
 #include <cstdint>
 #include <limits>

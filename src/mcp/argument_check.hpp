@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace qv::mcp {
 

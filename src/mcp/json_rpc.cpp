@@ -1,4 +1,4 @@
-#include "qv_mcp/json_rpc.hpp"
+#include "mcp/json_rpc.hpp"
 
 #include <utility>
 

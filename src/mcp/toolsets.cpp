@@ -1,4 +1,4 @@
-#include "qv_mcp/toolsets.hpp"
+#include "mcp/toolsets.hpp"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/json_text.hpp"
-#include "qv_mcp/request_state.hpp"
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/request_state.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace qv::mcp {
 

@@ -1,7 +1,7 @@
-#include "qv_mcp/input_required.hpp"
+#include "mcp/input_required.hpp"
 
-#include "qv_mcp/confirmation.hpp"
-#include "qv_mcp/revisions.hpp"
+#include "mcp/confirmation.hpp"
+#include "mcp/revisions.hpp"
 
 namespace qv::mcp {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace qv::mcp {
 

@@ -1,4 +1,4 @@
-#include "qv_mcp/request_state.hpp"
+#include "mcp/request_state.hpp"
 
 #include <unistd.h>
 #if defined(__APPLE__)

@@ -1,4 +1,4 @@
-#include "qv_mcp/key_mask.hpp"
+#include "mcp/key_mask.hpp"
 
 #include <utility>
 #include <vector>

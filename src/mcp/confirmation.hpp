@@ -6,7 +6,7 @@
 
 #include "cli/parser.hpp"
 #include "common/json_text.hpp"
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace qv::mcp {
 

@@ -1,10 +1,10 @@
-#include "qv_mcp/confirmation.hpp"
+#include "mcp/confirmation.hpp"
 
 #include <algorithm>
 
 #include "commands/request_plan.hpp"
 #include "common/escape.hpp"
-#include "qv_mcp/tool_call.hpp"
+#include "mcp/tool_call.hpp"
 
 namespace qv::mcp {
 

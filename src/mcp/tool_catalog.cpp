@@ -1,4 +1,4 @@
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/tool_catalog.hpp"
 
 #include <algorithm>
 #include <cstdint>

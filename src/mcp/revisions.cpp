@@ -1,4 +1,4 @@
-#include "qv_mcp/revisions.hpp"
+#include "mcp/revisions.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "qv_mcp/elicitation.hpp"
+#include "mcp/elicitation.hpp"
 
 #include <utility>
 
-#include "qv_mcp/json_rpc.hpp"
+#include "mcp/json_rpc.hpp"
 
 namespace qv::mcp {
 
@@ -23,28 +23,34 @@ std::string cancellation_line(const std::string& id, const char* reason) {
 
 }  // namespace
 
-PendingQuestions::PendingQuestions(ResponseWriter& out, std::chrono::milliseconds lifetime)
-    : out_(out), lifetime_(lifetime) {}
+PendingQuestions::PendingQuestions(std::chrono::milliseconds lifetime) : lifetime_(lifetime) {}
 
 PendingQuestions::~PendingQuestions() {
+  end_all();
   {
     const std::lock_guard lock(mutex_);
     closing_ = true;
-    for (auto& [id, question] : questions_) {
-      out_.write_line(result_line(question.call.id, not_run_result(*question.call.tool, NotRun::input_ended)));
-    }
-    questions_.clear();
   }
   changed_.notify_all();
   if (watcher_.joinable()) watcher_.join();
+}
+
+void PendingQuestions::end_all() {
+  const std::lock_guard lock(mutex_);
+  for (auto& [id, question] : questions_) {
+    question.call.channel->reply(
+        result_line(question.call.id, not_run_result(*question.call.tool, NotRun::input_ended)));
+  }
+  questions_.clear();
 }
 
 void PendingQuestions::ask(WaitingCall call, Json request_params) {
   const std::lock_guard lock(mutex_);
   const std::string id = std::string(kQuestionIdPrefix) + std::to_string(next_number_++);
   // Kept before it is asked, so an answer can never arrive for a question not yet known.
+  Channel& channel = *call.channel;
   questions_.emplace(id, Question{std::move(call), std::chrono::steady_clock::now() + lifetime_});
-  out_.write_line(request_line(id, request_params));
+  channel.send(request_line(id, request_params));
   // The watcher that ends questions left unanswered starts with the first: a server that never
   // asks has no thread for it.
   if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
@@ -64,7 +70,7 @@ std::optional<WaitingCall> PendingQuestions::answer(const Json& response_id, con
   const auto result = response.find("result");
   const Answer answer = result == response.end() ? Answer::unreadable : read_answer(*result);
   if (answer == Answer::confirmed) return std::move(question.call);
-  out_.write_line(result_line(question.call.id, not_run_result(*question.call.tool, not_run_for(answer))));
+  question.call.channel->reply(result_line(question.call.id, not_run_result(*question.call.tool, not_run_for(answer))));
   return std::nullopt;
 }
 
@@ -73,8 +79,10 @@ bool PendingQuestions::withdraw(const Json& call_id) {
   const std::lock_guard lock(mutex_);
   for (auto it = questions_.begin(); it != questions_.end(); ++it) {
     if (write_json(it->second.call.id) != wanted) continue;
-    out_.write_line(cancellation_line(it->first, "The tool call that asked was cancelled"));
+    const ChannelPtr channel = std::move(it->second.call.channel);
+    channel->send(cancellation_line(it->first, "The tool call that asked was cancelled"));
     questions_.erase(it);
+    channel->no_reply();
     return true;
   }
   return false;
@@ -97,8 +105,9 @@ void PendingQuestions::watch() {
       changed_.wait_until(lock, deadline);
       continue;
     }
-    out_.write_line(cancellation_line(first->first, "No answer came in time"));
-    out_.write_line(result_line(first->second.call.id, not_run_result(*first->second.call.tool, NotRun::no_answer)));
+    Channel& channel = *first->second.call.channel;
+    channel.send(cancellation_line(first->first, "No answer came in time"));
+    channel.reply(result_line(first->second.call.id, not_run_result(*first->second.call.tool, NotRun::no_answer)));
     questions_.erase(first);
   }
 }

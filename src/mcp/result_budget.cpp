@@ -1,11 +1,11 @@
-#include "qv_mcp/result_budget.hpp"
+#include "mcp/result_budget.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "common/utf8.hpp"
-#include "qv_mcp/key_mask.hpp"
+#include "mcp/key_mask.hpp"
 
 namespace qv::mcp {
 

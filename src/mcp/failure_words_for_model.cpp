@@ -1,4 +1,4 @@
-#include "qv_mcp/failure_words_for_model.hpp"
+#include "mcp/failure_words_for_model.hpp"
 
 #include <cerrno>
 #include <cstring>

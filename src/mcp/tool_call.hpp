@@ -10,8 +10,8 @@
 
 #include "engine/outcome.hpp"
 #include "engine/session.hpp"
-#include "qv_mcp/result_budget.hpp"
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/result_budget.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace qv::mcp {
 
