@@ -2,7 +2,7 @@
 # core as qv-cli. Included from the top-level CMakeLists.txt after the core and the test support.
 # The protocol is the layer_mcp library (src/mcp); the program's own front end, its command line
 # and the stdio transport, is layer_qv_mcp (src/qv_mcp), made beside the others.
-qv_program(qv-mcp SOURCES src/qv_mcp/main.cpp PRODUCT layer_qv_mcp)
+qv_program(qv-mcp SOURCES src/qv_mcp/main.cpp PRODUCT layer_qv_mcp layer_mcp_http)
 
 if(QV_BUILD_TESTS)
   # The reference client of the protocol, from npm (tests/mcp/node_modules, installed by

@@ -26,11 +26,14 @@ bool host_allowed(std::string_view host, unsigned short port, const std::vector<
   for (const auto& entry : extra) {
     if (iequal(host, entry)) return true;
   }
-  const std::string with_port = ":" + std::to_string(port);
+  std::string with_port = std::to_string(port);
+  with_port.insert(with_port.begin(), ':');
   for (const std::string_view name : kLoopbackNames) {
-    if (iequal(host, std::string(name) + with_port)) return true;
+    if (host.size() < name.size() || !iequal(host.substr(0, name.size()), name)) continue;
+    const std::string_view tail = host.substr(name.size());
+    if (tail == with_port) return true;
     // A client leaves the port out only where it is the scheme's default.
-    if (port == 80 && iequal(host, name)) return true;
+    if (port == 80 && tail.empty()) return true;
   }
   return false;
 }
