@@ -2,7 +2,7 @@
 # core as qv-cli. Included from the top-level CMakeLists.txt after the core and the test support.
 # The protocol is the layer_mcp library (src/mcp); the program's own front end, its command line
 # and the stdio transport, is layer_qv_mcp (src/qv_mcp), made beside the others.
-qv_program(qv-mcp SOURCES src/qv_mcp/main.cpp PRODUCT layer_qv_mcp)
+qv_program(qv-mcp SOURCES src/qv_mcp/main.cpp PRODUCT layer_qv_mcp layer_mcp_http)
 
 if(QV_BUILD_TESTS)
   # The reference client of the protocol, from npm (tests/mcp/node_modules, installed by
@@ -41,5 +41,14 @@ endif()
 if(QV_BUILD_TESTS AND TARGET qv_test_support)
   file(GLOB qv_mcp_test_sources CONFIGURE_DEPENDS tests/mcp/*.cpp)
   qv_test_binary(qv_mcp_tests SOURCES ${qv_mcp_test_sources} PRODUCT layer_qv_mcp layer_mcp layer_qv_cli layer_engine
+                 LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
+endif()
+
+# The HTTP transport: its server driven with exact bytes in-process, and qv-mcp --http as a child.
+if(QV_BUILD_TESTS AND TARGET qv_test_support)
+  # The protocol's case table is the stdio tests' own, replayed here over HTTP.
+  file(GLOB qv_mcp_http_test_sources CONFIGURE_DEPENDS tests/mcp_http/*.cpp)
+  list(APPEND qv_mcp_http_test_sources tests/mcp/protocol_cases.cpp)
+  qv_test_binary(qv_mcp_http_tests SOURCES ${qv_mcp_http_test_sources} PRODUCT layer_mcp_http
                  LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
 endif()

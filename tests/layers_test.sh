@@ -13,7 +13,7 @@ shift
 layers=(common net http cli commands engine mcp)
 # Each program's front ends, the folder of its main.cpp first.
 qv_cli_front_ends=(qv_cli)
-qv_mcp_front_ends=(qv_mcp)
+qv_mcp_front_ends=(qv_mcp mcp_http)
 front_ends=("${qv_cli_front_ends[@]}" "${qv_mcp_front_ends[@]}")
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }

@@ -53,7 +53,7 @@ int serve(const World& world, const ServerOptions& options) {
   return 0;
 }
 
-int run_server(int argc, char** argv, const World& world) {
+int run_server(int argc, char** argv, const World& world, HttpServing http) {
   const OutputSink sink{world.out_fd, world.err_fd};
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parse_server_options(args);
@@ -62,6 +62,7 @@ int run_server(int argc, char** argv, const World& world) {
   // The server holds its own copy now: take the key out of the process list.
   wipe_from_argv(argc, argv, options.secret_values);
   if (options.print_tools) return write_output(printed_tools(options), Exit::ok, sink);
+  if (options.http && http != nullptr) return http(world, options);
   return serve(world, options);
 }
 
