@@ -485,9 +485,14 @@ void HttpFront::Impl::accept() {
       if (self->open_ >= self->config_.limits.max_connections) {
         self->refuse_busy(std::move(socket));
       } else {
-        ++self->open_;
-        auto c = std::make_shared<Connection>(self, std::move(socket));
+        std::shared_ptr<Connection> c;
         {
+          // The stop closes the connections it finds: one accepted as it runs is either found or
+          // never made (its socket closes here).
+          const std::lock_guard stopping(self->post_mutex_);
+          if (self->stopped_) return;
+          ++self->open_;
+          c = std::make_shared<Connection>(self, std::move(socket));
           const std::lock_guard lock(self->mutex_);
           std::erase_if(self->connections_, [](const auto& w) { return w.expired(); });
           self->connections_.push_back(c);
@@ -547,17 +552,20 @@ void HttpFront::Impl::stop() {
     stopped_ = true;
   }
   // Every socket closes, after which the I/O threads run out of work and return by themselves,
-  // releasing what they held.
-  asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
-    error_code ignored;
-    self->acceptor_.close(ignored);
-  });
+  // releasing what they held. The connections' closes are queued before the acceptor's: its
+  // pending accept keeps the threads running until then, so none returns while a close is still
+  // queued. A close left queued would never run nor be freed: it holds its connection, the
+  // connection holds this object, and this object holds the queue.
   {
     const std::lock_guard lock(mutex_);
     for (auto& w : connections_) {
       if (auto c = w.lock()) c->close_from_outside();
     }
   }
+  asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
+    error_code ignored;
+    self->acceptor_.close(ignored);
+  });
   for (auto& t : threads_) {
     if (t.joinable()) t.join();
   }

@@ -267,7 +267,10 @@ TEST(HttpFront, TellsTheHandlerWhenTheClientLeaves) {
     Gate entered;
     std::promise<void> gone;
     std::shared_ptr<Exchange> kept;
-    auto front = serve(test_config(), [&](Request, std::shared_ptr<Exchange> x) {
+    // Held by the handler, so by the server's state: freed only once nothing of the server is left.
+    auto server_state = std::make_shared<int>();
+    const std::weak_ptr<int> server_alive = server_state;
+    auto front = serve(test_config(), [&, server_state](Request, std::shared_ptr<Exchange> x) {
       if (streaming) x->open_stream({});
       x->on_client_gone([&] { gone.set_value(); });
       kept = x;
@@ -289,6 +292,10 @@ TEST(HttpFront, TellsTheHandlerWhenTheClientLeaves) {
     kept->respond({200, {}, "late"});  // ignored, and harmless
     front->stop();
     kept->respond({200, {}, "after the end"});  // dropped: nothing is queued past the stop
+    server_state.reset();
+    front.reset();
+    kept.reset();
+    EXPECT_TRUE(server_alive.expired()) << "the stopped server's connection is kept alive by its own queue";
   }
 }
 
