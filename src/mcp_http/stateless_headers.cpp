@@ -71,12 +71,11 @@ std::optional<HeaderRefusal> check_stateless_headers(const Request& request, con
   const std::string_view version = trimmed(*header_version);
   const std::optional<Json> body_version = mcp::requested_stateless_version(message.params);
   if (!body_version) {
-    // Discovery is how a client learns the versions; every other request must name its own.
-    if (message.method != "server/discover") {
-      return HeaderRefusal{mcp::kInvalidParams,
-                           "Invalid params: _meta lacks " + std::string(mcp::kMetaProtocolVersion)};
-    }
-  } else if (!body_version->is_string() || body_version->get_ref<const std::string&>() != version) {
+    // Discovery too: the revision's HTTP transport has every request name its version in _meta
+    // as in the header, and a client learns the versions from the refusal's data.
+    return HeaderRefusal{mcp::kInvalidParams, "Invalid params: _meta lacks " + std::string(mcp::kMetaProtocolVersion)};
+  }
+  if (!body_version->is_string() || body_version->get_ref<const std::string&>() != version) {
     return mismatch("MCP-Protocol-Version is not the version in _meta");
   }
   const std::optional<std::string_view> method = request.header("mcp-method");

@@ -144,7 +144,7 @@ TEST(McpHttpStateless, HeadersMustSayWhatTheBodySays) {
       {"header names in any case, values trimmed", list, v + "mcp-method:   tools/list  \r\n", 200, 0},
       {"a call with its name", call, v + "Mcp-Method: tools/call\r\nMcp-Name: env_info\r\n", 200, 0},
       {"the name in base64", call, v + "Mcp-Method: tools/call\r\nMcp-Name: =?base64?ZW52X2luZm8=?=\r\n", 200, 0},
-      {"discovery without _meta", rpc(3, "server/discover"), v + "Mcp-Method: server/discover\r\n", 200, 0},
+      {"discovery without _meta", rpc(3, "server/discover"), v + "Mcp-Method: server/discover\r\n", 400, -32602},
       {"no version header", list, "Mcp-Method: tools/list\r\n", 400, -32020},
       {"another version in the header", list, "MCP-Protocol-Version: 2025-11-25\r\nMcp-Method: tools/list\r\n", 400,
        -32020},
