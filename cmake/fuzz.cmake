@@ -47,6 +47,6 @@ foreach(source ${qv_fuzzer_sources})
 endforeach()
 add_custom_target(qv_fuzz ALL DEPENDS ${qv_fuzzers} ${qv_fuzz_dictionary_file})
 
-# The dispatcher and the answer cutter are qv-mcp's front end; the others need only the layers below it.
-target_link_libraries(mcp_dispatcher_fuzzer PRIVATE layer_qv_mcp)
-target_link_libraries(answer_cut_fuzzer PRIVATE layer_qv_mcp)
+# The dispatcher and the answer cutter are the protocol layer's; the others need only the layers below it.
+target_link_libraries(mcp_dispatcher_fuzzer PRIVATE layer_mcp)
+target_link_libraries(answer_cut_fuzzer PRIVATE layer_mcp)

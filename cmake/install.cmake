@@ -18,7 +18,7 @@ if(QV_SANITIZE)
   target_compile_options(qv_docgen PRIVATE -fno-sanitize=address,undefined)
 endif()
 add_executable(qv-docgen tools/docgen/main.cpp)
-target_link_libraries(qv-docgen PRIVATE qv_docgen layer_qv_mcp layer_engine)
+target_link_libraries(qv-docgen PRIVATE qv_docgen layer_qv_mcp layer_mcp layer_engine)
 
 # The page's date follows SOURCE_DATE_EPOCH when set, so packages can be rebuilt bit for bit.
 string(TIMESTAMP qv_man_date "%Y-%m-%d" UTC)
@@ -116,7 +116,7 @@ if(QV_BUILD_TESTS)
   # The completions run in bash, zsh and fish; the page is linted and rendered. fish loads
   # completions only for a command on PATH: the tests put the directory of their qv-cli there.
   file(GLOB qv_docs_test_sources CONFIGURE_DEPENDS tests/docs/*.cpp)
-  qv_test_binary(qv_docs_tests SOURCES ${qv_docs_test_sources} PRODUCT layer_qv_mcp layer_engine
+  qv_test_binary(qv_docs_tests SOURCES ${qv_docs_test_sources} PRODUCT layer_qv_mcp layer_mcp layer_engine
                  LIBS qv_docgen qv_test_support GTest::gtest_main RUNS qv-docs qv-cli qv_hidden_tree_cli
                  SHARDS 4 COST 30)
   target_compile_definitions(qv_docs_tests_code PRIVATE

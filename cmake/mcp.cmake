@@ -1,7 +1,8 @@
 # qv-mcp: the command table served as tools over the Model Context Protocol, built from the same
 # core as qv-cli. Included from the top-level CMakeLists.txt after the core and the test support.
-# Its front end is the layer_qv_mcp library (src/qv_mcp), made beside the others.
-qv_program(qv-mcp SOURCES src/qv_mcp/main.cpp PRODUCT layer_qv_mcp)
+# The protocol is the layer_mcp library (src/mcp); the program's own front end, its command line
+# and the stdio transport, is layer_qv_mcp (src/qv_mcp), made beside the others.
+qv_program(qv-mcp SOURCES src/qv_mcp/main.cpp PRODUCT layer_qv_mcp layer_mcp_http)
 
 if(QV_BUILD_TESTS)
   # The reference client of the protocol, from npm (tests/mcp/node_modules, installed by
@@ -59,6 +60,13 @@ endif()
 # qv-cli's words are linked too: a tool call's failure is compared with the command line's.
 if(QV_BUILD_TESTS AND TARGET qv_test_support)
   file(GLOB qv_mcp_test_sources CONFIGURE_DEPENDS tests/mcp/*.cpp)
-  qv_test_binary(qv_mcp_tests SOURCES ${qv_mcp_test_sources} PRODUCT layer_qv_mcp layer_qv_cli layer_engine
+  qv_test_binary(qv_mcp_tests SOURCES ${qv_mcp_test_sources} PRODUCT layer_qv_mcp layer_mcp layer_qv_cli layer_engine
                  LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
+endif()
+
+# The HTTP transport: its server driven with exact bytes, in-process.
+if(QV_BUILD_TESTS AND TARGET qv_test_support)
+  file(GLOB qv_mcp_http_test_sources CONFIGURE_DEPENDS tests/mcp_http/*.cpp)
+  qv_test_binary(qv_mcp_http_tests SOURCES ${qv_mcp_http_test_sources} PRODUCT layer_mcp_http
+                 LIBS qv_test_support GTest::gtest_main)
 endif()

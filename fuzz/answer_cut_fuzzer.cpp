@@ -12,7 +12,7 @@
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "qv_mcp/result_budget.hpp"
+#include "mcp/result_budget.hpp"
 
 using qv::Json;
 using qvfuzz::require;

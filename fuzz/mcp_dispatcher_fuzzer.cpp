@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@
 #include "commands/command_tree.hpp"
 #include "engine/session.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "qv_mcp/dispatcher.hpp"
+#include "mcp/dispatcher.hpp"
 
 namespace {
 
@@ -24,28 +26,26 @@ using qvfuzz::require;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const qvfuzz::Capture out;
-  out.clear();
-  const int out_fd = out.fd();
+  const auto out = std::make_shared<Recorder>();
   {
     const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; },
-                          "/nonexistent/qv-fuzz-ipc", -1, out_fd, -1};
+                          "/nonexistent/qv-fuzz-ipc", -1, -1, -1};
     qv::Session session(world, qv::DebugTrace{});
-    qv::mcp::ResponseWriter writer(out_fd);
+    const auto client = std::make_shared<qv::mcp::ClientSession>();
     qv::mcp::Gating every;
     every.allow_destructive = true;
     every.groups = {"all"};
-    qv::mcp::Dispatcher dispatcher(session, writer, every, qv::GivenOptions(qv::global_options().size()));
+    qv::mcp::Dispatcher dispatcher(session, every, qv::GivenOptions(qv::global_options().size()));
     std::string_view input(reinterpret_cast<const char*>(data), size);
     while (!input.empty()) {
       const std::size_t end = input.find('\n');
       const std::string_view line = input.substr(0, end);
-      if (!line.empty()) dispatcher.handle_line(line);
+      if (!line.empty()) dispatcher.handle(line, client, out);
       if (end == std::string_view::npos) break;
       input.remove_prefix(end + 1);
     }
   }  // the dispatcher waits for its calls here
-  const std::string written = out.read();
+  const std::string written = out->text();
   std::string_view rest = written;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');

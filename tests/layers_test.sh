@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Each folder of src/ is a layer, and each layer is one library. A layer uses only its own folder
-# and the layers listed before it (or fewer, where it says so); the two front ends (qv_cli, qv_mcp)
-# stand side by side at the top and neither uses the other. Checked twice: by the includes of the sources, and by the symbols of
-# the built libraries, so a use that no include shows (a declaration written by hand, a link
-# line) is caught too.
+# and the layers listed before it (or fewer, where it says so); the programs' front ends stand
+# side by side at the top and none uses another, except that a program's main.cpp (compiled apart
+# from its folder's library) may use every front end of its own program: qv-mcp's picks its
+# transport. Checked twice: by the includes of the sources, and by the symbols of the built
+# libraries, so a use that no include shows (a declaration written by hand, a link line) is
+# caught too.
 # usage: layers_test.sh SRC_DIR [FOLDER=LIBRARY.a ...]   (libraries in layer order)
 set -euo pipefail
 src=$1
 shift
-layers=(common net http cli commands engine)
-front_ends=(qv_cli qv_mcp)
+layers=(common net http cli commands engine mcp)
+# Each program's front ends, the folder of its main.cpp first.
+qv_cli_front_ends=(qv_cli)
+qv_mcp_front_ends=(qv_mcp mcp_http)
+front_ends=("${qv_cli_front_ends[@]}" "${qv_mcp_front_ends[@]}")
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
@@ -32,12 +37,17 @@ allowed_for() {
   echo "$folder"
 }
 
+# What a program's main.cpp may use besides its folder's own: the program's other front ends.
+declare -A main_also=([qv_cli]="${qv_cli_front_ends[*]}" [qv_mcp]="${qv_mcp_front_ends[*]}")
+
 for folder in "${layers[@]}" "${front_ends[@]}"; do
   allowed=" $(allowed_for "$folder" | tr '\n' ' ')"
   while IFS= read -r line; do
     file=${line%%:*}
     included=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"${line#*:}")
-    [[ $allowed == *" $included "* ]] || fail "${file#"$src"/} includes from $included/, which $folder/ may not use"
+    [[ $allowed == *" $included "* ]] && continue
+    [[ ${file##*/} == main.cpp && " ${main_also[$folder]:-} " == *" $included "* ]] && continue
+    fail "${file#"$src"/} includes from $included/, which $folder/ may not use"
   done < <(grep -H '^#include "[^/"]*/' "$src/$folder"/*.[ch]pp || true)
 done
 for dir in "$src"/*/; do

@@ -1,5 +1,9 @@
 #include "qv_mcp/options.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,8 +13,8 @@
 #include "cli/flag_value.hpp"
 #include "cli/help.hpp"
 #include "commands/command_tree.hpp"
-#include "qv_mcp/result_budget.hpp"
-#include "qv_mcp/revisions.hpp"
+#include "mcp/result_budget.hpp"
+#include "mcp/revisions.hpp"
 
 namespace qv::mcp {
 
@@ -25,6 +29,10 @@ enum Row : std::size_t {
   kTools,
   kPrintTools,
   kMaxResultChars,
+  kHttp,
+  kAllowedHosts,
+  kAllowedOrigins,
+  kNoToken,
   kFirstShared
 };
 
@@ -35,6 +43,32 @@ Result<Json> check_max_result_chars(std::string_view text) {
   if (const auto n = parse_unsigned(text, kLargestMaxResultChars); n && *n >= kMinMaxResultChars) return Json(*n);
   return Error{"expected a whole number from " + std::to_string(kMinMaxResultChars) + " to " +
                std::to_string(kLargestMaxResultChars)};
+}
+
+// [HOST:]PORT, HOST an address literal (IPv6 in brackets) or localhost: {"host":..., "port":...}.
+// A name to look up is refused: what it resolves to could change under a running server.
+Result<Json> check_http_endpoint(std::string_view text) {
+  const Error refused{
+      "expected [HOST:]PORT, PORT from 0 to 65535 and HOST an IP address (IPv6 in brackets), as in "
+      "8931, 127.0.0.1:8931 or [::1]:8931"};
+  std::string host = "127.0.0.1";
+  std::string_view port = text;
+  if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    std::string_view name = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    const bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+    if (bracketed) name = name.substr(1, name.size() - 2);
+    unsigned char bytes[sizeof(in6_addr)];
+    host = std::string(name);
+    if (!bracketed && host == "localhost") {
+      host = "127.0.0.1";
+    } else if (::inet_pton(bracketed ? AF_INET6 : AF_INET, host.c_str(), bytes) != 1) {
+      return refused;
+    }
+  }
+  const std::optional<std::uint64_t> number = parse_unsigned(port, 65535);
+  if (!number) return refused;
+  return Json{{"host", host}, {"port", *number}};
 }
 
 // Gating modes that contradict each other.
@@ -77,8 +111,38 @@ constexpr std::array kOwnRows = {
              .written = Written::Never,
              .check = check_max_result_chars,
              .hidden = true},
+    // Hidden too: documented with the HTTP transport in docs/agents.md and the man page.
+    FlagSpec{.name = "http",
+             .placeholder = "[HOST:]PORT",
+             .kind = FlagKind::Checked,
+             .help = "Serve Streamable HTTP at http://HOST:PORT/mcp instead of standard input and output (HOST "
+                     "127.0.0.1 unless given, [::1] for IPv6; PORT 0 picks a free one); the first line on standard "
+                     "error names the address",
+             .written = Written::Never,
+             .check = check_http_endpoint,
+             .hidden = true},
+    FlagSpec{.name = "allowed-hosts",
+             .placeholder = "LIST",
+             .help = "With --http: Host header values accepted besides the loopback names with the port, "
+                     "comma-separated (host.docker.internal:8931)",
+             .written = Written::Never,
+             .hidden = true},
+    FlagSpec{.name = "allowed-origins",
+             .placeholder = "LIST",
+             .help = "With --http: Origin header values accepted besides the loopback pages, comma-separated "
+                     "(https://tools.example.org)",
+             .written = Written::Never,
+             .hidden = true},
+    FlagSpec{.name = "no-token",
+             .kind = FlagKind::Switch,
+             .help = "With --http on a loopback address: ask no bearer token, for clients that cannot send a header",
+             .written = Written::Never,
+             .hidden = true},
 };
 static_assert(kOwnRows.size() == kFirstShared);
+
+// The rows that only mean something over HTTP: each refused without --http.
+constexpr std::array kHttpOnlyRows = {kAllowedHosts, kAllowedOrigins, kNoToken};
 
 // qv-cli's global options that every call is made with, read by their own rows.
 constexpr std::array<std::string_view, 3> kSharedNames = {"port", "api-key", "timeout"};
@@ -157,6 +221,22 @@ std::variant<ServerOptions, Display> parse_server_options(std::span<const std::s
   }
   options.secret_values = std::move(inv.secret_values);
   if (auto failed = check_gating(options.gating)) return plain_usage_error(failed->message);
+  if (given[kHttp]) {
+    const Json& endpoint = *given[kHttp];
+    HttpListen& http = options.http.emplace();
+    http.host = endpoint["host"].get<std::string>();
+    http.port = endpoint["port"].get<unsigned short>();
+    if (given[kAllowedHosts]) http.allowed_hosts = split_names(given[kAllowedHosts]->get_ref<const std::string&>());
+    if (given[kAllowedOrigins]) {
+      http.allowed_origins = split_names(given[kAllowedOrigins]->get_ref<const std::string&>());
+    }
+    http.no_token = given[kNoToken].has_value();
+  } else {
+    for (const std::size_t row : kHttpOnlyRows) {
+      if (given[row])
+        return plain_usage_error("the argument '--" + std::string(kOwnRows[row].name) + "' is only for '--http'");
+    }
+  }
   return options;
 }
 

@@ -11,7 +11,11 @@ std::string printed_tools(const ServerOptions& options);
 
 int serve(const World& world, const ServerOptions& options);
 
-// The whole program: options, help, version, --print-tools, or serving.
-int run_server(int argc, char** argv, const World& world);
+// Serving over HTTP (--http), handed in by the program's entry point, which alone links it.
+using HttpServing = int (*)(const World& world, const ServerOptions& options);
+
+// The whole program: options, help, version, --print-tools, or serving (over HTTP with `http`
+// when the options ask for it).
+int run_server(int argc, char** argv, const World& world, HttpServing http = nullptr);
 
 }  // namespace qv::mcp

@@ -6,8 +6,8 @@
 
 #include "docgen/roff.hpp"
 #include "docs/shells.hpp"
+#include "mcp/tool_catalog.hpp"
 #include "qv_mcp/options.hpp"
-#include "qv_mcp/tool_catalog.hpp"
 
 namespace qvtest::mcp_man_page_test {
 namespace {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/body_assembly.hpp"
+#include "mcp/argument_check.hpp"
+#include "mcp/tool_catalog.hpp"
 #include "mcp_child.hpp"
-#include "qv_mcp/argument_check.hpp"
-#include "qv_mcp/tool_catalog.hpp"
 
 namespace mcptest::argument_check_test {
 namespace {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_tree.hpp"
+#include "mcp/result_budget.hpp"
 #include "mcp_child.hpp"
 #include "qv_mcp/options.hpp"
-#include "qv_mcp/result_budget.hpp"
 #include "support/process.hpp"
 #include "support/standin.hpp"
 

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "qv_mcp/elicitation.hpp"
+#include "mcp/elicitation.hpp"
+#include "qv_mcp/stdio_channel.hpp"
 #include "support/descriptors.hpp"
 
 namespace mcptest::elicitation_test {
@@ -50,11 +52,11 @@ TEST(PendingQuestions, AQuestionWhoseTimeRunsOutIsWithdrawnAndItsCallEndsUnrun) 
   int fds[2];
   ASSERT_EQ(qvtest::cloexec_pipe(fds), 0);
   {
-    qv::mcp::ResponseWriter out(fds[1]);
-    qv::mcp::PendingQuestions questions(out, 100ms);
+    const auto out = std::make_shared<qv::mcp::StdioChannel>(fds[1]);
+    qv::mcp::PendingQuestions questions(100ms);
     const qv::mcp::Tool& tool = tool_named("tag_delete");
     const auto asked_at = std::chrono::steady_clock::now();
-    questions.ask({Json(41), &tool, Json{{"ids", {"T1"}}}}, Json{{"message", "?"}});
+    questions.ask({Json(41), &tool, Json{{"ids", {"T1"}}}, out}, Json{{"message", "?"}});
     const std::vector<Json> lines = read_lines(fds[0], 3, 5s);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_GE(std::chrono::steady_clock::now() - asked_at, 100ms);

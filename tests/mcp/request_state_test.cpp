@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "qv_mcp/confirmation.hpp"
-#include "qv_mcp/request_state.hpp"
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/confirmation.hpp"
+#include "mcp/request_state.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace mcptest::request_state_test {
 namespace {

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/outcome.hpp"
-#include "qv_mcp/failure_words_for_model.hpp"
-#include "qv_mcp/key_mask.hpp"
-#include "qv_mcp/result_budget.hpp"
-#include "qv_mcp/tool_call.hpp"
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/failure_words_for_model.hpp"
+#include "mcp/key_mask.hpp"
+#include "mcp/result_budget.hpp"
+#include "mcp/tool_call.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace mcptest::result_budget_test {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qv_mcp/gating.hpp"
-#include "qv_mcp/tool_catalog.hpp"
+#include "mcp/gating.hpp"
+#include "mcp/tool_catalog.hpp"
 
 namespace mcptest::tool_lint_test {
 namespace {

@@ -11,10 +11,10 @@
 #include "commands/secret_members.hpp"
 #include "common/json_text.hpp"
 #include "engine/session.hpp"
+#include "mcp/argument_check.hpp"
+#include "mcp/gating.hpp"
+#include "mcp/tool_call.hpp"
 #include "qv_cli/failure_words.hpp"
-#include "qv_mcp/argument_check.hpp"
-#include "qv_mcp/gating.hpp"
-#include "qv_mcp/tool_call.hpp"
 
 namespace mcptest::tool_schema_test {
 namespace {
