@@ -11,6 +11,7 @@ import { startHttpServer } from "./http_server.mjs";
 const [qvMcp, standinPath] = process.argv.slice(2);
 const KEY = "http-agent-test-key-93e1";
 const TOKEN = "http-agent-test-token-5b7f0d";
+const BIG_ID = "1868548141708648449"; // beyond 2^53: as a JavaScript number it is rounded
 const text = (result) => result.content.map((c) => c.text).join("\n");
 const call = (tools, name, args) => tools[name].execute(args, { toolCallId: `call-${name}`, messages: [] });
 
@@ -53,14 +54,15 @@ try {
     assert.equal((await standin.requests()) - before, 1);
   });
 
-  await check("a wrong-typed identifier is refused by name, unsent, and the corrected call goes through", async () => {
+  await check("an identifier sent as a rounded number is refused unsent; the corrected call arrives digit for digit", async () => {
     const before = await standin.requests();
-    const refused = await call(tools, "group_edit", { id: 7, groupName: "agents" });
+    const refused = await call(tools, "group_edit", { id: Number(BIG_ID), groupName: "agents" });
     assert.equal(refused.isError, true);
     assert.match(text(refused), /`id` must be a string of digits/);
     assert.match(text(refused), /Nothing was sent/);
-    const corrected = await call(tools, "group_edit", { id: "7", groupName: "agents" });
+    const corrected = await call(tools, "group_edit", { id: BIG_ID, groupName: "agents" });
     assert.equal(corrected.isError, false, text(corrected));
+    assert.match(corrected.structuredContent.body, new RegExp(`"id":${BIG_ID}[,}]`));
     assert.equal((await standin.requests()) - before, 1);
   });
 

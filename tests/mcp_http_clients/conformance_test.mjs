@@ -19,6 +19,9 @@ const KEY = "http-conformance-test-key-0d9e";
 const expectedFailures = fileURLToPath(new URL("./expected-failures.yaml", import.meta.url));
 const suite = packageBin("@modelcontextprotocol/conformance", "conformance");
 
+// Scenarios that must pass but hold single checks which exercise the suite's own tools: those
+// checks may be listed (each under its reason), the scenario never; the exit status holds the rest.
+const mayListChecks = new Set(["server-stateless", "caching"]);
 const runs = [
   {
     name: "2025-11-25 requirement set",
@@ -48,10 +51,9 @@ function listedFailures() {
   const entries = [];
   let reasoned = false;
   for (const line of readFileSync(expectedFailures, "utf8").split("\n")) {
-    if (/^\s*#/.test(line)) reasoned = true;
-    else if (/^\s*$/.test(line)) reasoned = false;
     const m = /^\s*-\s*(\S+)/.exec(line);
     if (m) entries.push({ entry: m[1], scenario: m[1].split(":")[0], reasoned });
+    else reasoned = /^\s*#/.test(line);
   }
   return entries;
 }
@@ -76,7 +78,10 @@ await check("the expected-failures file: every entry under its reason, no scenar
   assert.ok(entries.length > 0);
   for (const { entry, reasoned } of entries) assert.ok(reasoned, `${entry} has no reason above it`);
   const mustPass = new Set(runs.flatMap((r) => r.mustPass));
-  for (const { entry, scenario } of entries) assert.ok(!mustPass.has(scenario), `${entry} must pass`);
+  for (const { entry, scenario } of entries) {
+    const allowed = mayListChecks.has(scenario) && entry !== scenario;
+    assert.ok(!mustPass.has(scenario) || allowed, `${entry} must pass`);
+  }
 });
 
 const standin = await startStandin(standinPath, KEY);
@@ -98,7 +103,7 @@ try {
       const seen = tallies(run.stdout, args);
       for (const scenario of mustPass) {
         const t = seen.get(scenario);
-        assert.ok(t && t.passed > 0 && t.failed === 0, `${scenario}: ${JSON.stringify(t)}`);
+        assert.ok(t && t.passed > 0 && (t.failed === 0 || mayListChecks.has(scenario)), `${scenario}: ${JSON.stringify(t)}`);
       }
     });
   }
