@@ -64,9 +64,11 @@ if(QV_BUILD_TESTS AND TARGET qv_test_support)
                  LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
 endif()
 
-# The HTTP transport: its server driven with exact bytes, in-process.
+# The HTTP transport: its server driven with exact bytes in-process, and qv-mcp --http as a child.
 if(QV_BUILD_TESTS AND TARGET qv_test_support)
+  # The protocol's case table is the stdio tests' own, replayed here over HTTP.
   file(GLOB qv_mcp_http_test_sources CONFIGURE_DEPENDS tests/mcp_http/*.cpp)
+  list(APPEND qv_mcp_http_test_sources tests/mcp/protocol_cases.cpp)
   qv_test_binary(qv_mcp_http_tests SOURCES ${qv_mcp_http_test_sources} PRODUCT layer_mcp_http
-                 LIBS qv_test_support GTest::gtest_main)
+                 LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
 endif()

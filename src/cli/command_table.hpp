@@ -247,6 +247,9 @@ struct PlainUsage {
 
 // What only a command's tool reads of its row.
 struct ToolFacts {
+  // The tool's name for a person picking it from a client's list: a few words, set for every
+  // command that is a tool.
+  std::string_view title = {};
   // What a tool's description says in the place of `about` and `after_help`, which are written
   // for the command line: what the command does, in a sentence or two. Empty: `about`.
   std::string_view summary = {};
@@ -257,6 +260,9 @@ struct ToolFacts {
   // The body members a command that takes its body whole (no flags) is known to take: published
   // in its tool's schema only; the command line still takes them in the body text.
   std::span<const FlagSpec> body_members = {};
+  // One of the handful of tools a session starts with: a client that loads the other tools'
+  // schemas only when asked still offers this one from the start.
+  bool always_loaded = false;
 };
 
 // What only the root reads: the program's own facts.

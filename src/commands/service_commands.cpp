@@ -23,7 +23,10 @@ constinit const CommandSpec kStatus{
     .about = "Check Quorvanta service status",
     .path = "/status",
     .no_body = true,
-    .tool = {.summary = "Check whether the desktop application's local service is running", .effect = Effect::Reads}};
+    .tool = {.title = "Application status",
+             .summary = "Check whether the desktop application's local service is running",
+             .effect = Effect::Reads,
+             .always_loaded = true}};
 constinit const CommandSpec kLogin{.name = "login",
                                    .about = "Authenticate with API credentials",
                                    .path = "/api/user/login",

@@ -30,29 +30,31 @@ constexpr std::array kDeleteRules = {require_non_empty_array_rule("ids")};
 // `list` has no flags and no rules: its route is GET, so whatever it assembles is dropped, but
 // an invalid --json-data still fails.
 constexpr std::array kCommands = {
-    CommandSpec{.name = "list",
-                .about = "List all tags",
-                .method = "GET",
-                .path = "/api/envtag/all",
-                .tool = {.summary = "List every environment tag", .effect = Effect::Reads}},
+    CommandSpec{
+        .name = "list",
+        .about = "List all tags",
+        .method = "GET",
+        .path = "/api/envtag/all",
+        .tool = {.title = "List environment tags", .summary = "List every environment tag", .effect = Effect::Reads}},
     CommandSpec{.name = "edit",
                 .about = "Modify tag",
                 .path = "/api/envtag/edit",
                 .flags = kEditFlags,
                 .rules = kEditRules,
-                .tool = {.summary = "Rename a tag", .effect = Effect::Changes}},
+                .tool = {.title = "Rename tag", .summary = "Rename a tag", .effect = Effect::Changes}},
     CommandSpec{.name = "create",
                 .about = "Create tag",
                 .path = "/api/envtag/create",
                 .flags = kCreateFlags,
                 .rules = kCreateRules,
-                .tool = {.summary = "Create a tag", .effect = Effect::Changes}},
-    CommandSpec{.name = "delete",
-                .about = "Delete tag",
-                .path = "/api/envtag/delete",
-                .flags = kDeleteFlags,
-                .rules = kDeleteRules,
-                .tool = {.summary = "Delete environment tags", .effect = Effect::Destroys}},
+                .tool = {.title = "Create tag", .summary = "Create a tag", .effect = Effect::Changes}},
+    CommandSpec{
+        .name = "delete",
+        .about = "Delete tag",
+        .path = "/api/envtag/delete",
+        .flags = kDeleteFlags,
+        .rules = kDeleteRules,
+        .tool = {.title = "Delete environment tags", .summary = "Delete environment tags", .effect = Effect::Destroys}},
 };
 
 }  // namespace

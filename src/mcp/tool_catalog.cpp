@@ -17,6 +17,10 @@ namespace {
 // The command whose only key is given to the model, never through it.
 constexpr std::string_view kLoginCommand = "login";
 
+// The `_meta` member by which a client that loads tool schemas only on demand learns to offer a
+// tool from the start.
+constexpr std::string_view kAlwaysLoadKey = "anthropic/alwaysLoad";
+
 std::string tool_name(const CommandSpec& group, const CommandSpec& command) {
   std::string name(group.name);
   if (&group != &command) {
@@ -193,10 +197,12 @@ const std::vector<Tool>& all_tools() {
       Json schema = input_schema(command);
       tool.definition = {
           {"name", tool.name},
+          {"title", std::string(command.tool.title)},
           {"description", description(command, schema)},
           {"inputSchema", schema},
           {"annotations", tool_annotations(command.tool.effect)},
       };
+      if (command.tool.always_loaded) tool.definition["_meta"] = {{std::string(kAlwaysLoadKey), true}};
       out.push_back(std::move(tool));
     };
     for (const CommandSpec& top : command_tree().subcommands) {

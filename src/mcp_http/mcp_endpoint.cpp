@@ -56,6 +56,10 @@ void McpEndpoint::handle_post(Request& request, const std::shared_ptr<Exchange>&
     if (std::optional<HeaderRefusal> refused = check_stateless_headers(request, message)) {
       return respond_error(*exchange, 400, message.id, refused->code, refused->message);
     }
+    // The handshake is no method of this revision, whatever the protocol layer makes of it.
+    if (message.kind == mcp::Message::Kind::Request && message.method == "initialize") {
+      return respond_error(*exchange, 404, message.id, mcp::kMethodNotFound, "Method not found: initialize");
+    }
     auto session = std::make_shared<mcp::ClientSession>();
     cancel_when_gone(*exchange, dispatcher_, session, message);
     dispatcher_.handle(std::move(message), session, std::make_shared<HttpChannel>(exchange, Era::stateless));

@@ -1,6 +1,7 @@
 // Calls end to end: a long answer cut to the limit, the limit's option, the key an application
-// echoes, cancelled calls that free their workers, and the stateless revision's own rules.
+// echoes, cancelled calls that free their workers.
 #include <chrono>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ std::size_t result_chars(const Json& result) {
 }
 
 TEST(McpCallResults, ALongAnswerIsCutToTheLimitWithANote) {
+  // The tools a session starts with keep their mark beside the announced limit, in the same `_meta`.
+  const std::set<std::string> always_loaded = {"status", "env_list", "env_info", "env_start", "env_close"};
   qvtest::Standin standin({"--json-body-size", "400000"});
   struct Case {
     std::vector<std::string> args;
@@ -51,6 +54,8 @@ TEST(McpCallResults, ALongAnswerIsCutToTheLimitWithANote) {
     ASSERT_EQ(t.messages.size(), 2u) << t.err;
     for (const Json& tool : (*t.response(1))["result"]["tools"]) {
       EXPECT_EQ(tool["_meta"][std::string(qv::mcp::kResultSizeHintKey)], c.limit) << tool["name"];
+      EXPECT_EQ(tool["_meta"].value("anthropic/alwaysLoad", false), always_loaded.contains(tool["name"]))
+          << tool["name"];
     }
     const Json& result = (*t.response(2))["result"];
     EXPECT_EQ(result["isError"], false);
@@ -147,48 +152,6 @@ TEST(McpCallResults, CancelledCallsFreeTheirWorkersAtOnce) {
   EXPECT_LT(Clock::now() - start, 5s) << "the end of input waited for the cancelled calls";
   EXPECT_TRUE(rest.empty()) << rest.front();
   EXPECT_EQ(child.exit_status(), 0);
-}
-
-Json meta(bool with_capabilities, Json capabilities = Json::object()) {
-  Json m = {{"io.modelcontextprotocol/protocolVersion", "2026-07-28"},
-            {"io.modelcontextprotocol/clientInfo", {{"name", "t"}, {"version", "1"}}}};
-  if (with_capabilities) m["io.modelcontextprotocol/clientCapabilities"] = std::move(capabilities);
-  return m;
-}
-
-TEST(McpStatelessRules, RequiredMetaMembersAndRemovedMethods) {
-  struct Case {
-    const char* what;
-    Json line;
-    int code;  // 0: a result
-  };
-  const std::vector<Case> cases = {
-      {"tools/list without capabilities", request(1, "tools/list", {{"_meta", meta(false)}}), -32602},
-      {"tools/call without capabilities",
-       request(2, "tools/call", {{"_meta", meta(false)}, {"name", "env_status"}, {"arguments", {{"envId", "1"}}}}),
-       -32602},
-      {"discovery with capabilities not an object", request(3, "server/discover", {{"_meta", meta(true, "all")}}),
-       -32602},
-      {"ping is gone from the stateless revision", request(4, "ping", {{"_meta", meta(true)}}), -32601},
-      {"ping of the handshake revisions", request(5, "ping"), 0},
-      {"tools/list with everything", request(6, "tools/list", {{"_meta", meta(true)}}), 0},
-  };
-  std::vector<std::string> lines;
-  for (const Case& c : cases) lines.push_back(c.line.dump());
-  qvtest::Standin standin;
-  const Transcript t = run_lines(lines, {"--port", standin.port_text()});
-  ASSERT_EQ(t.messages.size(), cases.size()) << t.err;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Json* m = t.response(c.line["id"]);
-    ASSERT_NE(m, nullptr);
-    if (c.code == 0) {
-      EXPECT_TRUE(m->contains("result")) << *m;
-    } else {
-      EXPECT_EQ((*m)["error"]["code"], c.code) << *m;
-    }
-  }
-  EXPECT_EQ(standin.http_requests(), 0) << "a malformed call reaches no application";
 }
 
 }  // namespace

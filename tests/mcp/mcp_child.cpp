@@ -55,21 +55,6 @@ std::vector<std::string> McpChild::finish(std::chrono::milliseconds limit) {
   return lines;
 }
 
-Json request(int id, const std::string& method, Json params) {
-  return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
-}
-
-Json call(int id, const std::string& tool, Json arguments) {
-  return request(id, "tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-}
-
-const Json* Transcript::response(const Json& id) const {
-  for (const Json& m : messages) {
-    if (m.contains("id") && m["id"] == id) return &m;
-  }
-  return nullptr;
-}
-
 Transcript run_lines(const std::vector<std::string>& lines, std::vector<std::string> args, qvtest::Env env) {
   McpChild child(std::move(args), std::move(env));
   for (const std::string& line : lines) child.send(line);

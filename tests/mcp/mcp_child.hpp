@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol_cases.hpp"
 #include "support/live_process.hpp"
 
 namespace mcptest {
 
-using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 class McpChild : public qvtest::LiveProcess {
@@ -33,19 +33,11 @@ class McpChild : public qvtest::LiveProcess {
   int exit_status_ = -1;
 };
 
-// A request line of JSON-RPC.
-Json request(int id, const std::string& method, Json params = Json::object());
-// A tools/call request of `tool` with these arguments.
-Json call(int id, const std::string& tool, Json arguments = Json::object());
-
 // Runs qv-mcp on the given input lines to their end: every output line as JSON (a line that is
 // not JSON fails the test), plus the exit status and stderr.
-struct Transcript {
-  std::vector<Json> messages;
+struct Transcript : Replies {
   int exit_status = -1;
   std::string err;
-  // The response with this id, or null.
-  const Json* response(const Json& id) const;
 };
 Transcript run_lines(const std::vector<std::string>& lines, std::vector<std::string> args = {}, qvtest::Env env = {});
 

@@ -93,6 +93,24 @@ TEST(McpToolLint, EveryToolReadsWellToAModel) {
   }
 }
 
+// A person picks a tool from a client's list by its title: every tool has one, a few plain words
+// of its own (two tools with one title could not be told apart), not the name again.
+TEST(McpToolLint, EveryToolHasATitleOfItsOwn) {
+  std::map<std::string, std::string> first_with;  // title -> the tool that has it
+  for (const qv::mcp::Tool* tool : every_tool()) {
+    SCOPED_TRACE(tool->name);
+    ASSERT_TRUE(tool->definition.contains("title"));
+    const std::string title = tool->definition["title"];
+    EXPECT_FALSE(title.empty());
+    EXPECT_LE(title.size(), 40u) << title;
+    EXPECT_NE(title, tool->name);
+    EXPECT_FALSE(title.ends_with(".")) << title;
+    EXPECT_FALSE(speaks_command_line(title)) << title;
+    const auto [at, fresh] = first_with.emplace(title, tool->name);
+    EXPECT_TRUE(fresh) << title << " is also " << at->second << "'s title";
+  }
+}
+
 // A member means one thing across the tools, so it has one type; identifiers are strings of
 // digits wherever they are 64-bit numbers. Two members hold a list where the API takes one
 // under the same name: cloudphone_edit's `id` and app_hide_accessibility's `packageName`.
