@@ -108,7 +108,8 @@ try {
       const before = await standin.requests();
       await assert.rejects(
         connect(server.url, "not-the-token", async () => YES),
-        (e) => /401|unauthori[sz]ed/i.test(`${e.message} ${e.code ?? ""}`),
+        // The 1.x SDK carries the status as the error's code, the 2.x client in its message.
+        (e) => /\b401\b/.test(`${e.message} ${e.code}`),
       );
       assert.equal((await standin.requests()) - before, 0);
     });
