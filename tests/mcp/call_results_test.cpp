@@ -114,6 +114,32 @@ TEST(McpCallResults, TheServersOwnOptionsClashWithNoCommandFlag) {
   }
 }
 
+// Every hidden row of the server (the result limit, the HTTP transport's options) stays out of
+// the help, and a near miss of its name gets no tip that offers it.
+TEST(McpCallResults, TheServersHiddenOptionsStayOutOfHelpAndTips) {
+  std::vector<std::string> hidden;
+  for (const qv::FlagSpec& row : qv::mcp::server_tree().program.options) {
+    if (row.hidden) hidden.emplace_back(row.name);
+  }
+  EXPECT_EQ(hidden,
+            (std::vector<std::string>{"max-result-chars", "http", "allowed-hosts", "allowed-origins", "no-token"}));
+  const qvtest::ProcessResult help = qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--help"});
+  for (const std::string& name : hidden) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(help.out.find("--" + name), std::string::npos) << help.out;
+    for (const std::string& typo : {name.substr(0, name.size() - 1), name + "s", name.substr(1)}) {
+      const qvtest::ProcessResult r = qvtest::run_process(QV_MCP_PATH, {"qv-mcp", "--" + typo});
+      EXPECT_EQ(r.exit_code, 2) << typo;
+      // The refused word itself may hold the name ("--https"); only the name alone is a tip.
+      const std::string quoted = "'--" + typo + "'";
+      std::string err = r.err;
+      for (std::size_t at = err.find(quoted); at != std::string::npos; at = err.find(quoted))
+        err.erase(at, quoted.size());
+      EXPECT_EQ(err.find("--" + name), std::string::npos) << "a tip offers it: " << r.err;
+    }
+  }
+}
+
 TEST(McpCallResults, TheKeyAnApplicationEchoesIsMasked) {
   const std::string key = "echoed-key-71c0";
   qvtest::Standin standin(

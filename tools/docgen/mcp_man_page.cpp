@@ -189,7 +189,29 @@ std::string mcp_man_page(std::string_view date) {
          "call's connection is closed at once and its worker takes the next call.\n"
          "Its request may already have reached the application and taken effect.\n"
          "At the end of standard input the calls in flight finish (cancelled ones are not waited for), their\n"
-         "results are written, and the server exits 0.\n";
+         "results are written, and the server exits 0.\n"
+         ".PP\n"
+         "With " +
+         bold("--http") + " " + italic("[HOST:]PORT") +
+         " it serves Streamable HTTP at http://HOST:PORT/mcp instead; the first line on\n"
+         "standard error names the address with the real port, the next the header to send,\n" +
+         bold("Authorization: Bearer") + " " + italic("token") + ", where the token is " + bold("QV_MCP_TOKEN") +
+         " or, unset, 32 random bytes made at start.\n"
+         "A missing or wrong token gets 401; a Host other than the loopback address with the port (or an\n"
+         "entry of " +
+         bold("--allowed-hosts") + "), or an Origin other than a loopback page (or an entry of " +
+         bold("--allowed-origins") + "),\ngets 403 before anything else is read.\n" + bold("--no-token") +
+         " is only for a loopback address; any other needs " + bold("QV_MCP_TOKEN") +
+         " (else exit 2).\n"
+         "The handshake revisions get a session at " +
+         bold("initialize") + " (" + bold("Mcp-Session-Id") +
+         "; DELETE ends it), and a call that asks the person\n"
+         "first answers on an event stream; the stateless revision checks " +
+         bold("MCP-Protocol-Version") + ", " + bold("Mcp-Method") + " and\n" + bold("Mcp-Name") +
+         " against the body.\n"
+         "A client that closes its connection gives its call up. Bodies over 16 MiB get 413, heads over 64 KiB 431;\n"
+         "a head not complete within 10 s is closed, and past 64 connections the next gets 503.\n"
+         "The server runs until SIGINT or SIGTERM.\n";
   out += options_section();
   out +=
       ".SH GATING\n"
