@@ -36,6 +36,26 @@ if(QV_BUILD_TESTS)
   endif()
 endif()
 
+# qv-mcp --http tried with the protocol's own clients and suites (tests/mcp_http_clients). They need
+# Node 22, which that folder's packages bring (installed by scripts/install-deps.sh), so they run
+# with that binary, never the system's. Once, against the release build, in the release phase: the
+# suites take seconds a run, and the instrumented server is tried by the transport's own tests.
+if(QV_BUILD_TESTS)
+  set(qv_http_clients_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp_http_clients)
+  set(qv_http_clients_node ${qv_http_clients_dir}/node_modules/node/bin/node)
+  if(EXISTS ${qv_http_clients_node})
+    foreach(name sdk_http agent_http inspector conformance)
+      add_test(NAME mcp_http.${name}
+               COMMAND ${qv_http_clients_node} ${qv_http_clients_dir}/${name}_test.mjs $<TARGET_FILE:qv-mcp>
+                       $<TARGET_FILE:qv-standin>)
+      set_tests_properties(mcp_http.${name} PROPERTIES TIMEOUT 300 LABELS mcp_http)
+    endforeach()
+    add_dependencies(qv_release_set qv-mcp qv-standin)
+  else()
+    message(STATUS "tests/mcp_http_clients: packages not installed (scripts/install-deps.sh), its tests left out")
+  endif()
+endif()
+
 # The server as a child process over pipes: bad input, both revisions, load, gating, secrets.
 # qv-cli's words are linked too: a tool call's failure is compared with the command line's.
 if(QV_BUILD_TESTS AND TARGET qv_test_support)

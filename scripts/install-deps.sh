@@ -26,14 +26,19 @@ if [[ "${QV_INSTALL_FUZZ:-}" == 1 ]]; then
   brew_packages+=(llvm)
 fi
 
-# The test-only Node packages, exactly as tests/mcp/package-lock.json pins them.
+# The test-only Node packages, exactly as each folder's package-lock.json pins them: tests/mcp
+# (run with the system's Node) and tests/mcp_http_clients (the HTTP transport's clients and suites,
+# which need Node 22: the package `node` brings its own binary, so the system's stays as it is).
+# npm ci only when a lock is newer than what it installed.
 install_node_test_packages() {
-  local dir
-  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/mcp"
-  if [[ ! -d "$dir/node_modules" || "$dir/package-lock.json" -nt "$dir/node_modules" ]]; then
-    echo "install-deps: installing the Node test packages in $dir" >&2
-    (cd "$dir" && npm ci --no-audit --no-fund >/dev/null)
-  fi
+  local root dir
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  for dir in "$root/tests/mcp" "$root/tests/mcp_http_clients"; do
+    if [[ ! -d "$dir/node_modules" || "$dir/package-lock.json" -nt "$dir/node_modules" ]]; then
+      echo "install-deps: installing the Node test packages in $dir" >&2
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    fi
+  done
 }
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
