@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/byte_blocks.hpp"
+#include "common/cpu_features.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && QV_BYTE_BLOCKS
 #include <tmmintrin.h>
@@ -201,13 +202,7 @@ QV_SHUFFLING char* shuffle_half(char* at, __m128i half_and_backslashes, unsigned
 }
 #undef QV_SHUFFLING
 
-bool shuffles_usable() {
-  static const bool usable = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return usable;
-}
+bool shuffles_usable() { return cpu_has_ssse3(); }
 #endif
 
 }  // namespace

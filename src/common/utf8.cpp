@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/byte_blocks.hpp"
+#include "common/cpu_features.hpp"
 
 // AVX2 where the compiler can target it function by function and the processor may have it.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && QV_BYTE_BLOCKS
@@ -280,13 +281,7 @@ QV_WIDE __m256i wide_broken_rules(__m256i x, __m256i before) {
 }
 #undef QV_WIDE
 
-bool wide_blocks_usable() {
-  static const bool usable = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return usable;
-}
+bool wide_blocks_usable() { return cpu_has_avx2(); }
 #endif
 
 }  // namespace
