@@ -14,21 +14,24 @@ namespace qv::mcp {
 namespace {
 
 constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool may_start_number_or_string(char c) { return c == '"' || c == '-' || is_decimal_digit(c); }
+// The JSON library's reader takes a NUL byte outside strings for the end of the text, so the
+// value is what comes before it.
+constexpr bool stops_outside_strings(char c) { return c == '"' || c == '-' || is_decimal_digit(c) || c == '\0'; }
 
-// From `at` on, where a string or a number starts (outside strings, nothing else holds digits).
-std::size_t next_number_or_string(std::string_view text, std::size_t at) {
+// From `at` on, where a string or a number starts (outside strings, nothing else holds digits),
+// or the value ends at a NUL byte.
+std::size_t next_stop_outside_strings(std::string_view text, std::size_t at) {
 #if QV_BYTE_BLOCKS
   using namespace blocks;
   for (; at + kBlockBytes <= text.size(); at += kBlockBytes) {
     const Block x = load(text.data() + at);
     // Signed, the bytes from 0x80 on are below '0'.
     const Block digit = both(above_signed(x, '0' - 1), below_signed(x, '9' + 1));
-    const Mask starts = bits(either(digit, either(equal(x, '"'), equal(x, '-'))));
-    if (starts != 0) return at + first_marked(starts);
+    const Mask stops = bits(either(either(digit, equal(x, '\0')), either(equal(x, '"'), equal(x, '-'))));
+    if (stops != 0) return at + first_marked(stops);
   }
 #endif
-  while (at < text.size() && !may_start_number_or_string(text[at])) ++at;
+  while (at < text.size() && !stops_outside_strings(text[at])) ++at;
   return at;
 }
 
@@ -85,8 +88,7 @@ bool writes_back_otherwise(const Decimal& d) {
   const int digits = static_cast<int>(d.count);
   char spelled[48];
   // An integer of digits and an exponent: no decimal point, so no locale decides what it reads as.
-  std::snprintf(spelled, sizeof spelled, "%.*se%lld", digits, d.digits,
-                static_cast<long long>(d.exponent - digits));
+  std::snprintf(spelled, sizeof spelled, "%.*se%lld", digits, d.digits, static_cast<long long>(d.exponent - digits));
   const double value = std::strtod(spelled, nullptr);
   if (value == 0 || !std::isfinite(value)) return true;
   char written[48];
@@ -129,7 +131,9 @@ bool number_rounds(std::string_view text, std::size_t& at) {
   }
 
   const std::size_t all = whole_digits + fraction_digits;
-  const auto digit = [&](std::size_t i) { return i < whole_digits ? text[whole_from + i] : text[fraction_from + i - whole_digits]; };
+  const auto digit = [&](std::size_t i) {
+    return i < whole_digits ? text[whole_from + i] : text[fraction_from + i - whole_digits];
+  };
   std::size_t first = 0;
   while (first < all && digit(first) == '0') ++first;
   if (first == all) return false;  // zero, which every double format holds
@@ -154,8 +158,8 @@ bool number_rounds(std::string_view text, std::size_t& at) {
 bool has_number_a_client_rounds(std::string_view json_text) {
   std::size_t at = 0;
   for (;;) {
-    at = next_number_or_string(json_text, at);
-    if (at >= json_text.size()) return false;
+    at = next_stop_outside_strings(json_text, at);
+    if (at >= json_text.size() || json_text[at] == '\0') return false;
     if (json_text[at] == '"') {
       at = past_string(json_text, at + 1);
     } else if (number_rounds(json_text, at)) {

@@ -71,7 +71,8 @@ TEST(RoundedNumbers, EachNumberAtTheEdges) {
     EXPECT_EQ(qv::mcp::has_number_a_client_rounds(number), c.rounds) << number;
     EXPECT_EQ(qv::mcp::has_number_a_client_rounds(R"({"n":[1,)" + number + "]}"), c.rounds) << number;
     // Past the first blocks, after a long string and among blanks.
-    const std::string later = R"({"name": "a string well past a block of bytes, \"quoted\" too",)" "\n  \"n\" : " +
+    const std::string later = R"({"name": "a string well past a block of bytes, \"quoted\" too",)"
+                              "\n  \"n\" : " +
                               number + " \n}";
     EXPECT_EQ(qv::mcp::has_number_a_client_rounds(later), c.rounds) << later;
   }
@@ -91,6 +92,9 @@ TEST(RoundedNumbers, OnlyNumbersCountWhereverTheyNest) {
       {"{\"name\":\"\xE6\x97\xA5\xE6\x9C\xAC 9007199254740993\",\"n\":1}", false},
       {"9007199254740993", true},
       {"", false},
+      // The value ends where the library's reader stops, at a NUL byte.
+      {std::string_view("{\"n\":1}\0 9007199254740993", 25), false},
+      {std::string_view("{\"n\":9007199254740993}\0", 23), true},
   };
   for (const Case& c : cases) EXPECT_EQ(qv::mcp::has_number_a_client_rounds(c.text), c.rounds) << c.text;
 }
