@@ -111,6 +111,9 @@ bool number_rounds(std::string_view text, std::size_t& at) {
   const std::size_t whole_from = at;
   while (at < text.size() && is_decimal_digit(text[at])) ++at;
   const std::size_t whole_digits = at - whole_from;
+  const bool goes_on = at < text.size() && (text[at] == '.' || text[at] == 'e' || text[at] == 'E');
+  // Most numbers of an answer: an integer that a double holds with room to spare.
+  if (!goes_on && whole_digits < kLargestExactInteger.size()) return false;
   std::size_t fraction_from = at;
   std::size_t fraction_digits = 0;
   if (at < text.size() && text[at] == '.') {
