@@ -1,7 +1,6 @@
 #include "mcp/result_budget.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "common/json_compact.hpp"
@@ -401,29 +400,6 @@ class AnswerEvents {
   std::size_t at_ = 0;
 };
 
-// Looks at the numbers only.
-struct NumberCheck : nlohmann::json_sax<Json> {
-  bool beyond = false;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t value, const string_t& text) override {
-    // An integer too large for 64 bits is read as a double; so is every number with a point or
-    // an exponent, which only matters when no double holds it.
-    if (text.find_first_of(".eE") == string_t::npos || !std::isfinite(value)) beyond = true;
-    return true;
-  }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-};
-
 std::string joined(const std::vector<std::string>& names, std::size_t most) {
   std::string out;
   for (std::size_t i = 0; i < names.size() && i < most; ++i) {
@@ -515,12 +491,6 @@ std::string cut_note(std::size_t max_chars, std::size_t answer_chars, const std:
     note += " This tool has no arguments that ask for less; use what the text shows.";
   }
   return first_chars(std::move(note), kCutNoteChars);
-}
-
-bool has_number_beyond_64_bits(std::string_view json_text) {
-  NumberCheck check;
-  (void)Json::sax_parse(json_text.begin(), json_text.end(), &check);
-  return check.beyond;
 }
 
 void announce_result_budget(Json& tool_list, std::size_t max_chars) {

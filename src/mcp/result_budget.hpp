@@ -61,10 +61,6 @@ std::string cut_text_answer(std::string_view answer, std::size_t max_chars);
 std::string cut_note(std::size_t max_chars, std::size_t answer_chars, const std::vector<CutPlace>& places,
                      const std::vector<std::string>& paging, const std::vector<std::string>& filters);
 
-// True when a number in the JSON text is an integer that 64 bits cannot hold or a number no
-// double holds: read as a value it would be rounded, so only the text shows it exactly.
-bool has_number_beyond_64_bits(std::string_view json_text);
-
 // Every tool of a tools/list result says, in its `_meta`, how many characters its results keep.
 void announce_result_budget(Json& tool_list, std::size_t max_chars);
 

@@ -13,6 +13,7 @@
 #include "mcp/failure_words_for_model.hpp"
 #include "mcp/key_mask.hpp"
 #include "mcp/result_budget.hpp"
+#include "mcp/rounded_numbers.hpp"
 
 namespace qv::mcp {
 
@@ -60,13 +61,13 @@ void narrowing_arguments(const Tool& tool, std::vector<std::string>& paging, std
 // answer (a limit raised that far asks for the whole answer, not for two copies of it).
 constexpr std::size_t kLargestStructuredAnswer = 8u << 20;
 
-// The answer as a value for structuredContent: a JSON object none of whose numbers would be
-// rounded by reading it.
+// The answer as a value for structuredContent: a JSON object none of whose numbers a client
+// would round. Looked for first: such an answer is not read as a value at all.
 std::optional<Json> structured_copy(const std::string& text) {
-  if (text.size() > kLargestStructuredAnswer) return std::nullopt;
+  if (text.size() > kLargestStructuredAnswer || has_number_a_client_rounds(text)) return std::nullopt;
   try {
     Json answer = Json::parse(text);
-    if (answer.is_object() && !has_number_beyond_64_bits(text)) return answer;
+    if (answer.is_object()) return answer;
   } catch (const Json::exception&) {
     // Not JSON: the text alone carries it.
   }

@@ -1,9 +1,10 @@
 // Calls end to end: a long answer cut to the limit, the limit's option, the key an application
-// echoes, cancelled calls that free their workers.
+// echoes, numbers a client would round, cancelled calls that free their workers.
 #include <chrono>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,31 @@ TEST(McpCallResults, TheKeyAnApplicationEchoesIsMasked) {
   EXPECT_EQ(shown.find(key), std::string::npos) << shown;
   EXPECT_NE(result["content"][0]["text"].get<std::string>().find("Bearer <redacted>"), std::string::npos) << shown;
   EXPECT_NE(result["content"][1]["text"].get<std::string>().find("HTTP status 401"), std::string::npos) << shown;
+}
+
+// The answer's text keeps every digit; its structured copy is left out where a client reading
+// numbers as doubles would be handed another number than the answer's.
+TEST(McpCallResults, NoStructuredCopyWithANumberAClientRounds) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {R"({"code":0,"data":{"id":1868548141708648448}})", false},
+      {R"({"code":0,"data":{"id":-9007199254740992}})", false},
+      {R"({"code":0,"data":{"ratio":0.30000000000000005}})", false},
+      {R"({"code":0,"data":{"id":9007199254740991,"ratio":0.1}})", true},
+      {R"({"code":0,"data":{"id":"1868548141708648448"}})", true},
+  };
+  for (const auto& [body, structured] : cases) {
+    SCOPED_TRACE(body);
+    qvtest::Standin standin({"--body-hex", hex(body)});
+    const Transcript t = run_lines({call(1, "env_list").dump()}, {"--port", standin.port_text()});
+    ASSERT_EQ(t.messages.size(), 1u) << t.err;
+    const Json& result = t.messages[0]["result"];
+    EXPECT_EQ(result["isError"], false);
+    EXPECT_EQ(result["content"][0]["text"], body);
+    EXPECT_EQ(result.contains("structuredContent"), structured);
+    if (structured) {
+      EXPECT_EQ(result["structuredContent"], Json::parse(body));
+    }
+  }
 }
 
 // Every worker holds a call to an application that answers after ten seconds; cancelling them

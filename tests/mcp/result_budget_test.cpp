@@ -135,15 +135,6 @@ TEST(ResultBudget, NotOneJsonValueIsNoJsonCut) {
   EXPECT_EQ(qv::mcp::cut_text_answer(text, 13), std::string(10, 'a') + "\xE6\x97\xA5\xE6\x97\xA5\xEF\xBF\xBD");
 }
 
-TEST(ResultBudget, NumbersBeyond64BitsAreFound) {
-  const std::vector<std::pair<std::string_view, bool>> cases = {
-      {R"({"n":18446744073709551615})", false}, {R"({"n":18446744073709551616})", true},
-      {R"({"n":-9223372036854775808})", false}, {R"({"n":-9223372036854775809})", true},
-      {R"({"n":[1.5,2e10,-0.0]})", false},      {R"({"s":"18446744073709551616"})", false},
-  };
-  for (const auto& [text, beyond] : cases) EXPECT_EQ(qv::mcp::has_number_beyond_64_bits(text), beyond) << text;
-}
-
 TEST(ResultBudget, TheKeyIsMaskedInTextAndInEveryStringAndName) {
   std::string text = R"(Authorization: Bearer k\"ey and Bearer k"ey)";
   EXPECT_EQ(qv::mcp::mask_key(text, "k\"ey"), 2u);
@@ -188,6 +179,7 @@ TEST(ResultBudget, AResultStaysWithinTheLimit) {
       {"not JSON, too long", std::string(20000, 'z'), 200, 6000, false, true},
       {"a number a value would round", R"({"id":123456789012345678901234567890})", 200, 6000, false, false},
       {"a number no double holds", R"({"n":1e400})", 200, 6000, false, false},
+      {"a 64-bit id past 2^53", R"({"code":0,"data":{"id":1868548141708648448}})", 200, 6000, false, false},
       {"an error status over the limit", listing(5000), 500, 6000, false, true},
   };
   ASSERT_LT(count_chars(mid), 6000u);

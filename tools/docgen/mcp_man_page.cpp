@@ -161,9 +161,12 @@ std::string mcp_man_page(std::string_view date) {
          bold("qv-cli") + " prints it;\n" + bold("structuredContent") + " is the answer when it is a JSON object; " +
          bold("isError") + " is true when\n" + bold("qv-cli") +
          " would not exit 0 or the HTTP status is 400 or more.\n"
-         "A number in the answer that 64 bits cannot hold leaves " +
+         "An answer with a number that a client reading numbers as doubles would not keep has no " +
          bold("structuredContent") +
-         " out; the text keeps its digits.\n"
+         ";\nthe text keeps every digit. Such a client hands a model the double's shortest writing, and\n"
+         "past 2^53 that may be another record's identifier: an integer beyond 2^53 \\- 1 in magnitude,\n"
+         "however it is written (9007199254740992, 2.5e20), or any other number whose double does not\n"
+         "write back as that number (0.30000000000000005, 1e400) leaves it out; 0.1 and 1.5 keep it.\n"
          "A call that gets no answer is worded for a model: what happened (the application not running on its\n"
          "port, no answer within the time limit, a missing or wrong argument by its name) and what to do next.\n"
          "Every occurrence of the API key in a result reads " +
