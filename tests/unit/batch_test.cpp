@@ -291,7 +291,8 @@ TEST(BatchRecord, KnownValidAnswerIsWrittenAsTheCheckedWayWritesIt) {
     ByteBuffer checked(answer);
     ByteBuffer known(answer);
     known.mark_valid_utf8();
-    const BatchRecord unmarked = outcome_record(5, std::string("\"i\""), Outcome::answered(std::move(checked), 200, ""));
+    const BatchRecord unmarked =
+        outcome_record(5, std::string("\"i\""), Outcome::answered(std::move(checked), 200, ""));
     const BatchRecord marked = outcome_record(5, std::string("\"i\""), Outcome::answered(std::move(known), 200, ""));
     ASSERT_TRUE(marked.answer.known_valid_utf8());
     ASSERT_FALSE(unmarked.answer.known_valid_utf8());

@@ -147,11 +147,13 @@ TEST(ByteBuffer, ForgetsValidUtf8WhenItsBytesMayChange) {
       {"more room", [](ByteBuffer& b) { b.reserve(1 << 20); }, true},
       {"the same size kept", [](ByteBuffer& b) { b.truncate(b.size()); }, true},
       {"an append", [](ByteBuffer& b) { b.append("\xFF"); }, false},
-      {"a commit", [](ByteBuffer& b) {
+      {"a commit",
+       [](ByteBuffer& b) {
          b.reserve(b.size() + 1);
          *b.room() = '\xC3';
          b.commit(1);
-       }, false},
+       },
+       false},
       {"a cut", [](ByteBuffer& b) { b.truncate(4); }, false},  // inside the two-byte character
       {"writable bytes", [](ByteBuffer& b) { b.data()[0] = '\x80'; }, false},
   };
