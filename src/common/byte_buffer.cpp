@@ -51,7 +51,8 @@ ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, false)) {}
+      mapped_(std::exchange(other.mapped_, false)),
+      valid_utf8_(std::exchange(other.valid_utf8_, false)) {}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   if (this != &other) {
@@ -60,6 +61,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     mapped_ = std::exchange(other.mapped_, false);
+    valid_utf8_ = std::exchange(other.valid_utf8_, false);
   }
   return *this;
 }
@@ -112,6 +114,7 @@ void ByteBuffer::append(std::string_view bytes) {
   // memmove: the bytes may already lie in the free room, a little further on.
   std::memmove(data_ + size_, bytes.data(), bytes.size());
   size_ += bytes.size();
+  valid_utf8_ = false;
 }
 
 }  // namespace qv

@@ -9,7 +9,10 @@
 
 namespace qv {
 
-bool put_json_string(std::string_view bytes, const std::function<bool(std::string_view)>& put, std::size_t slice) {
+namespace {
+
+bool put_in_slices(std::string_view bytes, const std::function<bool(std::string_view)>& put, std::size_t slice,
+                   bool known_valid) {
   if (!put("\"")) return false;
   slice = std::max<std::size_t>(slice, 4);  // room for any one character
   std::vector<char> room;                   // grown once, to what the largest slice needs
@@ -22,7 +25,7 @@ bool put_json_string(std::string_view bytes, const std::function<bool(std::strin
       part.remove_suffix(cut_character_at_end(part).present);
     }
     const std::size_t taken = part.size();
-    if (!is_valid_utf8(part)) {
+    if (!known_valid && !is_valid_utf8(part)) {
       decoded = decode_utf8_lossy(part);
       part = decoded;
     }
@@ -31,6 +34,17 @@ bool put_json_string(std::string_view bytes, const std::function<bool(std::strin
     bytes.remove_prefix(taken);
   }
   return put("\"");
+}
+
+}  // namespace
+
+bool put_json_string(std::string_view bytes, const std::function<bool(std::string_view)>& put, std::size_t slice) {
+  return put_in_slices(bytes, put, slice, false);
+}
+
+bool put_valid_utf8_json_string(std::string_view bytes, const std::function<bool(std::string_view)>& put,
+                                std::size_t slice) {
+  return put_in_slices(bytes, put, slice, true);
 }
 
 }  // namespace qv

@@ -15,5 +15,9 @@ inline constexpr std::size_t kJsonStringSlice = 64 * 1024;
 // are exactly json_string's text.
 bool put_json_string(std::string_view bytes, const std::function<bool(std::string_view)>& put,
                      std::size_t slice = kJsonStringSlice);
+// The same for bytes already known to be well-formed UTF-8 (an answer checked as it arrived):
+// they are escaped without being read for their validity once more.
+bool put_valid_utf8_json_string(std::string_view bytes, const std::function<bool(std::string_view)>& put,
+                                std::size_t slice = kJsonStringSlice);
 
 }  // namespace qv

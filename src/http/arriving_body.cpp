@@ -78,16 +78,29 @@ ByteBuffer ArrivingBody::finish_bytes() && {
   return std::move(bytes_);
 }
 
+namespace {
+
+// Text rebuilt with U+FFFD is valid by construction.
+ByteBuffer replaced(std::string_view bytes) {
+  ByteBuffer text(decode_utf8_lossy(bytes));
+  text.mark_valid_utf8();
+  return text;
+}
+
+}  // namespace
+
 ByteBuffer as_valid_utf8(ByteBuffer bytes) {
-  if (is_valid_utf8(bytes.view())) return bytes;
-  return ByteBuffer(decode_utf8_lossy(bytes.view()));
+  if (!is_valid_utf8(bytes.view())) return replaced(bytes.view());
+  bytes.mark_valid_utf8();
+  return bytes;
 }
 
 ByteBuffer ArrivingBody::finish() && {
   bytes_.truncate(decoded_);
   const std::string_view rest = bytes_.view().substr(checked_);
-  if (!invalid_ && valid_utf8_prefix(rest) == rest.size()) return std::move(bytes_);
-  return ByteBuffer(decode_utf8_lossy(bytes_.view()));
+  if (invalid_ || valid_utf8_prefix(rest) != rest.size()) return replaced(bytes_.view());
+  bytes_.mark_valid_utf8();
+  return std::move(bytes_);
 }
 
 }  // namespace qv

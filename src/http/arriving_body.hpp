@@ -42,8 +42,8 @@ class ArrivingBody {
 
   std::size_t capacity() const { return bytes_.capacity(); }
 
-  // The whole body, raw leftovers dropped, as valid UTF-8: a valid body (the normal case) is
-  // handed on as it is; only one with invalid sequences is rebuilt with U+FFFD.
+  // The whole body, raw leftovers dropped, as valid UTF-8 and marked so: a valid body (the normal
+  // case) is handed on as it is; only one with invalid sequences is rebuilt with U+FFFD.
   ByteBuffer finish() &&;
   // The whole body as it came, raw leftovers dropped, bytes unchecked: for a compressed body,
   // whose text only decoding brings out.
@@ -62,8 +62,8 @@ class ArrivingBody {
   std::optional<std::uint64_t> declared_;
 };
 
-// Bytes as answer text: valid UTF-8 (the normal case) is handed on as it is; only text with
-// invalid sequences is rebuilt with U+FFFD.
+// Bytes as answer text, marked valid UTF-8: valid text (the normal case) is handed on as it is;
+// only text with invalid sequences is rebuilt with U+FFFD.
 ByteBuffer as_valid_utf8(ByteBuffer bytes);
 
 }  // namespace qv

@@ -87,7 +87,8 @@ void add_answer(Json& result, Json& content, const Outcome::Answer& answer, cons
   const std::string_view bytes = answer.body.view();
   const std::size_t answer_chars = count_chars(bytes);
   if (answer_chars <= room) {
-    std::string text = decode_utf8_lossy(bytes);
+    // An answer checked as it arrived is copied as it is, not read for its validity again.
+    std::string text = answer.body.known_valid_utf8() ? std::string(bytes) : decode_utf8_lossy(bytes);
     const std::size_t in_text = mask_key(text, rules.key);
     if (std::optional<Json> structured = structured_copy(text)) {
       // A key the answer wrote with escapes is masked in the value but not in the text: the

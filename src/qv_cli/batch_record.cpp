@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "common/json_compact.hpp"
 #include "common/json_member_text.hpp"
 #include "common/json_string_pieces.hpp"
+#include "common/json_string_scan.hpp"
 #include "common/json_text.hpp"
 #include "qv_cli/record_words.hpp"
 
@@ -16,6 +18,47 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Answer bytes escaped at a time straight into the window that is written: small enough that
+// what spills past a full window and moves down is little next to it.
+constexpr std::size_t kEscapeStep = 4 * 1024;
+constexpr std::size_t kLongestEscape = 6;  // \u00xx
+
+// Writes a text record whose answer is known to be valid UTF-8: the answer is escaped into the
+// window that goes out, never through a piece of its own, in writes of one slice each as
+// write_record's other way makes them.
+bool write_valid_text_record(const BatchRecord& record, const OutputSink& sink) {
+  std::unique_ptr<char[]> window(new char[kJsonStringSlice + kEscapeStep * kLongestEscape]);
+  std::size_t used = 0;
+  const auto write_full_slices = [&] {
+    std::size_t at = 0;
+    for (; used - at >= kJsonStringSlice; at += kJsonStringSlice) {
+      if (!write_all(sink.out, std::string_view(window.get() + at, kJsonStringSlice), sink.stall_limit)) return false;
+    }
+    std::memmove(window.get(), window.get() + at, used - at);
+    used -= at;
+    return true;
+  };
+  const auto add = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::size_t taken = std::min(bytes.size(), kJsonStringSlice - used);
+      std::memcpy(window.get() + used, bytes.data(), taken);
+      used += taken;
+      bytes.remove_prefix(taken);
+      if (!write_full_slices()) return false;
+    }
+    return true;
+  };
+  if (!add(record.head) || !add("\"")) return false;
+  for (std::string_view rest = record.answer.view(); !rest.empty();) {
+    const std::string_view step = rest.substr(0, std::min(rest.size(), kEscapeStep));
+    used += escape_json_string_bytes(window.get() + used, step);
+    rest.remove_prefix(step.size());
+    if (!write_full_slices()) return false;
+  }
+  if (!add("\"") || !add(record.tail)) return false;
+  return used == 0 || write_all(sink.out, std::string_view(window.get(), used), sink.stall_limit);
+}
 
 std::string record_head(std::uint64_t line, const std::optional<std::string>& id, int exit_status) {
   std::string head = "{\"line\":" + std::to_string(line);
@@ -76,7 +119,9 @@ BatchRecord error_record(std::uint64_t line, const std::optional<std::string>& i
 bool put_record(const BatchRecord& record, const std::function<bool(std::string_view)>& put) {
   if (!put(record.head)) return false;
   if (record.answer_is_text) {
-    if (!put_json_string(record.answer.view(), put)) return false;
+    const bool put_whole = record.answer.known_valid_utf8() ? put_valid_utf8_json_string(record.answer.view(), put)
+                                                            : put_json_string(record.answer.view(), put);
+    if (!put_whole) return false;
   } else if (!record.answer.empty() && !put(record.answer.view())) {
     return false;
   }
@@ -87,6 +132,7 @@ bool write_record(const BatchRecord& record, const OutputSink& sink) {
   if (!record.answer_is_text) {
     return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
   }
+  if (record.answer.known_valid_utf8()) return write_valid_text_record(record, sink);
   // Escaped pieces go out in writes of one slice each, the whole room of a pipe: a larger write
   // fills the pipe twice, and its reader then waits on the second fill while this side escapes
   // the next slice (measured: a batch of 4 MiB answers into a pipe, a third slower). A short

@@ -255,6 +255,54 @@ TEST(BatchRecord, EachShapeHasItsMembers) {
   EXPECT_EQ(text_of(bad), "{\"line\":4,\"id\":null,\"exit\":2,\"error\":\"the item has no words\"}\n");
 }
 
+// What write_record puts into a file, and the sizes of its writes as the file grew.
+std::string written_to_file(const BatchRecord& record) {
+  const qvtest::TempFile file("", "qv-batch-record");
+  const int fd = ::open(file.path().c_str(), O_WRONLY | O_TRUNC);
+  EXPECT_GE(fd, 0);
+  EXPECT_TRUE(write_record(record, OutputSink{fd, STDERR_FILENO}));
+  ::close(fd);
+  std::string text;
+  const int in = ::open(file.path().c_str(), O_RDONLY);
+  char chunk[65536];
+  for (ssize_t n; (n = ::read(in, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  ::close(in);
+  return text;
+}
+
+// An answer known to be valid UTF-8 is escaped straight into the written window: the same bytes
+// as the checked way, at every place an escape or a long character meets a window's or a step's
+// edge.
+TEST(BatchRecord, KnownValidAnswerIsWrittenAsTheCheckedWayWritesIt) {
+  std::string escapes;  // every byte that needs an escape, many times over
+  for (int i = 0; i < 70'000; ++i) escapes += static_cast<char>(i % 0x22);
+  std::string mixed;
+  for (int i = 0; i < 30'000; ++i) mixed += i % 7 == 0 ? "\"\xE2\x82\xAC\n" : "ab\\ \xF0\x9F\x98\x80";
+  const std::vector<std::string> answers = {
+      "short, not json",
+      std::string(65536 - 40, 'x') + "\"\"\"\"",  // the window fills inside the escapes
+      std::string(200'000, 'y'),
+      escapes,
+      mixed,
+      "\xEF\xBB\xBF\xEF\xBB\xBF" + std::string(100'000, '\x7F'),
+  };
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(answer.size());
+    ByteBuffer checked(answer);
+    ByteBuffer known(answer);
+    known.mark_valid_utf8();
+    const BatchRecord unmarked =
+        outcome_record(5, std::string("\"i\""), Outcome::answered(std::move(checked), 200, ""));
+    const BatchRecord marked = outcome_record(5, std::string("\"i\""), Outcome::answered(std::move(known), 200, ""));
+    ASSERT_TRUE(marked.answer.known_valid_utf8());
+    ASSERT_FALSE(unmarked.answer.known_valid_utf8());
+    const std::string expected = text_of(unmarked);
+    EXPECT_EQ(text_of(marked), expected);
+    EXPECT_EQ(written_to_file(marked), expected);
+    EXPECT_EQ(written_to_file(unmarked), expected);
+  }
+}
+
 struct Words {
   std::vector<std::string> storage;
   std::vector<std::string_view> views;

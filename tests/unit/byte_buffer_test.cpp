@@ -122,8 +122,48 @@ TEST(ArrivingBody, InvalidUtf8IsReplacedOnlyWhenPresent) {
   for (const auto& c : cases) {
     ArrivingBody body;
     for (const std::string& piece : c.pieces) body.append(piece.data(), piece.size());
-    EXPECT_EQ(std::move(body).finish().view(), c.text);
+    const ByteBuffer text = std::move(body).finish();
+    EXPECT_EQ(text.view(), c.text);
+    // Checked on arrival, and rebuilt when it had to be: valid either way, and known to be.
+    EXPECT_TRUE(text.known_valid_utf8());
   }
+}
+
+// The mark that the bytes are valid UTF-8 goes with them when they move, and is forgotten by
+// anything that may change them.
+TEST(ByteBuffer, ForgetsValidUtf8WhenItsBytesMayChange) {
+  const auto marked = [] {
+    ByteBuffer b("caf\xC3\xA9 au lait");
+    b.mark_valid_utf8();
+    return b;
+  };
+  const struct {
+    const char* change;
+    void (*apply)(ByteBuffer&);
+    bool still_known;
+  } cases[] = {
+      {"nothing", [](ByteBuffer&) {}, true},
+      {"a move", [](ByteBuffer& b) { b = ByteBuffer(std::move(b)); }, true},
+      {"more room", [](ByteBuffer& b) { b.reserve(1 << 20); }, true},
+      {"the same size kept", [](ByteBuffer& b) { b.truncate(b.size()); }, true},
+      {"an append", [](ByteBuffer& b) { b.append("\xFF"); }, false},
+      {"a commit",
+       [](ByteBuffer& b) {
+         b.reserve(b.size() + 1);
+         *b.room() = '\xC3';
+         b.commit(1);
+       },
+       false},
+      {"a cut", [](ByteBuffer& b) { b.truncate(4); }, false},  // inside the two-byte character
+      {"writable bytes", [](ByteBuffer& b) { b.data()[0] = '\x80'; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ByteBuffer b = marked();
+    c.apply(b);
+    EXPECT_EQ(b.known_valid_utf8(), c.still_known);
+  }
+  EXPECT_FALSE(ByteBuffer("checked by nobody").known_valid_utf8());
 }
 
 }  // namespace
