@@ -65,6 +65,8 @@ constexpr std::size_t kLargestStructuredAnswer = 8u << 20;
 // would round. Looked for first: such an answer is not read as a value at all.
 std::optional<Json> structured_copy(const std::string& text) {
   if (text.size() > kLargestStructuredAnswer || has_number_a_client_rounds(text)) return std::nullopt;
+  // The reader ends its input at a NUL byte: what follows one would be missing from the copy.
+  if (text.find('\0') != std::string::npos) return std::nullopt;
   try {
     Json answer = Json::parse(text);
     if (answer.is_object()) return answer;

@@ -156,14 +156,16 @@ TEST(McpCallResults, TheKeyAnApplicationEchoesIsMasked) {
 }
 
 // The answer's text keeps every digit; its structured copy is left out where a client reading
-// numbers as doubles would be handed another number than the answer's.
-TEST(McpCallResults, NoStructuredCopyWithANumberAClientRounds) {
+// numbers as doubles would be handed another number than the answer's, and where the JSON reader
+// would read only a part of the answer (it stops at a NUL byte).
+TEST(McpCallResults, NoStructuredCopyThatDiffersFromTheAnswer) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {R"({"code":0,"data":{"id":1868548141708648448}})", false},
       {R"({"code":0,"data":{"id":-9007199254740992}})", false},
       {R"({"code":0,"data":{"ratio":0.30000000000000005}})", false},
       {R"({"code":0,"data":{"id":9007199254740991,"ratio":0.1}})", true},
       {R"({"code":0,"data":{"id":"1868548141708648448"}})", true},
+      {std::string("{\"code\":0}\0{\"code\":1}", 21), false},
   };
   for (const auto& [body, structured] : cases) {
     SCOPED_TRACE(body);
