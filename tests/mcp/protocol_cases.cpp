@@ -1,6 +1,7 @@
 #include "protocol_cases.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,6 +296,16 @@ const std::vector<ProtocolCase>& protocol_cases() {
     return out;
   }();
   return cases;
+}
+
+CaseServer case_server(const ProtocolCase& c) {
+  CaseServer server;
+  server.args = c.args;
+  if (c.application) {
+    server.standin = std::make_unique<qvtest::Standin>();
+    server.args.insert(server.args.end(), {"--port", server.standin->port_text()});
+  }
+  return server;
 }
 
 }  // namespace mcptest

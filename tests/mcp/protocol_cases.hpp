@@ -5,10 +5,13 @@
 // answer a question an earlier one makes), then collects every message the server sent until all
 // are answered, and hands them to the case's check.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/standin.hpp"
 
 namespace mcptest {
 
@@ -33,6 +36,13 @@ struct ProtocolCase {
 };
 
 const std::vector<ProtocolCase>& protocol_cases();
+
+// A case's server arguments, with the stand-in it talks to when it needs the application.
+struct CaseServer {
+  std::unique_ptr<qvtest::Standin> standin;  // none when the case needs no application
+  std::vector<std::string> args;
+};
+CaseServer case_server(const ProtocolCase& c);
 
 // A request line of JSON-RPC.
 Json request(int id, const std::string& method, Json params = Json::object());

@@ -35,12 +35,8 @@ qv::mcp::ServerOptions settings(const std::vector<std::string>& args) {
 TEST(McpProtocolReplay, TheProtocolCasesInProcess) {
   for (const ProtocolCase& c : protocol_cases()) {
     SCOPED_TRACE(c.name);
-    std::optional<qvtest::Standin> standin;
-    std::vector<std::string> args = c.args;
-    if (c.application) {
-      standin.emplace();
-      args.insert(args.end(), {"--port", standin->port_text()});
-    }
+    CaseServer server_of_case = case_server(c);
+    const std::vector<std::string>& args = server_of_case.args;
     const qv::mcp::ServerOptions options = settings(args);
     const qv::World world{[](const char*) -> std::optional<std::string_view> { return std::nullopt; },
                           "/nonexistent/qv-replay-ipc", -1, -1, -1};
@@ -61,7 +57,7 @@ TEST(McpProtocolReplay, TheProtocolCasesInProcess) {
     for (const std::string& line : log.lines) replies.messages.push_back(Json::parse(line));
     c.check(replies);
     if (c.application_requests >= 0) {
-      EXPECT_EQ(standin->http_requests(), c.application_requests);
+      EXPECT_EQ(server_of_case.standin->http_requests(), c.application_requests);
     }
   }
 }

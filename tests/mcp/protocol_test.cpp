@@ -17,18 +17,14 @@ namespace {
 TEST(McpProtocol, TheProtocolCasesOverStdio) {
   for (const ProtocolCase& c : protocol_cases()) {
     SCOPED_TRACE(c.name);
-    std::optional<qvtest::Standin> standin;
-    std::vector<std::string> args = c.args;
-    if (c.application) {
-      standin.emplace();
-      args.insert(args.end(), {"--port", standin->port_text()});
-    }
+    CaseServer server_of_case = case_server(c);
+    const std::vector<std::string>& args = server_of_case.args;
     const Transcript t = run_lines(c.messages, args);
     SCOPED_TRACE(t.err);
     c.check(t);
     EXPECT_EQ(t.exit_status, 0);
     if (c.application_requests >= 0) {
-      EXPECT_EQ(standin->http_requests(), c.application_requests);
+      EXPECT_EQ(server_of_case.standin->http_requests(), c.application_requests);
     }
   }
 }

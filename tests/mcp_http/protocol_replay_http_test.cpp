@@ -68,12 +68,8 @@ void take_events(const std::string& text, Replies& replies) {
 TEST(McpProtocolReplayHttp, TheProtocolCasesOverHttp) {
   for (const ProtocolCase& c : mcptest::protocol_cases()) {
     SCOPED_TRACE(c.name);
-    std::optional<qvtest::Standin> standin;
-    std::vector<std::string> args = c.args;
-    if (c.application) {
-      standin.emplace();
-      args.insert(args.end(), {"--port", standin->port_text()});
-    }
+    mcptest::CaseServer server_of_case = mcptest::case_server(c);
+    const std::vector<std::string>& args = server_of_case.args;
     HttpChild server(args);
     const std::optional<std::string> opened = server.post(
         R"({"jsonrpc":"2.0","id":"replay-0","method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"replay","version":"1"}}})");
@@ -114,7 +110,7 @@ TEST(McpProtocolReplayHttp, TheProtocolCasesOverHttp) {
     }
     c.check(replies);
     if (c.application_requests >= 0) {
-      EXPECT_EQ(standin->http_requests(), c.application_requests);
+      EXPECT_EQ(server_of_case.standin->http_requests(), c.application_requests);
     }
   }
 }
