@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Batches under stress, side by side in one run:
 #   large answers: 20 `env list` items answered with 4 MiB each, `--batch` against a shell loop of
-#     20 one-shot runs (hyperfine medians; target: the batch no slower, ratio <= 1.0), and the peak
-#     memory of 16 MiB answers: one one-shot run, then batches of 8 items with 1 and 4 jobs
-#     (target: at most jobs x (one answer + 8 MiB));
+#     20 one-shot runs, both writing into a pipe that hyperfine reads (medians; target: the batch
+#     no slower, ratio <= 1.0), and the peak memory of 16 MiB answers: one one-shot run, then
+#     batches of 8 items with 1 and 4 jobs (target: at most jobs x (one answer + 8 MiB));
 #   a hung application: an IPC socket that takes the question and never answers, 3 `status`
 #     items with `--jobs 3` (target: one socket limit, about 2 s, not one per item).
 # With a second build directory (the build from before), its qv-cli runs beside in every figure.
@@ -30,7 +30,7 @@ echo "== load before: $(uptime)"
 start_standin --body-size $((4 * mib))
 for _ in $(seq 20); do echo '["env","list"]'; done >"$work/items.jsonl"
 cat >"$work/loop.sh" <<SCRIPT
-for i in \$(seq 20); do "$cli" --port $port env list; done >/dev/null
+for i in \$(seq 20); do "$cli" --port $port env list; done
 SCRIPT
 # Each must deliver before its time means anything: 20 records, every one exit 0 and valid JSON.
 "$cli" --port "$port" --batch "$work/items.jsonl" >"$work/records" || die "the batch failed"
@@ -39,7 +39,7 @@ SCRIPT
 commands=(-n batch "$cli --port $port --batch $work/items.jsonl" -n "shell loop" "bash $work/loop.sh")
 [[ -n "$before_cli" ]] && commands+=(-n "batch (before)" "$before_cli --port $port --batch $work/items.jsonl")
 echo "== 20 answers of 4 MiB, $runs runs each (stand-in on port $port)"
-run_hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/large.json" "${commands[@]}"
+run_hyperfine -N --warmup 1 --runs "$runs" --output=pipe --export-json "$work/large.json" "${commands[@]}"
 mapfile -t large < <(read_medians "$work/large.json")
 stop_standin
 

@@ -1,9 +1,9 @@
 // An answer cut to a result limit as it is read. Input: two bytes choosing the limit, then the
 // answer's bytes.
-// Invariants: a cut is valid JSON within the limit, without the key ("key" here), and each place
-// it names lost something; an answer the library takes is cut unless it is one scalar too long
-// for the limit; one the library refuses is no JSON cut; a text cut is valid UTF-8 within the
-// limit.
+// Invariants: the cut is the one made from the library's events, token by token; a cut is valid
+// JSON within the limit, without the key ("key" here), and each place it names lost something;
+// an answer the library takes is cut unless it is one scalar too long for the limit; one the
+// library refuses is no JSON cut; a text cut is valid UTF-8 within the limit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view answer(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const auto cut = qv::mcp::cut_json_answer(answer, limit, "key");
+  const auto by_library = qv::mcp::cut_json_answer_by_library(answer, limit, "key");
+  require(cut.has_value() == by_library.has_value(), "the cut and the library's cut disagree on cutting", answer);
+  if (cut) {
+    require(cut->text == by_library->text, "the cut differs from the library's cut", answer);
+    require(cut->places.size() == by_library->places.size(), "the cut names other places", answer);
+    for (std::size_t i = 0; i < cut->places.size(); ++i) {
+      const qv::mcp::CutPlace& a = cut->places[i];
+      const qv::mcp::CutPlace& b = by_library->places[i];
+      require(a.path == b.path && a.what == b.what && a.shown == b.shown && a.total == b.total &&
+                  a.left_out_names == b.left_out_names,
+              "a place differs from the library's cut", answer);
+    }
+  }
   const Json value = Json::parse(answer.begin(), answer.end(), nullptr, false);
   const bool library_takes = !value.is_discarded();
   if (library_takes && !cut) require(!value.is_structured(), "a container was not cut", answer);

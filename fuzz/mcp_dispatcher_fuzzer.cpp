@@ -16,12 +16,32 @@
 #include "commands/command_tree.hpp"
 #include "engine/session.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "mcp/client_session.hpp"
 #include "mcp/dispatcher.hpp"
 
 namespace {
 
 using qv::Json;
 using qvfuzz::require;
+
+// Every line the dispatcher writes, from the reader's thread and the workers alike.
+class Recorder final : public qv::mcp::Channel {
+ public:
+  bool send(std::string_view line) override {
+    const std::lock_guard lock(mutex_);
+    text_ += line;
+    return true;
+  }
+  void reply(std::string_view line) override { send(line); }
+  std::string text() {
+    const std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
 
 }  // namespace
 

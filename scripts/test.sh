@@ -34,11 +34,21 @@ if [[ "${CI:-}" == true || "${QV_FILE_BY_FILE:-}" == 1 ]]; then
     exec cmake --build build-files -j "$jobs" --target qv-cli qv-mcp) >build/files.log 2>&1 &
   files_run=$!
 fi
+# CI on x86-64 Linux (CI=true), or QV_MACOS_CROSS=1: the two programs and the stand-in
+# cross-compiled for macOS on x86-64 (scripts/cross-macos.sh, build-macos/; downloads and the
+# target's zlib kept in ~/.cache/qv-cross), beside the phases above. What the platform's headers
+# and C++ library reject is otherwise found only by a user there. The pinned toolchain runs on
+# x86-64 Linux only; on a Mac the test command's own build is that check.
+cross_run=""
+if [[ "${QV_MACOS_CROSS:-}" == 1 || ("${CI:-}" == true && "$(uname -sm)" == "Linux x86_64") ]]; then
+  QV_CROSS_JOBS="$jobs" bash scripts/cross-macos.sh >build/cross-macos.log 2>&1 &
+  cross_run=$!
+fi
 # When a step below fails, the phases running beside it are stopped too: each one's step first
 # (ninja and ctest stop their own children), then the shell running it, so nothing is left running.
 stop_beside() {
   local run
-  for run in $sanitized_run $files_run; do
+  for run in $sanitized_run $files_run $cross_run; do
     pkill -TERM -P "$run" 2>/dev/null || true
     kill "$run" 2>/dev/null || true
   done
@@ -63,6 +73,16 @@ if [[ -n $files_run ]]; then
   # Its log only when it failed: the compiler's words name the file and what it lacks.
   if ((files_status != 0)); then cat build/files.log; exit "$files_status"; fi
   echo "every file of src/ compiles on its own"
+fi
+
+if [[ -n $cross_run ]]; then
+  echo "== macOS x86-64 cross build (build-macos/)"
+  cross_status=0
+  wait "$cross_run" || cross_status=$?
+  cross_run=""
+  # Its log only when it failed: every source that does not compile there, with the compiler's words.
+  if ((cross_status != 0)); then cat build/cross-macos.log; exit "$cross_status"; fi
+  grep '^cross-macos: .*Mach-O' build/cross-macos.log
 fi
 trap - EXIT
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "cli/build_failure.hpp"
+#include "cli/table_rows.hpp"
 #include "common/result.hpp"
 
 namespace qv {
@@ -282,14 +283,14 @@ struct CommandSpec {
   std::string_view method = "POST";  // the route: the API operation the command calls
   std::string_view path = {};        // empty: no route (a group). Ending in "/": complete_path appends
   std::span<const FlagSpec> flags = {};
-  std::span<const CommandSpec> subcommands = {};  // non-empty: a group
-  std::span<const Rule> rules = {};               // non-empty: the body must be a JSON object
-  bool fixed_action = false;                      // the flag object carries "action": command_action(command)
-  bool get_drops_body = false;                    // group: a GET route sends no body
-  bool no_body = false;                           // sends no body and never reads the body text
-  Assembler assemble = nullptr;                   // replaces the generic assembly
-  PathCompletion complete_path = nullptr;         // appends to the route's path once the body is final
-  std::string_view refusal = {};                  // non-empty: refused with this message, exit 1
+  TableRows<CommandSpec> subcommands = {};  // non-empty: a group
+  std::span<const Rule> rules = {};         // non-empty: the body must be a JSON object
+  bool fixed_action = false;                // the flag object carries "action": command_action(command)
+  bool get_drops_body = false;              // group: a GET route sends no body
+  bool no_body = false;                     // sends no body and never reads the body text
+  Assembler assemble = nullptr;             // replaces the generic assembly
+  PathCompletion complete_path = nullptr;   // appends to the route's path once the body is final
+  std::string_view refusal = {};            // non-empty: refused with this message, exit 1
   ToolFacts tool = {};
   RootFacts program = {};  // the root only
   OneOf one_of = {};

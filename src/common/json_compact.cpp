@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "common/json_string_scan.hpp"
 #include "common/json_tokens.hpp"
 
 namespace qv {
@@ -15,8 +15,12 @@ class Checker {
  public:
   explicit Checker(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  bool run() {
-    std::vector<char> open;  // the closing bracket each open container waits for
+  // `whole`: the text is the value with blanks around it; else the value starts the text, and
+  // the check stops just past it.
+  bool run(bool whole = true) {
+    // The closing bracket each open container waits for; a string holds the few of a shallow
+    // value without allocating, which the many small values qv-mcp checks one by one gain from.
+    std::string open;
     bool want_value = true;
     for (;;) {
       skip_blanks();
@@ -30,6 +34,7 @@ class Checker {
           if (p_ != end_ && *p_ == close) {
             ++p_;
             want_value = false;
+            if (open.empty() && !whole) return true;
             continue;
           }
           open.push_back(close);
@@ -38,6 +43,7 @@ class Checker {
         }
         if (!scalar()) return false;
         want_value = false;
+        if (open.empty() && !whole) return true;
         continue;
       }
       if (open.empty()) return p_ == end_;
@@ -54,6 +60,7 @@ class Checker {
       if (*p_ != open.back()) return false;
       ++p_;
       open.pop_back();
+      if (open.empty() && !whole) return true;
     }
   }
 
@@ -67,7 +74,13 @@ class Checker {
   }
 
   void skip_blanks() {
-    while (p_ != end_ && is_json_blank(*p_)) ++p_;
+    if (p_ != end_ && is_json_blank(*p_)) skip_some_blanks();
+  }
+  void skip_some_blanks() {
+    if (first_blank_ == nullptr) first_blank_ = p_;
+    do {
+      ++p_;
+    } while (p_ != end_ && is_json_blank(*p_));
   }
 
   // A member's name and its colon.
@@ -83,14 +96,16 @@ class Checker {
     const char c = *p_;
     if (c == '"') return string();
     if (c == '-' || digit(c)) return number();
-    for (const std::string_view word :
-         {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
-      if (static_cast<std::size_t>(end_ - p_) >= word.size() && std::string_view(p_, word.size()) == word) {
-        p_ += word.size();
-        return true;
-      }
+    std::string_view word;
+    if (c == 't') word = "true";
+    if (c == 'f') word = "false";
+    if (c == 'n') word = "null";
+    if (word.empty() || static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(p_, word.size()) != word) {
+      return false;
     }
-    return false;
+    p_ += word.size();
+    return true;
   }
 
   bool number() {
@@ -195,6 +210,8 @@ class Checker {
   bool string() {
     ++p_;  // the opening quote
     while (p_ != end_) {
+      p_ += plain_json_string_bytes(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+      if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
         ++p_;
@@ -215,10 +232,30 @@ class Checker {
 
   const char* p_;
   const char* end_;
+  const char* first_blank_ = nullptr;
+
+ public:
+  std::size_t read(std::string_view text) const { return static_cast<std::size_t>(p_ - text.data()); }
+  std::size_t first_blank(std::string_view text) const {
+    return first_blank_ == nullptr ? text.size() : static_cast<std::size_t>(first_blank_ - text.data());
+  }
 };
 
 }  // namespace
 
 bool is_one_json_value(std::string_view text) { return Checker(text).run(); }
+
+std::optional<std::size_t> json_value_length(std::string_view text) {
+  Checker checker(text);
+  if (text.empty() || is_json_blank(text.front()) || !checker.run(false)) return std::nullopt;
+  return checker.read(text);
+}
+
+bool is_one_json_value(std::string_view text, std::size_t& first_blank) {
+  Checker checker(text);
+  const bool one = checker.run();
+  first_blank = checker.first_blank(text);
+  return one;
+}
 
 }  // namespace qv

@@ -1,13 +1,12 @@
 #include "common/json_text.hpp"
 
-#include "common/escape.hpp"
-
 #include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "common/json_string_scan.hpp"
 #include "common/memory_pages.hpp"
 #include "common/utf8.hpp"
 
@@ -226,24 +225,15 @@ void write_consuming_string(std::string& out, Json::string_t& text) {
 }  // namespace
 
 void append_json_escaped(std::string& out, std::string_view text) {
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.substr(plain, i - plain));
-    plain = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += "\\u00"; append_hex_byte(out, c);
-    }
+  // Escaped a piece at a time into room on the stack, then appended whole: a text with many
+  // quotes is not appended to a few bytes at a time.
+  constexpr std::size_t kPiece = 1024;
+  char room[6 * kPiece];
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, kPiece);
+    out.append(room, escape_json_string_bytes(room, piece));
+    text.remove_prefix(piece.size());
   }
-  out.append(text.substr(plain));
 }
 
 std::string json_string(std::string_view bytes) {

@@ -21,7 +21,7 @@ constexpr std::array<std::uint32_t, 64> kRound = {
 constexpr std::array<std::uint32_t, 8> kInitial = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-constexpr std::size_t kBlockBytes = 64;
+constexpr std::size_t kShaBlockBytes = 64;
 
 constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
@@ -71,11 +71,11 @@ void Sha256::compress(const unsigned char* block) {
 void Sha256::update(std::string_view bytes) {
   total_bytes_ += bytes.size();
   while (!bytes.empty()) {
-    const std::size_t take = std::min(kBlockBytes - block_used_, bytes.size());
+    const std::size_t take = std::min(kShaBlockBytes - block_used_, bytes.size());
     std::copy_n(reinterpret_cast<const unsigned char*>(bytes.data()), take, block_.begin() + block_used_);
     block_used_ += take;
     bytes.remove_prefix(take);
-    if (block_used_ == kBlockBytes) {
+    if (block_used_ == kShaBlockBytes) {
       compress(block_.data());
       block_used_ = 0;
     }
@@ -88,7 +88,7 @@ Sha256Digest Sha256::finish() {
   const unsigned char one = 0x80;
   update(std::string_view(reinterpret_cast<const char*>(&one), 1));
   const unsigned char zero = 0;
-  while (block_used_ != kBlockBytes - 8) update(std::string_view(reinterpret_cast<const char*>(&zero), 1));
+  while (block_used_ != kShaBlockBytes - 8) update(std::string_view(reinterpret_cast<const char*>(&zero), 1));
   std::array<unsigned char, 8> length{};
   for (std::size_t i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(total_bits >> (56 - 8 * i));
   update(std::string_view(reinterpret_cast<const char*>(length.data()), length.size()));
@@ -107,8 +107,8 @@ Sha256Digest sha256(std::string_view bytes) {
 }
 
 Sha256Digest hmac_sha256(std::string_view key, std::string_view message) {
-  std::string block_key(kBlockBytes, '\0');
-  if (key.size() > kBlockBytes) {
+  std::string block_key(kShaBlockBytes, '\0');
+  if (key.size() > kShaBlockBytes) {
     const Sha256Digest hashed = sha256(key);
     std::copy(hashed.begin(), hashed.end(), block_key.begin());
   } else {
@@ -116,7 +116,7 @@ Sha256Digest hmac_sha256(std::string_view key, std::string_view message) {
   }
   std::string inner_pad = block_key;
   std::string outer_pad = block_key;
-  for (std::size_t i = 0; i < kBlockBytes; ++i) {
+  for (std::size_t i = 0; i < kShaBlockBytes; ++i) {
     inner_pad[i] = static_cast<char>(inner_pad[i] ^ 0x36);
     outer_pad[i] = static_cast<char>(outer_pad[i] ^ 0x5c);
   }

@@ -28,19 +28,19 @@ bool CallsInFlight::finish(const std::string& key) {
   return cancelled;
 }
 
-void CallsInFlight::cancel(CallState& call) {
+void CallsInFlight::mark_cancelled(CallState& call) {
   call.cancelled = true;
   if (call.stop != nullptr) call.stop->fire();
 }
 
 void CallsInFlight::cancel(const std::string& key) {
   const std::lock_guard lock(mutex_);
-  if (const auto it = calls_.find(key); it != calls_.end()) cancel(it->second);
+  if (const auto it = calls_.find(key); it != calls_.end()) mark_cancelled(it->second);
 }
 
 void CallsInFlight::cancel_all() {
   const std::lock_guard lock(mutex_);
-  for (auto& [key, call] : calls_) cancel(call);
+  for (auto& [key, call] : calls_) mark_cancelled(call);
 }
 
 }  // namespace qv::mcp

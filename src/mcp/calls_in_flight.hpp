@@ -28,7 +28,7 @@ class CallsInFlight {
     bool cancelled = false;
     StopSignal* stop = nullptr;
   };
-  static void cancel(CallState& call);
+  static void mark_cancelled(CallState& call);
 
   std::mutex mutex_;
   std::map<std::string, CallState> calls_;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "common/json_compact.hpp"
+#include "common/json_tokens.hpp"
 #include "common/utf8.hpp"
 #include "mcp/key_mask.hpp"
 
@@ -58,6 +60,18 @@ class Cutter {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
   CutAnswer finish() && { return {std::move(out_), std::move(places_)}; }
+
+  // For a reader that sees the tokens' text: a number as the library's events would write it
+  // (an integer as its value's digits, which differ from the text only for "-0"; any other
+  // number as its text).
+  bool number_text(std::string_view text) { return value(text == "-0" ? std::string_view("0") : text, false); }
+  // Inside a container left out whole: nothing in it matters but where it ends.
+  bool skipping() const { return skip_depth_ > 0; }
+  // In an array that takes no more items: the rest of them only count.
+  bool takes_no_more_items() const {
+    return skip_depth_ == 0 && !frames_.empty() && frames_.back().array && frames_.back().stopped;
+  }
+  void count_items_left_out(std::size_t items) { frames_.back().total += items; }
 
  private:
   struct Frame {
@@ -238,6 +252,155 @@ class Cutter {
   bool nothing_fits() const { return nothing_fits_; }
 };
 
+// The answer's events for the cutter, from its tokens as the library's reader takes them (a
+// leading byte-order mark skipped, a NUL byte after the value read as the end), but for what
+// the cutter leaves out: a container left out whole, or the items after an array stopped, is
+// only checked (json_value_length), which reads blocks at a time and builds no token. A large
+// answer is mostly that, past its first hundred thousand characters.
+class AnswerEvents {
+ public:
+  explicit AnswerEvents(std::string_view text) : text_(text) {}
+
+  bool run(Cutter& cutter) {
+    if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
+    std::vector<char> open;  // the closer each open container waits for
+    bool want_value = true;
+    for (;;) {
+      skip_blanks();
+      if (want_value) {
+        if (ended()) return false;
+        const char c = text_[at_];
+        if (c == '{' || c == '[') {
+          const bool object = c == '{';
+          if (object) {
+            cutter.start_object(kUnknownSize);
+          } else {
+            cutter.start_array(kUnknownSize);
+          }
+          if (cutter.skipping()) {
+            if (!skip_value()) return false;
+            close(cutter, object);
+            want_value = false;
+            continue;
+          }
+          ++at_;
+          skip_blanks();
+          if (!ended() && text_[at_] == (object ? '}' : ']')) {
+            ++at_;
+            close(cutter, object);
+            want_value = false;
+            continue;
+          }
+          open.push_back(object ? '}' : ']');
+          if (object && !key(cutter)) return false;
+          continue;
+        }
+        if (!scalar(cutter)) return false;
+        want_value = false;
+        continue;
+      }
+      if (open.empty()) return ended() || text_[at_] == '\0';
+      if (ended()) return false;
+      if (text_[at_] == ',') {
+        ++at_;
+        if (open.back() == '}') {
+          skip_blanks();
+          if (!key(cutter)) return false;
+        } else if (cutter.takes_no_more_items()) {
+          if (!count_items_left(cutter)) return false;
+          open.pop_back();
+          close(cutter, false);
+          continue;
+        }
+        want_value = true;
+        continue;
+      }
+      if (text_[at_] != open.back()) return false;
+      ++at_;
+      close(cutter, open.back() == '}');
+      open.pop_back();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
+
+  bool ended() const { return at_ >= text_.size(); }
+  void skip_blanks() {
+    while (at_ < text_.size() && is_json_blank(text_[at_])) ++at_;
+  }
+  static void close(Cutter& cutter, bool object) {
+    if (object) {
+      cutter.end_object();
+    } else {
+      cutter.end_array();
+    }
+  }
+
+  // One whole value from here, checked; its text.
+  std::optional<std::string_view> token() {
+    const std::optional<std::size_t> length = json_value_length(text_.substr(at_));
+    if (!length) return std::nullopt;
+    const std::string_view text = text_.substr(at_, *length);
+    at_ += *length;
+    return text;
+  }
+  bool skip_value() { return token().has_value(); }
+
+  // A string token's text as the reader decodes it.
+  static std::string decoded(std::string_view token) {
+    std::optional<std::string> text = decoded_member_name(token);
+    return text ? std::move(*text) : std::string();
+  }
+
+  bool key(Cutter& cutter) {
+    if (ended() || text_[at_] != '"') return false;
+    const std::optional<std::string_view> name = token();
+    if (!name) return false;
+    std::string text = decoded(*name);
+    cutter.key(text);
+    skip_blanks();
+    if (ended() || text_[at_] != ':') return false;
+    ++at_;
+    return true;
+  }
+
+  bool scalar(Cutter& cutter) {
+    const std::optional<std::string_view> text = token();
+    if (!text) return false;
+    switch (text->front()) {
+      case '"': {
+        std::string value = decoded(*text);
+        return cutter.string(value);
+      }
+      case 't': return cutter.boolean(true);
+      case 'f': return cutter.boolean(false);
+      case 'n': return cutter.null();
+      default: return cutter.number_text(*text);
+    }
+  }
+
+  // The items after the one just read, up to and past the array's closer, only counted.
+  bool count_items_left(Cutter& cutter) {
+    std::size_t items = 0;
+    for (;;) {
+      skip_blanks();
+      if (!skip_value()) return false;
+      ++items;
+      skip_blanks();
+      if (ended()) return false;
+      const char c = text_[at_++];
+      if (c == ']') break;
+      if (c != ',') return false;
+    }
+    cutter.count_items_left_out(items);
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
 // Looks at the numbers only.
 struct NumberCheck : nlohmann::json_sax<Json> {
   bool beyond = false;
@@ -303,11 +466,16 @@ std::string first_chars(std::string text, std::size_t max_chars) {
 
 }  // namespace
 
-std::size_t count_chars(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(c); }));
-}
+std::size_t count_chars(std::string_view text) { return count_non_continuation_bytes(text); }
 
 std::optional<CutAnswer> cut_json_answer(std::string_view answer, std::size_t max_chars, std::string_view key) {
+  Cutter cutter(max_chars, key);
+  if (!AnswerEvents(answer).run(cutter) || cutter.nothing_fits()) return std::nullopt;
+  return std::move(cutter).finish();
+}
+
+std::optional<CutAnswer> cut_json_answer_by_library(std::string_view answer, std::size_t max_chars,
+                                                    std::string_view key) {
   Cutter cutter(max_chars, key);
   // The events come from the answer's own bytes: the reader holds one token at a time.
   const bool whole = Json::sax_parse(answer.begin(), answer.end(), &cutter);

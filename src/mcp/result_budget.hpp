@@ -47,6 +47,10 @@ struct CutAnswer {
 // The answer as JSON cut to at most `max_chars` characters, every string and member name with
 // `key` masked; nothing when the answer is not one JSON value. Numbers keep their own digits.
 std::optional<CutAnswer> cut_json_answer(std::string_view answer, std::size_t max_chars, std::string_view key);
+// The same cut with every event from the JSON library's reader, token by token: what the quicker
+// reading above must always agree with.
+std::optional<CutAnswer> cut_json_answer_by_library(std::string_view answer, std::size_t max_chars,
+                                                    std::string_view key);
 
 // The beginning of an answer that is not JSON, at most `max_chars` characters, decoded as the
 // whole text would be (bytes that are not UTF-8 read as U+FFFD).

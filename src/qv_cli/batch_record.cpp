@@ -1,5 +1,8 @@
 #include "qv_cli/batch_record.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "common/json_compact.hpp"
@@ -28,11 +31,15 @@ bool compact_json_in_place(ByteBuffer& text) {
   // A leading byte-order mark is no part of the value: it is dropped, not copied into the record.
   const std::size_t mark = view.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   view.remove_prefix(mark);
-  if (!is_one_json_value(view)) return false;
+  std::size_t first_blank = 0;
+  if (!is_one_json_value(view, first_blank)) return false;
   // Valid JSON: blanks outside strings lie only between tokens, and strings hold no raw
-  // control characters, so what is left is one line.
+  // control characters, so what is left is one line. The bytes before the first blank (the
+  // whole value, for an answer already compact) only move down past the mark.
   char* data = text.data();
-  text.truncate(squeeze_blanks_between_tokens(data, data + mark, text.size() - mark));
+  if (mark > 0) std::memmove(data, data + mark, first_blank);
+  const std::size_t rest = view.size() - first_blank;
+  text.truncate(first_blank + squeeze_blanks_between_tokens(data + first_blank, data + mark + first_blank, rest));
   return true;
 }
 
@@ -80,7 +87,10 @@ bool write_record(const BatchRecord& record, const OutputSink& sink) {
   if (!record.answer_is_text) {
     return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
   }
-  // Escaped pieces are gathered up to a slice, so a short record is still one write.
+  // Escaped pieces go out in writes of one slice each, the whole room of a pipe: a larger write
+  // fills the pipe twice, and its reader then waits on the second fill while this side escapes
+  // the next slice (measured: a batch of 4 MiB answers into a pipe, a third slower). A short
+  // record is still one write.
   std::string pending;
   const auto flush = [&] {
     const bool written = write_all(sink.out, pending, sink.stall_limit);
@@ -88,9 +98,17 @@ bool write_record(const BatchRecord& record, const OutputSink& sink) {
     return written;
   };
   const bool written = put_record(record, [&](std::string_view piece) {
-    if (pending.size() + piece.size() > kJsonStringSlice && !pending.empty() && !flush()) return false;
-    if (piece.size() > kJsonStringSlice) return write_all(sink.out, piece, sink.stall_limit);
-    pending.append(piece);
+    while (!piece.empty()) {
+      if (pending.empty() && piece.size() >= kJsonStringSlice) {
+        if (!write_all(sink.out, piece.substr(0, kJsonStringSlice), sink.stall_limit)) return false;
+        piece.remove_prefix(kJsonStringSlice);
+        continue;
+      }
+      const std::size_t taken = std::min(piece.size(), kJsonStringSlice - pending.size());
+      pending.append(piece.substr(0, taken));
+      piece.remove_prefix(taken);
+      if (pending.size() == kJsonStringSlice && !flush()) return false;
+    }
     return true;
   });
   return written && (pending.empty() || flush());

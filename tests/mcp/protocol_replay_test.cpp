@@ -3,7 +3,6 @@
 // and every channel is ended exactly once (a reply, or none), as a transport that closes a stream
 // at its end relies on.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,50 +18,11 @@
 #include "mcp/server_settings.hpp"
 #include "protocol_cases.hpp"
 #include "qv_mcp/options.hpp"
+#include "recording_channel.hpp"
 #include "support/standin.hpp"
 
 namespace mcptest::protocol_replay_test {
 namespace {
-
-// Every line sent on any channel of one client, in the order sent.
-struct Log {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
-
-class RecordingChannel final : public qv::mcp::Channel {
- public:
-  RecordingChannel(std::string message, Log& log) : message_(std::move(message)), log_(log) {}
-  ~RecordingChannel() override {
-    EXPECT_EQ(ends_, 1) << "the channel of " << message_ << " was ended " << ends_ << " times";
-  }
-
-  bool send(std::string_view line) override {
-    EXPECT_EQ(ends_, 0) << "sent after the end on the channel of " << message_ << ": " << line;
-    record(line);
-    return true;
-  }
-  void reply(std::string_view line) override {
-    send(line);
-    end();
-  }
-  void no_reply() override { end(); }
-
- private:
-  void record(std::string_view line) {
-    EXPECT_TRUE(line.ends_with('\n')) << line;
-    const std::lock_guard lock(log_.mutex);
-    log_.lines.emplace_back(line);
-  }
-  void end() {
-    const std::lock_guard lock(log_.mutex);
-    ++ends_;
-  }
-
-  std::string message_;
-  Log& log_;
-  int ends_ = 0;  // under the log's mutex
-};
 
 // The server's settings as its command line would set them.
 qv::mcp::ServerOptions settings(const std::vector<std::string>& args) {

@@ -194,6 +194,8 @@ TEST(BatchRecord, AnswerIsTheJsonValueOnOneLineOrElseAString) {
       {R"({"s":"\\"})", R"({"s":"\\"})"},
       // The library's reader skips a byte-order mark and stops at a NUL: neither may reach a record.
       {"\xEF\xBB\xBF{\"a\": 1}", R"({"a":1})"},
+      {"\xEF\xBB\xBF{\"a\":1}", R"({"a":1})"},  // compact already: only moved past the mark
+      {"[1,\"a b\"]\n", R"([1,"a b"])"},
       {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "\"\xEF\xBB\xBF\xEF\xBB\xBF{}\""},
       {" \xEF\xBB\xBF{}", "\" \xEF\xBB\xBF{}\""},
       {std::string("{\"a\":1}\0{\"b\":2}", 15), R"("{\"a\":1}\u0000{\"b\":2}")"},

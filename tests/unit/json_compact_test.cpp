@@ -106,6 +106,57 @@ TEST(JsonCompact, AgreesWithTheLibrarysReader) {
   }
 }
 
+// The strings again, their bytes moved across the edges of the blocks strings are read in.
+TEST(JsonCompact, AgreesWithTheLibrarysReaderOnLongStrings) {
+  const std::vector<std::string> strings = {
+      R"("a\"b\\c\/d\b\f\n\r\t")",
+      R"("\x")",
+      R"("\u00e9")",
+      R"("\ud83d\ude00")",
+      R"("\ud83d")",
+      "\"tab\there\"",
+      "\"\x7f\"",
+      "\"unterminated",
+      "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"",
+      "\"\xC0\xAF\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xE2\x82\"",
+      "\"\x80\"",
+      std::string("\"a\0b\"", 5),
+  };
+  for (const std::string& string : strings) {
+    for (const std::size_t pad : {1, 13, 14, 15, 16, 17, 31, 32, 40}) {
+      std::string text = string;
+      text.insert(1, std::string(pad, 'x'));
+      text = "[" + text + "]";
+      SCOPED_TRACE(testing::PrintToString(text));
+      EXPECT_EQ(is_one_json_value(text), library_accepts(text) && text.find('\0') == std::string::npos);
+    }
+  }
+}
+
+// Where the first blank outside strings stands: the bytes before it need no squeezing.
+TEST(JsonCompact, TellsWhereTheFirstBlankBetweenTokensIs) {
+  const struct {
+    std::string text;
+    std::size_t first_blank;
+  } cases[] = {
+      {R"({"a":[1,2],"b":"x y"})", 21},
+      {R"({"a": 1})", 5},
+      {"[1,2]  ", 5},
+      {" {}", 0},
+      {"{\"a b\":\n1}", 7},
+      {"\"\"", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::size_t first_blank = 99;
+    EXPECT_TRUE(is_one_json_value(c.text, first_blank));
+    EXPECT_EQ(first_blank, c.first_blank);
+  }
+}
+
 TEST(JsonCompact, RefusesWhatTheLibrarysReaderLetsThrough) {
   for (const std::string& text : {std::string("\xEF\xBB\xBF{}"), std::string("{\"a\":1}\0{\"b\":2}", 15),
                                   std::string("1\0", 2), std::string("\"a\0b\"", 5)}) {
