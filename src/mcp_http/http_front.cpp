@@ -59,11 +59,14 @@ std::string reason(unsigned status) {
   return text.empty() || text.front() == '<' ? std::string("Unknown") : std::string(view(text));
 }
 
-std::string serialize(const Response& r, bool keep_alive) {
+// `http10`: the request was HTTP/1.0, whose connections close after each answer unless the
+// answer says they stay.
+std::string serialize(const Response& r, bool keep_alive, bool http10 = false) {
   std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
   for (const Header& h : r.headers) out += h.name + ": " + h.value + "\r\n";
   out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   if (!keep_alive) out += "Connection: close\r\n";
+  if (keep_alive && http10) out += "Connection: keep-alive\r\n";
   out += "\r\n";
   out += r.body;
   return out;
@@ -151,7 +154,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         socket_(std::move(socket)),
         timer_(strand_) {}
 
-  ~Connection() { front_->forget(); }
+  ~Connection() {
+    if (!forgotten_) front_->forget();
+  }
 
   void start() {
     asio::dispatch(strand_, [self = shared_from_this()] { self->read_head(); });
@@ -347,6 +352,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     timer_.cancel();
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
+    // The socket is what the limit counts: an answer still on its way to a closed connection
+    // keeps this object, not a place among the connections.
+    forgotten_ = true;
+    front_->forget();
     if (unanswered) gone_before_ = seq_ + 1;
     std::vector<std::function<void()>> callbacks = std::move(gone_callbacks_);
     gone_callbacks_.clear();
@@ -363,6 +372,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<http::request_parser<http::string_body>> parser_;
   State state_ = State::reading;
   bool keep_alive_ = true;
+  bool http10_ = false;
+  bool forgotten_ = false;  // no longer counted among the open connections
   bool watching_ = false;
   std::string out_;
   std::array<char, 4096> sink_{};
@@ -409,6 +420,7 @@ class ExchangeImpl final : public Exchange {
 void Connection::dispatch() {
   http::request<http::string_body> message = parser_->release();
   keep_alive_ = message.keep_alive();
+  http10_ = message.version() == 10;
   Request req;
   req.method = std::string(view(message.method_string()));
   req.target = std::string(view(message.target()));
@@ -426,7 +438,7 @@ void Connection::dispatch() {
 void Connection::respond(std::uint64_t seq, Response r) {
   if (seq != seq_ || state_ != State::dispatched) return;
   gone_callbacks_.clear();
-  write_then(serialize(r, keep_alive_), keep_alive_);
+  write_then(serialize(r, keep_alive_, http10_), keep_alive_);
 }
 
 void Connection::open_stream(std::uint64_t seq, Headers extra) {

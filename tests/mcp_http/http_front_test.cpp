@@ -173,6 +173,21 @@ TEST(HttpFront, KeepsTheConnectionForPipelinedRequests) {
   EXPECT_NE(second->find("POST 2"), std::string::npos);
 }
 
+// An HTTP/1.0 client keeps its connection only when the answer says so; without the header it
+// waits for the close that never comes.
+TEST(HttpFront, KeepsAnHttp10ConnectionThatAsksForIt) {
+  auto front = serve(test_config(), echo());
+  ASSERT_TRUE(front);
+  Raw client(front->port());
+  std::string r = request("POST", "/mcp", front->port(), "1", "Connection: keep-alive\r\n");
+  r.replace(r.find("HTTP/1.1"), 8, "HTTP/1.0");
+  ASSERT_TRUE(client.send(r + r));
+  auto first = client.read_response(), second = client.read_response();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->find("Connection: keep-alive\r\n"), std::string::npos) << *first;
+  EXPECT_NE(second->find("POST 1"), std::string::npos) << *second;
+}
+
 TEST(HttpFront, CutsOffASlowHeadWhileServingOthers) {
   auto config = test_config();
   config.limits.head_deadline = std::chrono::milliseconds(300);
