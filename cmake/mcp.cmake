@@ -72,3 +72,11 @@ if(QV_BUILD_TESTS AND TARGET qv_test_support)
   qv_test_binary(qv_mcp_http_tests SOURCES ${qv_mcp_http_test_sources} PRODUCT layer_mcp_http
                  LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin SHARDS 2)
 endif()
+
+# qv-mcp --http under load and faults: the connection limit in use at once, clients that leave,
+# trickle or never read. Apart from the exchange tests, so it can be run over and over alone.
+if(QV_BUILD_TESTS AND TARGET qv_test_support)
+  qv_test_binary(qv_mcp_http_load_tests
+                 SOURCES tests/mcp_http_load/http_load_test.cpp tests/mcp_http/http_child.cpp tests/mcp_http/raw_client.cpp
+                 PRODUCT layer_mcp_http LIBS qv_test_support GTest::gtest_main RUNS qv-mcp qv-standin)
+endif()

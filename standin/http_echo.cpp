@@ -165,6 +165,16 @@ void serve_http_connection(tcp::socket socket, const Options& options, OpenConne
     const std::string summary = request_summary(request);
     const std::string request_body_len = std::to_string(request.body().size());
 
+    if (options.hold) {
+      // The body names the call, so a test learns which of its held calls let go of this one.
+      const std::string held = summary + " " + printable(request.body());
+      log_line(held + " -> held");
+      wait_for_peer_to_leave(socket);
+      log_line(held + " -> the client left");
+      close_socket(socket);
+      return;
+    }
+
     if (options.close_early) {
       log_line(summary + " -> closed without answer, request body " + request_body_len + " bytes");
       close_socket(socket);

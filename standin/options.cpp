@@ -53,6 +53,8 @@ std::string usage_text() {
          "  --close-early       read the request, close without answering\n"
          "  --chunked           send the body chunked\n"
          "  --until-close       no Content-Length; the body ends when the connection closes\n"
+         "  --hold              read the request and never answer; log it with its body, and\n"
+         "                      log again when the client closes the connection\n"
          "IPC (default: {\"port\":N} for {\"action\":\"getPort\"}):\n"
          "  --ipc-silent        accept connections, never answer\n"
          "  --ipc-long          answer with a valid JSON object longer than 256 bytes\n"
@@ -169,6 +171,8 @@ ParseResult parse_options(int argc, char** argv, std::string ipc_path) {
       opt.chunked = true;
     } else if (flag == "--until-close") {
       opt.until_close = true;
+    } else if (flag == "--hold") {
+      opt.hold = true;
     } else if (flag == "--ipc-silent") {
       opt.ipc_silent = true;
     } else if (flag == "--ipc-long") {
@@ -184,8 +188,9 @@ ParseResult parse_options(int argc, char** argv, std::string ipc_path) {
     }
   }
 
-  int framing = int(opt.stall_body) + int(opt.close_early) + int(opt.chunked) + int(opt.until_close);
-  if (framing > 1) return UsageError{"--stall-body, --close-early, --chunked and --until-close exclude each other"};
+  int framing = int(opt.stall_body) + int(opt.close_early) + int(opt.chunked) + int(opt.until_close) + int(opt.hold);
+  if (framing > 1)
+    return UsageError{"--stall-body, --close-early, --chunked, --until-close and --hold exclude each other"};
   int ipc_modes = int(opt.ipc_silent) + int(opt.ipc_long) + int(opt.ipc_until_eof) + int(opt.ipc_answer.has_value());
   if (ipc_modes > 1) return UsageError{"--ipc-silent, --ipc-long, --ipc-until-eof and --ipc-answer exclude each other"};
   if (!opt.ipc && (ipc_modes > 0 || ipc_path_given))

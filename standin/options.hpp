@@ -21,6 +21,7 @@ struct Options {
   bool close_early = false;
   bool chunked = false;
   bool until_close = false;
+  bool hold = false;  // never answer: wait for the client to leave, and log when it does
   unsigned status = 200;
   std::optional<std::string> body;  // exact bytes from --body-hex or --body-size instead of the echo
   std::size_t chunk_size = 16;      // small by default, so even short bodies span several chunks
