@@ -7,9 +7,13 @@
 namespace qv::mcp {
 
 ResultRules result_rules(const ServerSettings& settings, const World& world) {
-  const std::optional<Json>& key_option = settings.given[*global_option_named("api-key")];
+  // Settings made by hand may give no options at all: an option not given is then absent.
+  const std::size_t index = *global_option_named("api-key");
+  const std::optional<Json>* key_option = index < settings.given.size() ? &settings.given[index] : nullptr;
   const std::optional<std::string> key = resolve_api_key(
-      key_option ? std::optional<std::string>(key_option->get<std::string>()) : std::nullopt, world.env("QV_API_KEY"));
+      key_option != nullptr && *key_option ? std::optional<std::string>((*key_option)->get<std::string>())
+                                           : std::nullopt,
+      world.env("QV_API_KEY"));
   return ResultRules{.max_chars = settings.max_result_chars, .key = key.value_or("")};
 }
 
