@@ -2,6 +2,15 @@
 # Installs everything a fresh machine needs to build, test, demo and benchmark qv-cli.
 # Debian/Ubuntu: apt-get (as root, or through sudo). macOS: Homebrew.
 set -euo pipefail
+# --no-node-packages: everything but the test-only Node packages; --node-packages: only those
+# (scripts/test.sh installs them beside the first build, where their download costs no time).
+node_packages=with
+case "${1:-}" in
+  --no-node-packages) node_packages=skip ;;
+  --node-packages) node_packages=only ;;
+  "") ;;
+  *) echo "usage: install-deps.sh [--no-node-packages | --node-packages]" >&2; exit 2 ;;
+esac
 
 debian_packages=(
   g++ cmake ninja-build make pkg-config ccache
@@ -31,6 +40,7 @@ fi
 # which need Node 22: the package `node` brings its own binary, so the system's stays as it is).
 # npm ci only when a lock is newer than what it installed.
 install_node_test_packages() {
+  [[ $node_packages == skip ]] && return 0
   local root dir
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   for dir in "$root/tests/mcp" "$root/tests/mcp_http_clients"; do
@@ -40,6 +50,11 @@ install_node_test_packages() {
     fi
   done
 }
+
+if [[ $node_packages == only ]]; then
+  install_node_test_packages
+  exit 0
+fi
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
   command -v brew >/dev/null || { echo "install-deps: Homebrew is required on macOS" >&2; exit 1; }
