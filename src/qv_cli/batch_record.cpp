@@ -129,6 +129,7 @@ bool put_record(const BatchRecord& record, const std::function<bool(std::string_
 }
 
 bool write_record(const BatchRecord& record, const OutputSink& sink) {
+  widen_output_pipe(sink, record.answer.size());
   if (!record.answer_is_text) {
     return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
   }
