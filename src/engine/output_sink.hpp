@@ -31,8 +31,9 @@ ExitStatus write_output(std::string_view text, ExitStatus status, const OutputSi
 // is much smaller (Linux gives 64 KiB), asks for up to 1 MiB of room, so writer and reader take
 // turns sixteen times less often; that switching, not copying, is most of the time a large
 // answer takes to pass through a pipe. Only a hint: the room never shrinks, and where it cannot
-// be changed (other systems, a system limit, not a pipe) nothing happens.
-void widen_output_pipe(const OutputSink& sink, std::size_t bytes);
+// be changed (other systems, a system limit, not a pipe) nothing happens. Returns the pipe's
+// room afterwards, 0 when the output is not a pipe or its room is not known.
+std::size_t widen_output_pipe(const OutputSink& sink, std::size_t bytes);
 
 // Help and version on the output, a usage error (or help asked for wrongly) on the error
 // descriptor, as the parser made them; the display's own exit status, or Exit::failure when
