@@ -26,14 +26,16 @@ constexpr std::size_t kLongestEscape = 6;  // \u00xx
 
 // Writes a text record whose answer is known to be valid UTF-8: the answer is escaped into the
 // window that goes out, never through a piece of its own, in writes of one slice each as
-// write_record's other way makes them.
-bool write_valid_text_record(const BatchRecord& record, const OutputSink& sink) {
-  std::unique_ptr<char[]> window(new char[kJsonStringSlice + kEscapeStep * kLongestEscape]);
+// write_record's other way makes them, or of the whole room of a pipe made wider than that
+// (`pipe_room`: fewer turns of writer and reader, while a write still never fills it twice).
+bool write_valid_text_record(const BatchRecord& record, const OutputSink& sink, std::size_t pipe_room) {
+  const std::size_t slice = std::max(kJsonStringSlice, pipe_room);
+  std::unique_ptr<char[]> window(new char[slice + kEscapeStep * kLongestEscape]);
   std::size_t used = 0;
   const auto write_full_slices = [&] {
     std::size_t at = 0;
-    for (; used - at >= kJsonStringSlice; at += kJsonStringSlice) {
-      if (!write_all(sink.out, std::string_view(window.get() + at, kJsonStringSlice), sink.stall_limit)) return false;
+    for (; used - at >= slice; at += slice) {
+      if (!write_all(sink.out, std::string_view(window.get() + at, slice), sink.stall_limit)) return false;
     }
     std::memmove(window.get(), window.get() + at, used - at);
     used -= at;
@@ -41,7 +43,7 @@ bool write_valid_text_record(const BatchRecord& record, const OutputSink& sink) 
   };
   const auto add = [&](std::string_view bytes) {
     while (!bytes.empty()) {
-      const std::size_t taken = std::min(bytes.size(), kJsonStringSlice - used);
+      const std::size_t taken = std::min(bytes.size(), slice - used);
       std::memcpy(window.get() + used, bytes.data(), taken);
       used += taken;
       bytes.remove_prefix(taken);
@@ -129,10 +131,11 @@ bool put_record(const BatchRecord& record, const std::function<bool(std::string_
 }
 
 bool write_record(const BatchRecord& record, const OutputSink& sink) {
+  const std::size_t pipe_room = widen_output_pipe(sink, record.answer.size());
   if (!record.answer_is_text) {
     return write_all(sink.out, {record.head, record.answer.view(), record.tail}, sink.stall_limit);
   }
-  if (record.answer.known_valid_utf8()) return write_valid_text_record(record, sink);
+  if (record.answer.known_valid_utf8()) return write_valid_text_record(record, sink, pipe_room);
   // Escaped pieces go out in writes of one slice each, the whole room of a pipe: a larger write
   // fills the pipe twice, and its reader then waits on the second fill while this side escapes
   // the next slice (measured: a batch of 4 MiB answers into a pipe, a third slower). A short

@@ -13,6 +13,7 @@ struct Reporter {
   const OutputSink& sink;
 
   ExitStatus operator()(const Outcome::Answer& answer) const {
+    (void)widen_output_pipe(sink, answer.body.size());
     if (!write_all(sink.out, {answer.body.view(), "\n"}, sink.stall_limit)) return output_lost(sink);
     // --fail made the error status the end of the run: the status line says why.
     if (exit_status == Exit::http_error) {
