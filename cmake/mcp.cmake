@@ -43,7 +43,9 @@ endif()
 if(QV_BUILD_TESTS)
   set(qv_http_clients_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp_http_clients)
   set(qv_http_clients_node ${qv_http_clients_dir}/node_modules/node/bin/node)
-  if(EXISTS ${qv_http_clients_node})
+  # Registered whether or not the packages are in yet: scripts/test.sh installs them beside the
+  # first build and waits for them before any test runs.
+  if(EXISTS ${qv_http_clients_dir}/package.json)
     foreach(name sdk_http agent_http inspector conformance)
       add_test(NAME mcp_http.${name}
                COMMAND ${qv_http_clients_node} ${qv_http_clients_dir}/${name}_test.mjs $<TARGET_FILE:qv-mcp>
@@ -52,7 +54,7 @@ if(QV_BUILD_TESTS)
     endforeach()
     add_dependencies(qv_release_set qv-mcp qv-standin)
   else()
-    message(STATUS "tests/mcp_http_clients: packages not installed (scripts/install-deps.sh), its tests left out")
+    message(STATUS "tests/mcp_http_clients: not in this tree, its tests left out")
   endif()
 endif()
 

@@ -12,8 +12,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --no-node-packages
 mkdir -p build
 # The test-only Node packages (about 120 MB on a fresh clone) download and unpack beside the first
-# build; the tests that use them are registered once they are there (the configure below is run
-# again), before any test starts.
+# build, and are there before any test starts.
 bash scripts/install-deps.sh --node-packages >build/node-packages.log 2>&1 &
 node_packages_run=$!
 trap 'kill "$node_packages_run" 2>/dev/null || true' EXIT
@@ -30,7 +29,6 @@ if ! wait "$node_packages_run"; then
   cat build/node-packages.log
   exit 1
 fi
-cmake -S . -B build >/dev/null
 # The rest of the tree, then the tests of the instrumented set and those that need the whole tree
 # built (the packages). Only this step runs the build tool from here on.
 (cmake --build build -j "$jobs" &&
