@@ -46,7 +46,7 @@ if(QV_BUILD_TESTS)
   # Registered whether or not the packages are in yet: scripts/test.sh installs them beside the
   # first build and waits for them before any test runs.
   if(EXISTS ${qv_http_clients_dir}/package.json)
-    foreach(name sdk_http agent_http inspector conformance)
+    foreach(name sdk_http agent_http debug_client conformance)
       add_test(NAME mcp_http.${name}
                COMMAND ${qv_http_clients_node} ${qv_http_clients_dir}/${name}_test.mjs $<TARGET_FILE:qv-mcp>
                        $<TARGET_FILE:qv-standin>)

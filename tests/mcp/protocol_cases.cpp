@@ -110,7 +110,7 @@ ProtocolCase initialize_settles(const Json& asked, const std::string& answered) 
 ProtocolCase stateless_messages() {
   ProtocolCase c{.name = "the stateless revision's messages", .application = true, .application_requests = 1};
   c.messages = {
-      // The specification's own discovery request.
+      // The discovery request as the protocol's own documents write it.
       Json{{"jsonrpc", "2.0"},
            {"id", "discover-1"},
            {"method", "server/discover"},
