@@ -117,12 +117,8 @@ http_run() {
   /usr/bin/time -f %M -o "$work/http.rss" "$mcp" --http 127.0.0.1:0 --no-token --port "$port" \
     </dev/null >/dev/null 2>"$work/http.err" &
   local timer_pid=$! http_port="" server_pid="" wall
-  for _ in $(seq 200); do
-    http_port="$(sed -n 's|^qv-mcp: serving MCP at http://127.0.0.1:\([0-9]*\)/mcp$|\1|p' "$work/http.err")"
-    [[ -n "$http_port" ]] && break
-    kill -0 "$timer_pid" 2>/dev/null || die "qv-mcp --http exited: $(cat "$work/http.err")"
-    sleep 0.05
-  done
+  http_port="$(await_match "$work/http.err" 's|^qv-mcp: serving MCP at http://127.0.0.1:\([0-9]*\)/mcp$|\1|p' \
+    "$timer_pid")" || true
   server_pid="$(pgrep -P "$timer_pid" -x qv-mcp || true)"
   if [[ -z "$http_port" || -z "$server_pid" ]]; then
     kill "$timer_pid" 2>/dev/null || true

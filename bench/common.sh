@@ -68,14 +68,21 @@ PY
 start_standin() {
   "$standin" --no-ipc "$@" >"$work/standin.out" 2>"$work/standin.log" &
   standin_pid=$!
-  port=""
+  port="$(await_match "$work/standin.out" 's/^port=\([0-9][0-9]*\)$/\1/p' "$standin_pid")" ||
+    die "the stand-in reported no port: $(cat "$work/standin.log")"
+}
+
+# Prints what the sed expression takes from FILE once a line of it matches, waiting 10 s at
+# most; fails when the process PID ends first or time runs out.
+await_match() {
+  local file=$1 expression=$2 pid=$3 found
   for _ in $(seq 200); do
-    port="$(sed -n 's/^port=\([0-9][0-9]*\)$/\1/p' "$work/standin.out")"
-    [[ -n "$port" ]] && return
-    kill -0 "$standin_pid" 2>/dev/null || die "the stand-in exited: $(cat "$work/standin.log")"
+    found="$(sed -n "$expression" "$file")"
+    [[ -n "$found" ]] && { echo "$found"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.05
   done
-  die "the stand-in reported no port"
+  return 1
 }
 
 # Runs hyperfine with the given arguments in the background and waits for it, so a signal

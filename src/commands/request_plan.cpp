@@ -6,6 +6,10 @@
 namespace qv {
 
 PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file) {
+  return plan_request(inv, run_options(inv), read_json_file);
+}
+
+PlanResult plan_request(const Invocation& inv, const Cli& cli, const JsonFileReader& read_json_file) {
   const CommandSpec& command = *inv.command;
   if (command.path.empty()) {
     return BuildFailure{Inconsistency{"no route for command '" + inv.key() + "'"}};
@@ -15,7 +19,6 @@ PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_f
   RequestPlan plan{std::string(command.method), std::string(command.path), std::nullopt};
   if (command.no_body) return plan;
 
-  const Cli cli = run_options(inv);
   BuildContext ctx = make_build_context(inv, cli);
   std::optional<JsonFileContent> file;
   if (cli.json_file && read_json_file) {

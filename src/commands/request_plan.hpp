@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "cli/parser.hpp"
+#include "commands/run_options.hpp"
 #include "http/request_sender.hpp"
 
 namespace qv {
@@ -30,5 +31,7 @@ using JsonFileReader = std::function<Result<JsonFileContent, BuildFailure>(std::
 // and the refusal, and never for a command that sends no body. Without a reader it is not read.
 // The invocation's json_value is taken there too, as the value --json-data's text would give.
 [[nodiscard]] PlanResult plan_request(const Invocation& inv, const JsonFileReader& read_json_file = {});
+// The same with the run-level options the caller has read from the invocation already.
+[[nodiscard]] PlanResult plan_request(const Invocation& inv, const Cli& cli, const JsonFileReader& read_json_file = {});
 
 }  // namespace qv

@@ -40,9 +40,9 @@ PlanResult plan_with_json_file(const Invocation& inv, const Cli& cli, const Worl
     if (content) trace.line("--json-file: " + std::to_string(content.value().size) + " bytes");
     return content;
   };
-  if (!cli.json_file) return plan_request(inv);
+  if (!cli.json_file) return plan_request(inv, cli);
   try {
-    return plan_request(inv, reader);
+    return plan_request(inv, cli, reader);
   } catch (const std::bad_alloc&) {
     return json_file_failure(*cli.json_file, ENOMEM);
   }

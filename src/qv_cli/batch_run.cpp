@@ -119,7 +119,9 @@ void BatchRunner::perform(Slot& slot) {
   } else {
     const Invocation& inv = std::get<Invocation>(parsed);
     // Items run side by side and the batch may be reading standard input itself.
-    if (run_options(inv).json_file == "-") return refuse("'--json-file -' cannot be used inside a batch item");
+    // Read from the option's own value: the whole run-level options would copy the item's body text.
+    const std::optional<Json>& json_file = inv.option_values.at(*global_option_named("json-file"));
+    if (json_file && *json_file == "-") return refuse("'--json-file -' cannot be used inside a batch item");
     if (trace_.on()) {
       const DebugTrace labelled = trace_.labelled("line " + std::to_string(slot.line) + ": ");
       outcome = session_.perform(inv, &labelled);

@@ -140,17 +140,20 @@ bool LiveProcess::wait_for_stderr(std::string_view text, int times, std::chrono:
     if (err_ < 0 || left.count() <= 0) return false;
     pollfd p[2] = {{err_, POLLIN, 0}, {out_, POLLIN, 0}};
     if (::poll(p, out_ >= 0 ? 2 : 1, static_cast<int>(left.count())) <= 0) continue;
-    if (out_ < 0 || p[1].revents == 0) continue;
     // Standard output is kept for read_line, or the child would stop on its full pipe.
-    char buffer[65536];
-    const ssize_t n = ::read(out_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      live_process::close_fd(out_);
-      continue;
-    }
-    pending_.append(buffer, static_cast<std::size_t>(n));
+    if (out_ >= 0 && p[1].revents != 0) take_output();
   }
+}
+
+void LiveProcess::take_output() {
+  char buffer[65536];
+  const ssize_t n = ::read(out_, buffer, sizeof buffer);
+  if (n < 0 && errno == EINTR) return;
+  if (n <= 0) {
+    live_process::close_fd(out_);
+    return;
+  }
+  pending_.append(buffer, static_cast<std::size_t>(n));
 }
 
 bool LiveProcess::output_waiting(std::chrono::milliseconds limit) {
@@ -178,15 +181,7 @@ std::optional<std::string> LiveProcess::read_line(std::chrono::milliseconds limi
     pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     if (::poll(p, err_ >= 0 ? 2 : 1, static_cast<int>(left.count())) <= 0) continue;
     if (err_ >= 0 && p[1].revents != 0) drain_stderr();
-    if (p[0].revents == 0) continue;
-    char buffer[65536];
-    const ssize_t n = ::read(out_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      live_process::close_fd(out_);
-      continue;
-    }
-    pending_.append(buffer, static_cast<std::size_t>(n));
+    if (p[0].revents != 0) take_output();
   }
 }
 

@@ -60,6 +60,8 @@ class LiveProcess {
 
  private:
   void drain_stderr();
+  // One read of what standard output has, kept for read_line; the end of it closes the pipe.
+  void take_output();
 
   pid_t pid_ = -1;
   int in_ = -1;
